@@ -1,0 +1,99 @@
+#include "core/FileUtils.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Position of the last "/" or "\", npos when there is none.
+std::size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
+
+}  // namespace
+
+std::string ExtractFileStem(std::string_view path) {
+  if (path.empty()) return {};
+  const std::size_t separator = LastSeparator(path);
+  std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  return std::string(name);
+}
+
+std::string ExtractDirectory(std::string_view path) {
+  const std::size_t separator = LastSeparator(path);
+  if (separator == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(0, separator));
+}
+
+std::uint32_t ListDirectoryFiles(std::vector<std::string>& files, const std::string& folder) {
+  files.clear();
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return 0;
+
+  std::vector<std::string> names;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.empty() || name.front() == '.') continue;
+    std::error_code statusError;
+    if (it->is_directory(statusError)) continue;
+    names.push_back(std::move(name));
+  }
+  if (ec) return 0;
+
+  // The file system's own order differs between runs and machines.
+  std::sort(names.begin(), names.end());
+  files.reserve(names.size());
+  for (const std::string& name : names) files.push_back(folder + "/" + name);
+  return static_cast<std::uint32_t>(files.size());
+}
+
+std::vector<std::string> ListDirectoryFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  ListDirectoryFiles(files, folder);
+  return files;
+}
+
+std::string GetExecutablePath() {
+  std::error_code ec;
+  const fs::path path = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : path.string();
+}
+
+bool CreateDirectoryPath(const std::string& path) {
+  if (path.empty()) return false;
+
+  std::string level;
+  std::size_t pos = 0;
+  if (path.front() == '/') {
+    level = "/";  // the root exists
+    pos = 1;
+  }
+  while (pos <= path.size()) {
+    std::size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    const std::string_view part(path.data() + pos, next - pos);
+    pos = next + 1;
+    if (part.empty()) continue;  // "a//b" and a trailing "/"
+    if (!level.empty() && level.back() != '/') level += '/';
+    level += part;
+
+    std::error_code ec;
+    if (fs::is_directory(level, ec)) continue;
+    if (fs::exists(fs::symlink_status(level, ec)))
+      return false;  // a file (or a broken link) is in the way
+    fs::create_directory(level, ec);
+    if (!fs::is_directory(level, ec)) return false;
+  }
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+std::string ConvertPathSeparators(std::string_view path) {
+  std::string converted(path);
+  std::replace(converted.begin(), converted.end(), '\\', '/');
+  return converted;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// File name without folder and extension: "/data/Links.shp" gives "Links". Both "/" and "\"
+// separate folders; a name starting with "." gives an empty stem.
+[[nodiscard]] std::string ExtractFileStem(std::string_view path);
+
+// Folder part of a path, without the last separator ("/" or "\"); the path itself when it
+// holds no separator.
+[[nodiscard]] std::string ExtractDirectory(std::string_view path);
+
+// Lists the plain files of a folder (no sub-folders, no names starting with ".") as
+// folder + "/" + name, sorted by name. Clears the list first; returns the number listed,
+// 0 when the folder does not exist or cannot be read.
+std::uint32_t ListDirectoryFiles(std::vector<std::string>& files, const std::string& folder);
+// The same, answering the list.
+[[nodiscard]] std::vector<std::string> ListDirectoryFiles(const std::string& folder);
+
+// Full path of the running program (from /proc/self/exe); empty when it cannot be read.
+[[nodiscard]] std::string GetExecutablePath();
+
+// Creates every missing level of a "/"-separated folder path, absolute or relative. False for
+// an empty path, when a level cannot be created, or when a level exists as something other
+// than a folder; true when the whole path exists as folders afterwards. Reports nothing.
+[[nodiscard]] bool CreateDirectoryPath(const std::string& path);
+
+// A path as read from an input table, with every "\" turned into "/".
+[[nodiscard]] std::string ConvertPathSeparators(std::string_view path);

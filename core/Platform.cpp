@@ -1,0 +1,128 @@
+#include "core/Platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char ResetSequence[] = "\x1b[0m";
+
+// Set once a colour went out; the reset at exit and ResetConsoleTextAttribute look at it.
+bool coloursWritten = false;
+bool resetRegistered = false;
+
+thread_local int lastError = 0;
+
+bool Fail(int errorCode) {
+  lastError = errorCode;
+  return false;
+}
+
+void ResetAtExit() { ResetConsoleTextAttribute(); }
+
+// Windows colour bits are blue 1, green 2, red 4; ANSI colour numbers are red 1, green 2, blue 4.
+int AnsiColourIndex(unsigned windowsColour) {
+  return static_cast<int>(((windowsColour & 1U) << 2) | (windowsColour & 2U) | ((windowsColour & 4U) >> 2));
+}
+
+}  // namespace
+
+ConsoleHandleType GetStdOutputHandle() { return STDOUT_FILENO; }
+
+std::string AnsiSequenceForAttribute(std::uint16_t attribute) {
+  const unsigned foreground = attribute & 0x0FU;
+  const unsigned background = (attribute >> 4) & 0x0FU;
+  std::string sequence = "\x1b[0;";
+  const int foregroundBase = (foreground & 8U) != 0 ? 90 : 30;
+  sequence += std::to_string(foregroundBase + AnsiColourIndex(foreground & 7U));
+  // Background 0 (black) is left as the terminal's own background.
+  if (background != 0) {
+    const int backgroundBase = (background & 8U) != 0 ? 100 : 40;
+    sequence += ';';
+    sequence += std::to_string(backgroundBase + AnsiColourIndex(background & 7U));
+  }
+  sequence += 'm';
+  return sequence;
+}
+
+bool ConsoleColoursEnabled() {
+  return std::getenv("NO_COLOR") == nullptr && ::isatty(STDOUT_FILENO) == 1;
+}
+
+void SetConsoleTextAttribute(ConsoleHandleType console, std::uint16_t attribute) {
+  if (console != STDOUT_FILENO || !ConsoleColoursEnabled()) return;
+  std::cout << AnsiSequenceForAttribute(attribute) << std::flush;
+  coloursWritten = true;
+  if (!resetRegistered) {
+    resetRegistered = std::atexit(ResetAtExit) == 0;
+  }
+}
+
+void ResetConsoleTextAttribute() {
+  if (!coloursWritten) return;
+  std::cout << ResetSequence << std::flush;
+  coloursWritten = false;
+}
+
+int WaitForKey() {
+  if (::isatty(STDIN_FILENO) != 1) return -1;
+  termios saved{};
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return -1;
+  termios raw = saved;
+  // One key, no echo, no line buffering: what _getch does.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return -1;
+  unsigned char key = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(STDIN_FILENO, &key, 1);
+  } while (got < 0 && errno == EINTR);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return got == 1 ? static_cast<int>(key) : -1;
+}
+
+bool CopyFile(const std::string& source, const std::string& target, bool failIfExists) {
+  std::error_code error;
+  const auto options = failIfExists ? std::filesystem::copy_options::none
+                                    : std::filesystem::copy_options::overwrite_existing;
+  if (!std::filesystem::copy_file(source, target, options, error)) {
+    return Fail(error ? error.value() : EEXIST);
+  }
+  return true;
+}
+
+bool DeleteFile(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return Fail(errno);
+  if (S_ISDIR(status.st_mode)) return Fail(EISDIR);
+  // unlink removes a symbolic link itself, never what it points to.
+  if (::unlink(path.c_str()) != 0) return Fail(errno);
+  return true;
+}
+
+bool RemoveFolder(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return Fail(errno);
+  if (!S_ISDIR(status.st_mode)) return Fail(ENOTDIR);
+  if (::rmdir(path.c_str()) != 0) return Fail(errno);
+  return true;
+}
+
+int GetLastPlatformError() { return lastError; }
+
+std::string PlatformErrorText(int errorCode) { return std::system_category().message(errorCode); }
+
+void SleepMilliseconds(std::uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// The platform layer in place of the Windows console, counter and file calls
+// of the design: console colours as ANSI sequences, the final key wait, a
+// monotonic millisecond clock, and copying and removing files and folders.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---- Console -------------------------------------------------------------
+
+// The console output "handle": a file descriptor (standard output is 1).
+using ConsoleHandleType = int;
+
+// The handle of standard output (GetStdHandle(STD_OUTPUT_HANDLE) of the design).
+ConsoleHandleType GetStdOutputHandle();
+
+// Console text attributes of the design (Windows character attributes).
+inline constexpr std::uint16_t ColourBrightGreen = 10;
+inline constexpr std::uint16_t ColourBrightCyan = 11;
+inline constexpr std::uint16_t ColourBrightRed = 12;
+inline constexpr std::uint16_t ColourBrightYellow = 14;
+inline constexpr std::uint16_t ColourBrightWhite = 15;
+inline constexpr std::uint16_t ColourBlackOnBrightRed = 192;
+
+// The ANSI sequence for a console text attribute (foreground bits 0-3,
+// background bits 4-7, Windows colour order). Pure; exposed for the tests.
+std::string AnsiSequenceForAttribute(std::uint16_t attribute);
+
+// True when colours are written: standard output is a terminal and NO_COLOR
+// is not set. Asked on every colour change.
+bool ConsoleColoursEnabled();
+
+// Sets the text attribute of the console: writes the ANSI sequence to
+// standard output (through std::cout, so it stays in order with the text)
+// when colours are enabled and `console` is standard output; otherwise does
+// nothing. The first colour written arranges a reset at process exit.
+void SetConsoleTextAttribute(ConsoleHandleType console, std::uint16_t attribute);
+
+// Writes the reset sequence now if any colour was written since the last
+// reset. Idempotent; also run automatically at exit.
+void ResetConsoleTextAttribute();
+
+// The final "Press any key" wait (_getch): reads one key without echo when
+// standard input is a terminal and answers it; otherwise answers -1 at once.
+int WaitForKey();
+
+// ---- Clock ---------------------------------------------------------------
+
+// Elapsed times in milliseconds on the monotonic high-resolution clock
+// (QueryPerformanceCounter of the design). Started on construction; always
+// valid on this platform.
+class HighResolutionTimer {
+ public:
+  HighResolutionTimer() : m_start(Clock::now()) {}
+
+  // Starts measuring again from now.
+  void Restart() { m_start = Clock::now(); }
+
+  // Milliseconds since construction or the last Restart / Lap.
+  [[nodiscard]] double GetElapsedMilliseconds() const {
+    return std::chrono::duration<double, std::milli>(Clock::now() - m_start).count();
+  }
+
+  // Milliseconds since construction or the last Restart / Lap, and restarts:
+  // the next call measures from here.
+  double Lap() {
+    const auto now = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - m_start).count();
+    m_start = now;
+    return ms;
+  }
+
+  [[nodiscard]] static bool IsAvailable() { return true; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point m_start;
+};
+
+// ---- Files and folders ---------------------------------------------------
+// Each answers true on success; on failure it answers false and keeps the
+// system error code (errno value) for GetLastPlatformError.
+
+// Copies a file (CopyFileA). With `failIfExists` an existing target is kept and
+// the copy fails; otherwise the target is replaced. The source's symbolic
+// link is followed; the copy is a plain file.
+[[nodiscard]] bool CopyFile(const std::string& source, const std::string& target,
+                            bool failIfExists = false);
+
+// Deletes a file (DeleteFileA); a symbolic link is removed itself, never its
+// target. Fails on a folder.
+[[nodiscard]] bool DeleteFile(const std::string& path);
+
+// Removes an empty folder (RemoveDirectoryA). Fails on a non-empty folder and
+// on a symbolic link.
+[[nodiscard]] bool RemoveFolder(const std::string& path);
+
+// The system error code of the last failed call above on this thread (0 when
+// none failed yet). GetLastError of the design.
+int GetLastPlatformError();
+
+// The text of a system error code.
+std::string PlatformErrorText(int errorCode);
+
+// Sleeps the given number of milliseconds (Sleep of the design).
+void SleepMilliseconds(std::uint32_t milliseconds);

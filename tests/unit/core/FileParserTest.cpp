@@ -1,0 +1,458 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/FileParser.h"
+#include "core/FileUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string DataFolder = std::string(RTC_TEST_DATA) + "/core/";
+
+// Every line that ReadLine delivers, with the length it answered checked against the line.
+std::vector<std::string> ReadAllLines(FileParser& parser) {
+  std::vector<std::string> lines;
+  for (int guard = 0; guard < 100000; ++guard) {
+    const std::int32_t length = parser.ReadLine();
+    if (length <= 0) {
+      EXPECT_EQ(length, -1);
+      break;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(length), parser.GetLine().size());
+    lines.push_back(parser.GetLine());
+  }
+  return lines;
+}
+
+std::vector<std::string> Fields(FileParser& parser, std::int32_t count) {
+  std::vector<std::string> fields;
+  for (std::int32_t i = 0; i < count; ++i) {
+    fields.push_back(parser.GetField(static_cast<std::uint32_t>(i)));
+  }
+  return fields;
+}
+
+// A folder of its own under the system's temporary folder, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_path = fs::temp_directory_path() /
+             (std::string("rtc_core_") + info->test_suite_name() + "_" + info->name());
+    fs::remove_all(m_path);
+    fs::create_directories(m_path);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  [[nodiscard]] std::string Path() const { return m_path.string(); }
+
+ private:
+  fs::path m_path;
+};
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+const std::vector<std::string> MixedLines = {
+    "Name,Value,Flag", "\"Link, A\",12.5,TRUE", "x,,z", "B, 7 ,t", "7", "O'Neil,x", "a,\"\",b",
+    "last,NA,no"};
+
+}  // namespace
+
+// CR LF and LF files, blank lines between data lines, a last line with and without a line end:
+// every data line once, no empty line, then -1.
+TEST(FileParserTest, ReadsEveryDataLineOnceWhateverTheLineEnds) {
+  for (const char* name : {"parser_mixed_crlf.csv", "parser_mixed_lf.csv"}) {
+    SCOPED_TRACE(name);
+    FileParser parser;
+    parser.UseStandardConfiguration();
+    ASSERT_TRUE(parser.Open(DataFolder + name));
+    EXPECT_EQ(ReadAllLines(parser), MixedLines);
+    EXPECT_EQ(parser.ReadLine(), -1);  // stays at the end
+  }
+}
+
+// A line of one character is data: only the end of the file ends the lines.
+TEST(FileParserTest, SingleCharacterLinesAreData) {
+  FileParser parser;
+  parser.UseStandardConfiguration();
+  ASSERT_TRUE(parser.Open(DataFolder + "parser_single_characters.csv"));
+  EXPECT_EQ(ReadAllLines(parser), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// Lines crossing page boundaries come out whole for every page size, down to one byte.
+TEST(FileParserTest, LinesAcrossPageBoundariesAreWhole) {
+  for (const char* name : {"parser_mixed_crlf.csv", "parser_mixed_lf.csv"}) {
+    for (std::int32_t pageSize = 1; pageSize <= 96; ++pageSize) {
+      SCOPED_TRACE(std::string(name) + " page size " + std::to_string(pageSize));
+      FileParser parser;
+      parser.UseStandardConfiguration();
+      parser.PageSize = pageSize;
+      ASSERT_TRUE(parser.Open(DataFolder + name));
+      EXPECT_EQ(ReadAllLines(parser), MixedLines);
+    }
+  }
+}
+
+// A generated table much larger than a page: every line and field survives, and Rewind
+// starts again at the first line.
+TEST(FileParserTest, LargeFileWithSmallPagesAndRewind) {
+  TempFolder folder;
+  const std::string path = folder.Path() + "/large.csv";
+  std::string text;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 2000; ++i) {
+    std::string line = std::to_string(i) + "," +
+                       std::string(static_cast<std::size_t>(i % 37), 'x') + ",\"q," +
+                       std::to_string(i * 7) + "\"";
+    text += line + (i % 3 == 0 ? "\r\n" : "\n");
+    expected.push_back(line);
+  }
+  WriteFile(path, text);
+
+  FileParser parser;
+  parser.UseStandardConfiguration();
+  parser.PageSize = 4093;  // a prime, so that page ends fall everywhere
+  ASSERT_TRUE(parser.Open(path));
+  EXPECT_EQ(ReadAllLines(parser), expected);
+
+  parser.Rewind();
+  ASSERT_EQ(parser.ReadLine(), static_cast<std::int32_t>(expected[0].size()));
+  ASSERT_GT(parser.ReadLine(), 0);
+  ASSERT_EQ(parser.ParseLine(), 3);
+  EXPECT_EQ(parser.GetField(0), "1");
+  EXPECT_EQ(parser.GetField(1), "x");
+  EXPECT_EQ(parser.GetField(2), "q,7");
+}
+
+TEST(FileParserTest, OpenFailures) {
+  TempFolder folder;
+  struct Case {
+    std::string path;
+    std::int32_t pageSize;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {DataFolder + "parser_empty.csv", FileParser::StandardPageSize,
+       "FileParser::Error ('Zero length file')!\r\n"},
+      {DataFolder + "no_such_file.csv", FileParser::StandardPageSize,
+       "FileParser::Error (Failed to open '" + DataFolder + "no_such_file.csv')!\r\n"},
+      {folder.Path(), FileParser::StandardPageSize,
+       "FileParser::Error (Failed to open '" + folder.Path() + "')!\r\n"},
+      {DataFolder + "parser_mixed_lf.csv", 0, "FileParser::Error ('No file buffer size set')!\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileParser parser;
+    parser.PageSize = c.pageSize;
+    EXPECT_FALSE(parser.Open(c.path));
+    EXPECT_EQ(parser.GetErrorText(), c.error);
+    EXPECT_FALSE(parser.IsOpen());
+    EXPECT_EQ(parser.ReadLine(), -1);
+  }
+}
+
+// Fields of the standard configuration (separator ",", options 98).
+TEST(FileParserTest, StandardFieldSplitting) {
+  struct Case {
+    std::string line;
+    std::int32_t ended;
+    std::vector<std::string> fields;
+    std::uint32_t fieldCount;
+  };
+  const std::vector<Case> cases = {
+      {"a,b,c", 3, {"a", "b", "c"}, 3},
+      {"x,,z", 2, {"x", "z"}, 2},       // an empty field vanishes in the run
+      {",a,b,", 2, {"a", "b"}, 2},      // single leading and trailing commas
+      {"a,b,,", 3, {"a", "b", ""}, 2},  // two trailing commas: one empty field
+      {",,,", 1, {""}, 0},
+      {" 12 ,x", 2, {" 12 ", "x"}, 2},    // blanks stay
+      {"\"a,b\",c", 2, {"a,b", "c"}, 2},  // quotes group and are removed
+      {"a,\"b,c\",d", 3, {"a", "b,c", "d"}, 3},
+      {"a,\"\",b", 3, {"a", "", "b"}, 1},    // empty quoted field stops the count
+      {"O'Neil,x", 0, {}, 1},                // the apostrophe opens a quote
+      {"a\tb,c", 3, {"a", "b", "c"}, 3},     // a tab inside a field ends it
+      {"a,\tb", 2, {"a", "\tb"}, 2},         // tabs at the start of a field stay
+      {"(a,b),c", 3, {"(a", "b)", "c"}, 3},  // brackets have no meaning
+      {"'it''s',x", 2, {"its", "x"}, 2},
+      {"", 0, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FileParser parser;
+    parser.UseStandardConfiguration();
+    parser.SetLine(c.line);
+    EXPECT_EQ(parser.ParseLine(), c.ended);
+    EXPECT_EQ(Fields(parser, c.ended), c.fields);
+    EXPECT_EQ(parser.GetFieldCount(), c.fieldCount);
+    EXPECT_EQ(parser.GetFirstFieldIndex(), c.ended > 0 ? 0 : -1);
+    EXPECT_EQ(parser.GetLastFieldIndex(), c.ended - 1);
+  }
+}
+
+// The slot of an unbalanced quote keeps what was copied; the next line starts clean.
+TEST(FileParserTest, UnbalancedQuoteAndFreshLine) {
+  FileParser parser;
+  parser.UseStandardConfiguration();
+  parser.SetLine("O'Neil,x");
+  EXPECT_EQ(parser.ParseLine(), 0);
+  EXPECT_EQ(parser.GetField(0), "ONeil,x");
+  parser.SetLine("p,q");
+  EXPECT_EQ(parser.ParseLine(), 2);
+  EXPECT_EQ(Fields(parser, 2), (std::vector<std::string>{"p", "q"}));
+}
+
+// Fields are never cut, and the field table is bounded by MaxFields.
+TEST(FileParserTest, LongFieldsAndManyFields) {
+  FileParser parser;
+  parser.UseStandardConfiguration();
+  const std::string longField(300, 'k');
+  parser.SetLine("a," + longField + ",b");
+  ASSERT_EQ(parser.ParseLine(), 3);
+  EXPECT_EQ(parser.GetField(1), longField);
+  EXPECT_EQ(parser.GetField(2), "b");
+
+  std::string manyFields;
+  for (int i = 0; i < 300; ++i) manyFields += std::to_string(i) + ",";
+  parser.SetLine(manyFields);
+  EXPECT_EQ(parser.ParseLine(), 255);
+  EXPECT_EQ(parser.GetFieldCount(), 255U);
+  EXPECT_EQ(parser.GetField(254), "254");
+  EXPECT_EQ(parser.GetField(255), "");
+
+  // A line far longer than the default line buffer, read from a file with small pages.
+  TempFolder folder;
+  const std::string huge(200000, 'h');
+  WriteFile(folder.Path() + "/huge.csv", "first\n" + huge + ",tail\nlast\n");
+  FileParser reader;
+  reader.UseStandardConfiguration();
+  reader.PageSize = 4096;
+  ASSERT_TRUE(reader.Open(folder.Path() + "/huge.csv"));
+  EXPECT_EQ(reader.ReadLine(), 5);
+  ASSERT_EQ(reader.ReadLine(), 200005);
+  ASSERT_EQ(reader.ParseLine(), 2);
+  EXPECT_EQ(reader.GetField(0), huge);
+  EXPECT_EQ(reader.GetField(1), "tail");
+  EXPECT_EQ(reader.ReadLine(), 4);
+  EXPECT_EQ(reader.ReadLine(), -1);
+}
+
+TEST(FileParserTest, TypedGetters) {
+  struct Case {
+    std::string field;
+    bool asBool;
+    double asDouble;  // with default -1
+    std::int32_t asInt;
+  };
+  const std::vector<Case> cases = {
+      {"true", true, 0.0, 0},
+      {"TRUE", true, 0.0, 0},
+      {"t", true, 0.0, 0},
+      {"Untrue", true, 0.0, 0},
+      {"1", false, 1.0, 1},
+      {"yes", false, 0.0, 0},
+      {"NA-true", false, -1.0, 0},
+      {"NaN", false, -1.0, 0},
+      {"Banana", false, -1.0, 0},
+      {"N/A", false, 0.0, 0},
+      {"1.5e3", false, 1500.0, 1},
+      {" 12 ", false, 12.0, 12},
+      {"+4.25", false, 4.25, 4},
+      {"-7.9", false, -7.9, -7},
+      {"12abc", false, 12.0, 12},
+      {"T", true, 0.0, 0},
+      {"tt", false, 0.0, 0},
+      {"99999999999", false, 99999999999.0, 0},  // too large for 32 bits: no number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    FileParser parser;
+    parser.UseStandardConfiguration();
+    parser.SetLine("k," + c.field);
+    ASSERT_EQ(parser.ParseLine(), 2);
+    EXPECT_EQ(parser.GetFieldAsBool(1), c.asBool);
+    EXPECT_DOUBLE_EQ(parser.GetFieldAsDouble(1, -1.0), c.asDouble);
+    EXPECT_EQ(parser.GetFieldAsInt(1), c.asInt);
+  }
+
+  // An empty slot converts to 0; an index beyond the table gives the defaults.
+  FileParser parser;
+  parser.UseStandardConfiguration();
+  parser.SetLine("a");
+  ASSERT_EQ(parser.ParseLine(), 1);
+  EXPECT_DOUBLE_EQ(parser.GetFieldAsDouble(3, -1.0), 0.0);
+  EXPECT_DOUBLE_EQ(parser.GetFieldAsDouble(255, -1.0), -1.0);
+  EXPECT_EQ(parser.GetFieldAsInt(1000), 0);
+  EXPECT_FALSE(parser.GetFieldAsBool(1000));
+  EXPECT_EQ(parser.GetField(1000), "");
+}
+
+// Options other than the standard ones, as the few callers with their own settings use them.
+TEST(FileParserTest, OtherOptions) {
+  struct Case {
+    std::uint32_t options;
+    std::string separators;
+    std::string line;
+    std::vector<std::string> fields;
+  };
+  const std::vector<Case> cases = {
+      {FileParserOptions::Standard, " \t", "  a  b\tc ", {"a", "b", "c"}},
+      {FileParserOptions::EmptyFieldPerSeparator, ",", "x,,z", {"x", "", "z"}},
+      {FileParserOptions::UseBrackets | FileParserOptions::MergeSeparators,
+       ",",
+       "(a,b),c",
+       {"(a,b)", "c"}},
+      {FileParserOptions::UseBrackets | FileParserOptions::DropBrackets |
+           FileParserOptions::MergeSeparators,
+       ",",
+       "[a,{b}],c",
+       {"a,b", "c"}},
+      {FileParserOptions::Standard | FileParserOptions::DropBlanks, ",", " 1 2 ,3", {"12", "3"}},
+      {FileParserOptions::Standard | FileParserOptions::SkipLeadingTabs,
+       ",",
+       "\t\ta,b",
+       {"a", "b"}},
+      {FileParserOptions::UseQuotes | FileParserOptions::MergeSeparators,
+       ",",
+       "\"a,b\",c",
+       {"\"a,b\"", "c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FileParser parser;
+    parser.Options = c.options;
+    parser.Separators = c.separators;
+    parser.SetLine(c.line);
+    const std::int32_t ended = parser.ParseLine();
+    EXPECT_EQ(Fields(parser, ended), c.fields);
+  }
+
+  FileParser parser;
+  parser.UseStandardConfiguration();
+  parser.Options |= FileParserOptions::DropListedCharacters;
+  parser.DropCharacters = "#";
+  parser.ExpectedFieldCount = 3;
+  parser.SetLine("a#,b");
+  EXPECT_EQ(parser.ParseLine(), 2);
+  EXPECT_EQ(parser.GetField(0), "a");
+  EXPECT_FALSE(parser.IsFieldCountMatched());
+  parser.SetLine("a,b,c");
+  EXPECT_EQ(parser.ParseLine(), 3);
+  EXPECT_TRUE(parser.IsFieldCountMatched());
+}
+
+TEST(FileParserTest, CloseResetsAndReopenReadsAgain) {
+  FileParser parser;
+  parser.UseStandardConfiguration();
+  EXPECT_EQ(parser.PageSize, FileParser::StandardPageSize);
+  ASSERT_TRUE(parser.Open(DataFolder + "parser_mixed_lf.csv"));
+  EXPECT_EQ(parser.GetFileName(), DataFolder + "parser_mixed_lf.csv");
+  EXPECT_EQ(parser.GetFileLength(), 82);
+  EXPECT_GT(parser.ReadLine(), 0);
+  parser.Close();
+  EXPECT_FALSE(parser.IsOpen());
+  EXPECT_EQ(parser.PageSize, FileParser::DefaultPageSize);
+  EXPECT_EQ(parser.GetFileName(), "");
+  EXPECT_EQ(parser.ReadLine(), -1);
+
+  ASSERT_TRUE(parser.Open(DataFolder + "parser_mixed_crlf.csv"));
+  ASSERT_TRUE(parser.Open(DataFolder + "parser_single_characters.csv"));  // closes the first
+  EXPECT_EQ(ReadAllLines(parser), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST(FileUtilsTest, StemAndDirectory) {
+  struct Case {
+    std::string path;
+    std::string stem;
+    std::string directory;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\data\\Links.shp", "Links", "C:\\data"},
+      {"/data/Links.shp", "Links", "/data"},
+      {"/data/archive.tar.gz", "archive.tar", "/data"},
+      {"mixed\\dir/Nodes", "Nodes", "mixed\\dir"},
+      {"Fleets_sim_table.csv", "Fleets_sim_table", "Fleets_sim_table.csv"},
+      {"/data/.hidden", "", "/data"},
+      {"/data/", "", "/data"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ExtractFileStem(c.path), c.stem);
+    EXPECT_EQ(ExtractDirectory(c.path), c.directory);
+  }
+  EXPECT_EQ(ConvertPathSeparators("BaseInputs\\Links.csv"), "BaseInputs/Links.csv");
+}
+
+TEST(FileUtilsTest, ListDirectoryFilesSortedFilesOnly) {
+  TempFolder folder;
+  for (const char* name : {"b.csv", "a.json", "C.txt", ".hidden", "10.csv", "2.csv"}) {
+    WriteFile(folder.Path() + "/" + name, "x");
+  }
+  fs::create_directories(folder.Path() + "/sub");
+  WriteFile(folder.Path() + "/sub/inner.csv", "x");
+
+  std::vector<std::string> files = {"stale"};
+  ASSERT_EQ(ListDirectoryFiles(files, folder.Path()), 5U);
+  const std::string p = folder.Path() + "/";
+  EXPECT_EQ(files, (std::vector<std::string>{p + "10.csv", p + "2.csv", p + "C.txt", p + "a.json",
+                                             p + "b.csv"}));
+
+  EXPECT_EQ(ListDirectoryFiles(folder.Path()), files);
+
+  EXPECT_EQ(ListDirectoryFiles(files, folder.Path() + "/missing"), 0U);
+  EXPECT_TRUE(files.empty());
+  EXPECT_EQ(ListDirectoryFiles(files, folder.Path() + "/b.csv"), 0U);  // a file, not a folder
+}
+
+TEST(FileUtilsTest, ExecutablePath) {
+  const std::string path = GetExecutablePath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.front(), '/');
+  EXPECT_EQ(ExtractFileStem(path), "core_tests");
+  EXPECT_TRUE(fs::is_regular_file(path));
+}
+
+TEST(FileUtilsTest, CreateDirectoryPath) {
+  TempFolder folder;
+  const std::string root = folder.Path();
+
+  // Absolute, nested; again creates nothing and still succeeds.
+  EXPECT_TRUE(CreateDirectoryPath(root + "/a/b/c"));
+  EXPECT_TRUE(fs::is_directory(root + "/a/b/c"));
+  EXPECT_TRUE(CreateDirectoryPath(root + "/a/b/c"));
+  EXPECT_TRUE(CreateDirectoryPath(root + "//a/b//d/"));
+  EXPECT_TRUE(fs::is_directory(root + "/a/b/d"));
+
+  // A plain file in the way fails, at the last level and in the middle.
+  WriteFile(root + "/file", "x");
+  EXPECT_FALSE(CreateDirectoryPath(root + "/file"));
+  EXPECT_FALSE(CreateDirectoryPath(root + "/file/below"));
+
+  EXPECT_FALSE(CreateDirectoryPath(""));
+  EXPECT_TRUE(CreateDirectoryPath("/"));
+
+  // Relative paths, a single part included, count from the working folder.
+  const fs::path previous = fs::current_path();
+  fs::current_path(root);
+  const bool single = CreateDirectoryPath("single");
+  const bool nested = CreateDirectoryPath("rel/x/y");
+  fs::current_path(previous);
+  EXPECT_TRUE(single);
+  EXPECT_TRUE(nested);
+  EXPECT_TRUE(fs::is_directory(root + "/single"));
+  EXPECT_TRUE(fs::is_directory(root + "/rel/x/y"));
+}
