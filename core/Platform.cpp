@@ -96,6 +96,13 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
   std::error_code error;
   const auto options = failIfExists ? std::filesystem::copy_options::none
                                     : std::filesystem::copy_options::overwrite_existing;
+  // Overwriting replaces a symbolic link at the target instead of writing
+  // through it to whatever it points at.
+  struct stat status {};
+  if (!failIfExists && ::lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode) &&
+      ::unlink(target.c_str()) != 0) {
+    return Fail(errno);
+  }
   if (!std::filesystem::copy_file(source, target, options, error)) {
     return Fail(error ? error.value() : EEXIST);
   }

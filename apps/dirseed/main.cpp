@@ -1,1 +1,64 @@
-int main() { return 0; }
+// DirSeed: creates a project folder with its twelve sub-folders and copies the
+// base data files beside the executable into it.
+//
+//   DirSeed -path <parent folder> -name <project name> [-nopause] [-uselogs] [-delete]
+
+#include <string>
+
+#include "apps/dirseed/DirSeed.h"
+#include "core/ErrorManager.h"
+#include "loading/BasePath.h"
+#include "loading/ProgramFrame.h"
+
+namespace {
+
+constexpr ProgramTexts DirSeedTexts{
+    .Name = "DirSeed",
+    .MinimumWordCount = 3,
+    .WordCountMessage = "Incorrect number of command line arguments - we expect at least three!",
+    .KeyPrompt = "Press any key to quit",
+    .LineEndBeforePrompt = false,
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  ProgramFrame frame(DirSeedTexts);
+  if (!frame.CheckWordCount(argc)) return frame.Finish(false);
+  frame.StartTimer();
+  frame.ReportApplicationPath(argv[0]);
+
+  std::string parentFolder;
+  std::string projectName;
+  CommandLineOptions options;
+  options.Value("-path", parentFolder, "'-path' set - '%s'.")
+      .Value("-name", projectName, "'-name' set - '%s'.")
+      .Flag("-nopause", frame.NoPause)
+      .Flag("-uselogs", frame.UseLogs, "'-uselogs' set - echoing output to 'log.txt'.")
+      .Flag("-delete", DeleteExisting, "'-delete' set - existing project files will be removed if found.");
+  frame.ReadOptions(options, argc, argv);
+  if (parentFolder.empty()) {
+    frame.Fatal("No project path set!");
+    return frame.Finish(false);
+  }
+  if (projectName.empty()) {
+    frame.Fatal("No project name set!");
+    return frame.Finish(false);
+  }
+
+  const bool succeeded = RunChain({
+      CreateBasePath,
+      [&] { return CreateProjectPath(parentFolder, projectName); },
+      When(frame.UseLogs, OpenLogFile),
+      [&] {
+        frame.Info("Creating project directories...");
+        return AddDirectoryStructure();
+      },
+      [&] {
+        frame.Info("Copying required base files...");
+        return CopyRequiredFiles();
+      },
+  });
+  if (succeeded) frame.Final("PROCESSING COMPLETE: Elapsed time: %.5fms", frame.ElapsedMilliseconds());
+  return frame.Finish(succeeded);
+}

@@ -317,6 +317,16 @@ TEST_F(FilesTest, CopyFileReplacesOrKeeps) {
   EXPECT_FALSE(PlatformErrorText(ENOENT).empty());
 }
 
+TEST_F(FilesTest, CopyFileReplacesALinkWithoutWritingThroughIt) {
+  Write(P("a.csv"), "alpha\n");
+  Write(P("outside.csv"), "keep\n");
+  fs::create_symlink(P("outside.csv"), P("link.csv"));
+  EXPECT_TRUE(CopyFile(P("a.csv"), P("link.csv")));
+  EXPECT_FALSE(fs::is_symlink(P("link.csv")));
+  EXPECT_EQ(Read(P("link.csv")), "alpha\n");
+  EXPECT_EQ(Read(P("outside.csv")), "keep\n");
+}
+
 TEST_F(FilesTest, DeleteFileRemovesFilesAndLinksOnly) {
   Write(P("a.txt"), "a");
   EXPECT_TRUE(DeleteFile(P("a.txt")));

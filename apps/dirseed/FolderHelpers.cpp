@@ -1,0 +1,114 @@
+#include "apps/dirseed/FolderHelpers.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "core/StringConstants.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder + PathSeparator + name;
+}
+
+// The names in a folder, "." and ".." aside, sorted so that every run works
+// in the same order. Answers the error code when the folder cannot be read.
+int ListNames(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return error.value();
+  for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+    names.push_back(entries->path().filename().string());
+  }
+  if (error) return error.value();
+  std::sort(names.begin(), names.end());
+  return 0;
+}
+
+}  // namespace
+
+int DeleteFolderContents(const std::string& folder, std::uint32_t& deletedCount, bool recursive) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(folder, error);
+  if (status.type() == fs::file_type::not_found) return 0;  // nothing there, nothing to delete
+  if (error) return error.value();
+  if (fs::is_symlink(status)) {
+    // A link in place of the folder goes itself; what it points to is not ours.
+    if (!DeleteFile(folder)) return GetLastPlatformError();
+    ++deletedCount;
+    return 0;
+  }
+  if (!fs::is_directory(status)) return 0;
+
+  // A folder without write permission could not be emptied; the owner's
+  // rights are lifted as a read-only attribute would be cleared.
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
+
+  std::vector<std::string> names;
+  if (const int listError = ListNames(folder, names); listError != 0) return listError;
+
+  bool subFolderLeft = false;
+  for (const std::string& name : names) {
+    const std::string path = JoinPath(folder, name);
+    const fs::file_status entry = fs::symlink_status(path, error);
+    if (entry.type() == fs::file_type::not_found) continue;  // gone meanwhile
+    if (error) return error.value();
+    if (fs::is_directory(entry)) {  // a real folder: symlink_status never reports a link as one
+      if (!recursive) {
+        subFolderLeft = true;
+        continue;
+      }
+      if (const int result = DeleteFolderContents(path, deletedCount, true); result != 0) return result;
+      continue;
+    }
+    if (!DeleteFile(path)) return GetLastPlatformError();
+    ++deletedCount;
+  }
+
+  if (!subFolderLeft) {
+    if (!RemoveFolder(folder)) return GetLastPlatformError();
+    ++deletedCount;
+  }
+  return 0;
+}
+
+std::uint32_t ListFolderFiles(std::vector<std::string>& files, const std::string& folder) {
+  files.clear();
+  std::vector<std::string> names;
+  if (ListNames(folder, names) != 0) return 0;
+  for (const std::string& name : names) {
+    if (name.front() == '.') continue;
+    const std::string path = JoinPath(folder, name);
+    std::error_code error;
+    if (fs::is_regular_file(path, error)) files.push_back(path);
+  }
+  return static_cast<std::uint32_t>(files.size());
+}
+
+std::uint32_t CopyFolderFiles(const std::string& source, const std::string& target,
+                              std::vector<std::string>* failedFiles) {
+  std::vector<std::string> files;
+  ListFolderFiles(files, source);
+  std::uint32_t copied = 0;
+  for (const std::string& file : files) {
+    if (CopyFile(file, JoinPath(target, ExtractFileName(file)))) {
+      ++copied;
+    } else if (failedFiles != nullptr) {
+      failedFiles->push_back(file);
+    }
+  }
+  return copied;
+}
+
+std::string ExtractFileName(const std::string& path) {
+  if (path.empty()) return UndefinedString;
+  const std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+double GetElapsedMilliseconds(HighResolutionTimer& timer) { return timer.Lap(); }

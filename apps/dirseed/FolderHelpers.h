@@ -1,0 +1,38 @@
+#pragma once
+
+// Emptying, listing and copying folders for DirSeed. These report nothing:
+// they answer counts and system error codes (errno values, 0 for success),
+// and DirSeed's steps turn them into messages.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Platform.h"
+
+// Deletes everything inside a folder, then the folder itself, adding 1 to
+// `deletedCount` for every file, link and folder removed (the folder itself
+// included). Symbolic links are removed themselves and never followed, the
+// folder itself included. Without `recursive` sub-folders are left, and so is
+// the folder. Answers 0, also when the folder does not exist, or the error
+// code of the first failure; what was not deleted stays for a later call.
+[[nodiscard]] int DeleteFolderContents(const std::string& folder, std::uint32_t& deletedCount, bool recursive);
+
+// Copies every plain file of `source` (ListFolderFiles) into the existing
+// folder `target`, replacing files of the same name. Answers the number
+// copied; the source paths of the files that could not be copied are added
+// to `failedFiles` when it is given.
+std::uint32_t CopyFolderFiles(const std::string& source, const std::string& target,
+                              std::vector<std::string>* failedFiles = nullptr);
+
+// Fills `files` (cleared first) with folder + "/" + name for every plain file
+// of the folder whose name does not begin with ".", sorted by name; answers
+// their number (0 when the folder cannot be listed).
+std::uint32_t ListFolderFiles(std::vector<std::string>& files, const std::string& folder);
+
+// The part after the last "/" or "\"; the whole path when it has neither;
+// "UNDEFINED!" for an empty path.
+[[nodiscard]] std::string ExtractFileName(const std::string& path);
+
+// Milliseconds since the timer's last reading, which this call renews.
+double GetElapsedMilliseconds(HighResolutionTimer& timer);
