@@ -13,8 +13,8 @@
 #include "core/Platform.h"
 
 // Single-bit levels, combined into masks for ClearMessages. Unscoped with a
-// fixed 32-bit type so that the design's names (LevelError) work unqualified
-// and a record's Level can hold any value.
+// fixed 32-bit type so that the names (LevelError) work unqualified and a
+// record's Level can hold any value.
 enum MessageLevel : std::int32_t {
   LevelInfo = 1,
   LevelWarning = 2,
@@ -58,8 +58,8 @@ class ErrorManager {
   ErrorManager(ErrorManager&&) = default;
   ErrorManager& operator=(const ErrorManager&) = default;
   ErrorManager& operator=(ErrorManager&&) = default;
-  // The design has no virtual destructor; this one is virtual so that the
-  // -Wnon-virtual-dtor build stays clean for the many derived classes.
+  // Virtual so that the -Wnon-virtual-dtor build stays clean for the many
+  // derived classes.
   virtual ~ErrorManager() = default;
 
   // Appends {className, methodName, message, level}; then, with a handler
@@ -79,7 +79,7 @@ class ErrorManager {
   [[nodiscard]] MessageHandler GetHandler() const { return Handler; }
   void SetHandler(MessageHandler handler) { Handler = handler; }
 
-  // Public by design: managers lend their Handler to the objects they work
+  // Public on purpose: managers lend their Handler to the objects they work
   // on, and callers count or forward Records.
   std::vector<ErrorRecord> Records;
   MessageHandler Handler = nullptr;

@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 #include <cinttypes>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -125,9 +127,9 @@ bool FileParser::ReadToBuffer() {
   m_pageFill = count;
   m_readPosition = 0;
   if (count == 0) {
+    // The file ended before its measured length (it shrank after Open) or could not be read.
     m_moreToRead = false;
-    if (std::ferror(m_file.get()) != 0)
-      m_errorText = "FileParser::Error ('Read to buffer failed')!\r\n";
+    m_errorText = "FileParser::Error ('Read to buffer failed')!\r\n";
     return false;
   }
   m_bytesRead += static_cast<std::int64_t>(count);
@@ -317,7 +319,13 @@ double FileParser::GetFieldAsDouble(std::uint32_t index, double defaultValue) co
   double value = 0.0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec == std::errc::invalid_argument) return 0.0;  // no number starts the field
-  if (result.ec == std::errc::result_out_of_range) return defaultValue;
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too small a magnitude reads as the standard conversion reads it (zero or the nearest
+    // tiny value); only a number too large to represent falls back to the default.
+    const std::string number(text.data(), static_cast<std::size_t>(result.ptr - text.data()));
+    const double converted = std::strtod(number.c_str(), nullptr);
+    return std::isfinite(converted) && std::fabs(converted) < 1.0 ? converted : defaultValue;
+  }
   return value;
 }
 

@@ -54,14 +54,20 @@ struct ModelObjectKey<std::pair<std::uint64_t, std::uint64_t>> {
 
 // ---- Allocation functions ----------------------------------------------------
 
-// Makes a new T with its default constructor arguments; the type name is not
-// looked at. An allocation function is a type whose call operator takes the
-// type name and answers a new object (std::unique_ptr<T>, or of a class
-// derived from T), or nothing when it does not know the name.
+// Makes a new T with its default constructor arguments (a class whose
+// constructor takes the identifiers ID1 and ID2 without defaults is made with
+// 0 and 0); the type name is not looked at. An allocation function is a type
+// whose call operator takes the type name and answers a new object
+// (std::unique_ptr<T>, or of a class derived from T), or nothing when it does
+// not know the name.
 template <class T>
 struct ModelObjectManagerBaseAllocationFunction {
   std::unique_ptr<T> operator()(const std::string& /*typeName*/) const {
-    return std::make_unique<T>();
+    if constexpr (std::is_default_constructible_v<T>) {
+      return std::make_unique<T>();
+    } else {
+      return std::make_unique<T>(std::uint64_t{0}, std::uint64_t{0});
+    }
   }
 };
 
@@ -273,12 +279,20 @@ class ModelObjectManager {
     return true;
   }
 
-  // Shares each of the other's objects under its key; keys already present
-  // are left out. True when the map grew by the other's size.
+  // Shares each of the other's objects under its object's present key (an
+  // object's identity may have changed since the other manager filed it);
+  // keys already present are left out. True when the map grew by the
+  // other's size.
   virtual bool AddObjects(const ModelObjectManager& other) {
     const std::size_t before = Objects.size();
-    for (const auto& [key, object] : other.Objects) Objects.try_emplace(key, object);
-    return Objects.size() == before + other.Objects.size();
+    const std::size_t offered = other.Objects.size();
+    for (const auto& entry : other.Objects) {
+      const StrongPtr<T>& object = entry.second;
+      if (!object) continue;
+      Objects.try_emplace(ModelObjectKey<KeyType>::Of(static_cast<const ModelObject&>(*object)),
+                          object);
+    }
+    return Objects.size() == before + offered;
   }
 
   // Clear, then a full copy (ModelObjectFullCopy<T>) of each of the other's
@@ -370,19 +384,21 @@ class ModelObjectManager {
   }
 
   // The manager form at level L (S = 2L blanks):
-  //   [braces: 2L-2 blanks "{"] LF S "Object_Count": n
+  //   [braces: "{"] LF S "Object_Count": n
   //   [n > 0: "," LF S "Objects": [ LF, the elements at level L + 1 joined by
   //    "," LF, then LF S "]"]
-  //   LF [braces: 2L-2 blanks "}"]
+  //   LF [braces: "}"]
+  // The braces carry no indentation of their own: a manager nested in another
+  // object opens on its member's line ("Nodes": {) and closes at the start of
+  // a line.
   // Nothing is written when the stream has already failed. False then, when
   // an element's writer fails (the elements after it are left out) or when
   // the stream fails.
   virtual bool WriteToJSON(std::ostream& stream, std::uint32_t level, bool braces) const {
     if (!stream) return false;
     if (level == 0) level = 1;
-    const std::string outer(2 * static_cast<std::size_t>(level) - 2, ' ');
     const std::string inner(2 * static_cast<std::size_t>(level), ' ');
-    if (braces) stream << outer << '{';
+    if (braces) stream << '{';
     stream << '\n' << inner << "\"Object_Count\": " << Objects.size();
     bool elementsWritten = true;
     if (!Objects.empty()) {
@@ -399,7 +415,7 @@ class ModelObjectManager {
       stream << '\n' << inner << ']';
     }
     stream << '\n';
-    if (braces) stream << outer << '}';
+    if (braces) stream << '}';
     return elementsWritten && !stream.fail();
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The platform layer in place of the Windows console, counter and file calls
-// of the design: console colours as ANSI sequences, the final key wait, a
+// The platform layer in place of the Windows console, counter and file calls:
+// console colours as ANSI sequences, the final key wait, a
 // monotonic millisecond clock, and copying and removing files and folders.
 
 #include <chrono>
@@ -14,10 +14,10 @@
 // The console output "handle": a file descriptor (standard output is 1).
 using ConsoleHandleType = int;
 
-// The handle of standard output (GetStdHandle(STD_OUTPUT_HANDLE) of the design).
+// The handle of standard output (what GetStdHandle(STD_OUTPUT_HANDLE) gives on Windows).
 ConsoleHandleType GetStdOutputHandle();
 
-// Console text attributes of the design (Windows character attributes).
+// Console text attributes (Windows character attributes).
 inline constexpr std::uint16_t ColourBrightGreen = 10;
 inline constexpr std::uint16_t ColourBrightCyan = 11;
 inline constexpr std::uint16_t ColourBrightRed = 12;
@@ -50,7 +50,7 @@ int WaitForKey();
 // ---- Clock ---------------------------------------------------------------
 
 // Elapsed times in milliseconds on the monotonic high-resolution clock
-// (QueryPerformanceCounter of the design). Started on construction; always
+// (in place of QueryPerformanceCounter). Started on construction; always
 // valid on this platform.
 class HighResolutionTimer {
  public:
@@ -99,11 +99,11 @@ class HighResolutionTimer {
 [[nodiscard]] bool RemoveFolder(const std::string& path);
 
 // The system error code of the last failed call above on this thread (0 when
-// none failed yet). GetLastError of the design.
+// none failed yet), in place of GetLastError.
 int GetLastPlatformError();
 
 // The text of a system error code.
 std::string PlatformErrorText(int errorCode);
 
-// Sleeps the given number of milliseconds (Sleep of the design).
+// Sleeps the given number of milliseconds (in place of Sleep).
 void SleepMilliseconds(std::uint32_t milliseconds);

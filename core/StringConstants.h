@@ -79,5 +79,5 @@ inline constexpr char BdsExtension[] = ".bds";
 inline constexpr char ShpExtension[] = ".shp";
 inline constexpr char DbfExtension[] = ".dbf";
 
-// The design's "\" becomes "/" on this platform (STYLE: paths are joined with "/").
+// Paths are joined with "/" on this platform; a "\" read from an input table is converted.
 inline constexpr char PathSeparator[] = "/";

@@ -87,8 +87,8 @@ int NaturalCompare(const Text& a, const Text& b) {
 
     if (charA == 0 && charB == 0) return 0;
 
-    // Compared as signed 8-bit values, as the design does: bytes 128-255 order
-    // before the end of a text and before every ASCII character.
+    // Compared as signed 8-bit values on purpose: bytes 128-255 order before the
+    // end of a text and before every ASCII character.
     const auto upperA = static_cast<signed char>(ToUpper(charA));
     const auto upperB = static_cast<signed char>(ToUpper(charB));
     if (upperA < upperB) return -1;
@@ -132,7 +132,7 @@ std::string DoubleToString(double value, int precision, bool scientific) {
   constexpr double smallLimit = 1e-7;
   if (value == notSet || value == -notSet) return NotAvailableString;
   if (IsNearlyEqual(value, notSet - smallLimit, 2.0 * smallLimit)) return NotAvailableString;
-  // The conversion is built as the design builds it: "%%.%de" / "%%.%df".
+  // The conversion itself is formatted first ("%%.%de" / "%%.%df" give "%.3e" / "%.3f").
   const std::string conversion = FormatString(scientific ? "%%.%de" : "%%.%df", precision);
   char buffer[400];
 #pragma GCC diagnostic push

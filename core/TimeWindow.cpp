@@ -40,12 +40,16 @@ void SetUndefined(std::int32_t& hour, std::int32_t& minute, std::int32_t& second
   hour = minute = second = day = month = year = -1;
 }
 
-// The standard integer conversion of a date or time part: leading white space and sign, then
-// digits up to the first other character; 0 when no digit starts the text, -1 when the
-// digits overflow (so that the range tests reject it).
+// The standard integer conversion of a date or time part: leading white space (any of
+// " \t\n\v\f\r", as atoi skips them) and sign, then digits up to the first other character;
+// 0 when no digit starts the text, -1 when the digits overflow (so that the range tests
+// reject it).
 std::int32_t PartToInt(const std::string& text) {
+  const auto isSpace = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
   std::size_t pos = 0;
-  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  while (pos < text.size() && isSpace(text[pos])) ++pos;
   if (pos + 1 < text.size() && text[pos] == '+' && text[pos + 1] != '-') ++pos;
   std::int32_t value = 0;
   const auto result = std::from_chars(text.data() + pos, text.data() + text.size(), value);

@@ -138,6 +138,21 @@ TEST(FileParserTest, LargeFileWithSmallPagesAndRewind) {
   EXPECT_EQ(parser.GetField(2), "q,7");
 }
 
+// A file that shrinks after Open ends the reading with the read error text.
+TEST(FileParserTest, FileShrunkAfterOpenEndsReading) {
+  TempFolder folder;
+  const std::string path = folder.Path() + "/shrinking.csv";
+  WriteFile(path, "abc\ndef\nghi\n");
+  FileParser parser;
+  parser.UseStandardConfiguration();
+  parser.PageSize = 4;
+  ASSERT_TRUE(parser.Open(path));
+  EXPECT_EQ(parser.GetErrorText(), "");
+  fs::resize_file(path, 0);
+  EXPECT_EQ(parser.ReadLine(), -1);
+  EXPECT_EQ(parser.GetErrorText(), "FileParser::Error ('Read to buffer failed')!\r\n");
+}
+
 TEST(FileParserTest, OpenFailures) {
   TempFolder folder;
   struct Case {
@@ -276,6 +291,10 @@ TEST(FileParserTest, TypedGetters) {
       {"T", true, 0.0, 0},
       {"tt", false, 0.0, 0},
       {"99999999999", false, 99999999999.0, 0},  // too large for 32 bits: no number
+      // Below the smallest double: zero, as the standard conversion gives, not the default.
+      {"1e-400", false, 0.0, 1},
+      {"-2.5e-999", false, 0.0, -2},
+      {"1e400", false, -1.0, 1},  // too large: the default
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);

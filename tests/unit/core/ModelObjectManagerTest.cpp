@@ -207,6 +207,17 @@ template class ModelObjectManager<std::pair<std::uint64_t, std::uint64_t>, Widge
 
 namespace {
 
+// Made only from its identifiers, as a period of the base traffic table is.
+class Period : public ModelObject {
+ public:
+  Period(std::uint64_t id1, std::uint64_t id2) : ModelObject(id1, id2, "Period") {}
+  std::string GetTypeName() const override { return "Period"; }
+};
+using PeriodManager =
+    ModelObjectManager<std::pair<std::uint64_t, std::uint64_t>, Period,
+                       ModelObjectManagerBaseAllocationFunction<Period>,
+                       std::less<std::pair<std::uint64_t, std::uint64_t>>>;
+
 // ---- Helpers -------------------------------------------------------------------
 
 std::string Fixture(const std::string& name) { return std::string(RTC_TEST_DATA) + "/core/" + name; }
@@ -394,6 +405,52 @@ TEST_F(ManagerFiles, FailedWritesAreReported) {
   EXPECT_EQ(stream.str().find("Zed"), std::string::npos);
 }
 
+TEST(ModelObjectManagerTest, WritesManagerFormAtEachLevelWithAndWithoutBraces) {
+  WidgetManager one;
+  one.AddObject(NewWidget("Bolt", 1, 2, 2.5));
+  const WidgetManager none;
+  struct Case {
+    const WidgetManager* manager;
+    std::uint32_t level;
+    bool braces;
+    std::string text;
+  };
+  const std::string bolt3 =
+      "    {\n"
+      "      \"Type\": \"Widget\",\n"
+      "      \"Key\": \"Bolt\",\n"
+      "      \"ID1\": 1,\n"
+      "      \"ID2\": 2,\n"
+      "      \"Length\": 2.5,\n"
+      "      \"Active\": false\n"
+      "    }";
+  const Case cases[] = {
+      {&none, 1, true, "{\n  \"Object_Count\": 0\n}"},
+      {&none, 2, false, "\n    \"Object_Count\": 0\n"},
+      // Nested in another object, a manager opens on its member's line and
+      // closes at the start of a line: its braces carry no indentation.
+      {&none, 2, true, "{\n    \"Object_Count\": 0\n}"},
+      {&one, 2, true,
+       "{\n    \"Object_Count\": 1,\n    \"Objects\": [\n" + bolt3 + "\n    ]\n}"},
+      {&one, 2, false,
+       "\n    \"Object_Count\": 1,\n    \"Objects\": [\n" + bolt3 + "\n    ]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " braces " << c.braces);
+    std::ostringstream stream;
+    EXPECT_TRUE(c.manager->WriteToJSON(stream, c.level, c.braces));
+    EXPECT_EQ(stream.str(), c.text);
+  }
+
+  // As a section of a larger object: "Widgets": {...} then the outer brace.
+  std::ostringstream section;
+  section << "{\n  \"Widgets\": ";
+  ASSERT_TRUE(one.WriteToJSON(section, 2, true));
+  section << "}\n";
+  EXPECT_EQ(section.str(), "{\n  \"Widgets\": {\n    \"Object_Count\": 1,\n    \"Objects\": [\n" +
+                               bolt3 + "\n    ]\n}}\n");
+}
+
 TEST_F(ManagerFiles, ManagerFormElementsNestAndRoundTrip) {
   BasketManager baskets;
   auto* basket = new Basket;
@@ -537,6 +594,24 @@ TEST(ModelObjectManagerTest, AddObjectsSharesAndSkipsPresentKeys) {
   EXPECT_TRUE(c.AddObjects(WidgetManager()));
 }
 
+TEST(ModelObjectManagerTest, AddObjectsFilesObjectsUnderTheirPresentIdentity) {
+  WidgetManager source;
+  source.AddObject(NewWidget("Car", 1));
+  source.AddObject(NewWidget("Van", 2));
+  // The identity of a managed object changes after it was filed.
+  source.GetObject("Van")->Key = "Lorry";
+  WidgetManager target;
+  EXPECT_TRUE(target.AddObjects(source));
+  EXPECT_EQ(Keys(target), (std::vector<std::string>{"Car", "Lorry"}));
+  EXPECT_EQ(target.GetObject("Lorry").Get(), source.GetObject("Van").Get());
+  EXPECT_TRUE(target.GetObject("Van").IsEmpty());
+
+  WidgetManager merged;
+  merged.AddObject(NewWidget("Old"));
+  EXPECT_TRUE(merged.MergeObjects(source));
+  EXPECT_EQ(Keys(merged), (std::vector<std::string>{"Car", "Lorry"}));
+}
+
 TEST(ModelObjectManagerTest, MergeObjectsReplacesTheContent) {
   WidgetManager a;
   WidgetManager b;
@@ -613,4 +688,15 @@ TEST(ModelObjectManagerTest, AbstractElementsAreMadeByName) {
   EXPECT_EQ(copies.GetObject("S1")->GetTypeName(), "Square");
   EXPECT_EQ(copies.GetObject("S1")->ID1, 2u);
   EXPECT_EQ(copies.GetObject("S1")->Area(), 1.0);
+}
+
+TEST(ModelObjectManagerTest, BaseAllocationMakesClassesBuiltFromTheirIdentifiers) {
+  PeriodManager periods;
+  EXPECT_TRUE(periods.AddObjectFromJSON("Period", R"({"Key": "Mon", "ID1": 1, "ID2": 8})"));
+  ASSERT_TRUE(periods.AddObject(new Period(2, 17)));
+  PeriodManager copies;
+  ASSERT_TRUE(copies.CopyObjects(periods));
+  ASSERT_EQ(copies.Objects.size(), 2u);
+  EXPECT_EQ(copies.FindObject({1, 8})->Key, "Mon");
+  EXPECT_EQ(copies.FindObject({2, 17})->Key, "Period");
 }
