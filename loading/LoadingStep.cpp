@@ -65,6 +65,13 @@ void StepLog::Fatal(const char* format, ...) const {
   Add(message, LevelFatal);
 }
 
+std::string StepLog::SubstitutePath(const char* format, const std::string& path) {
+  std::string text = format;
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, path);
+  return text;
+}
+
 std::string ProjectFilePath(const std::string& folder, const std::string& stem, const std::string& suffix) {
   std::string path = ProjectPath;
   path += PathSeparator;

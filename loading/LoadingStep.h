@@ -42,7 +42,18 @@ class StepLog {
   // messages come first, since its handler is lent for the step.
   template <class Reader>
   [[nodiscard]] bool ReadInput(const std::string& path, Reader&& reader) const {
-    Info("Attempting to read '%s'...", path.c_str());
+    return ReadInput(path, path, "Failed to read '%s'!", std::forward<Reader>(reader));
+  }
+
+  // The same for the steps whose texts differ: "Attempting to read '%s'..."
+  // names `announcedPath` (the node and link steps show no extension there),
+  // the reader gets `path`, and a failure adds `failureFormat` with `path` at
+  // FATAL ("Failed to open '%s'!" for the fleets), or nothing when it is null
+  // (the settings step leaves the failure to the reader's own messages).
+  template <class Reader>
+  [[nodiscard]] bool ReadInput(const std::string& announcedPath, const std::string& path,
+                               const char* failureFormat, Reader&& reader) const {
+    Info("Attempting to read '%s'...", announcedPath.c_str());
     bool read = false;
     try {
       read = std::invoke(std::forward<Reader>(reader), path);
@@ -51,22 +62,26 @@ class StepLog {
       Add(failure.what(), LevelFatal);
       read = false;
     }
-    if (!read) Fatal("Failed to read '%s'!", path.c_str());
+    if (!read && failureFormat != nullptr) Add(SubstitutePath(failureFormat, path), LevelFatal);
     return read;
   }
 
  private:
+  // A failure format's "%s" replaced by the path.
+  static std::string SubstitutePath(const char* format, const std::string& path);
+
   std::string m_methodName;
 };
 
 // Lends a message handler (by default the one ProgramLog has) to a model
 // object for the life of the guard and sets the object's handler back to none
 // on every way out, so that later messages of the object stay in its own list.
+// Without a handler to lend, the object keeps the one it has until then.
 class LentMessageHandler {
  public:
   explicit LentMessageHandler(ErrorManager& target, MessageHandler handler = ProgramLog.GetHandler())
       : m_target(target) {
-    m_target.SetHandler(handler);
+    if (handler != nullptr) m_target.SetHandler(handler);
   }
   ~LentMessageHandler() { m_target.SetHandler(nullptr); }
 

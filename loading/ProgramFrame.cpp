@@ -39,8 +39,7 @@ std::string BuildBanner(const ProgramTexts& texts) {
   std::string banner = rule;
   banner += FramedLine(std::string(texts.Name) + ", " + ProgramVersion, texts.NameLineLeftBlanks);
   for (const char* credit : CreditLines) banner += FramedLine(credit, -1);
-  // The build-date line keeps its historical placing: 16 blanks on the left.
-  banner += FramedLine(std::string("Build date: ") + texts.BuildDate, 16);
+  banner += FramedLine(std::string("Build date: ") + texts.BuildDate, texts.BuildDateLineLeftBlanks);
   banner += rule;
   return banner;
 }
@@ -164,10 +163,12 @@ void ProgramFrame::ReadOptions(CommandLineOptions& options, int argc, char* argv
 }
 
 int ProgramFrame::Finish(bool succeeded) const {
+  using LineEnd = ProgramTexts::LineEndAtEnd;
   if (UseLogs) CloseLogFile();
-  SetConsoleTextAttribute(ConsoleHandle, ColourBrightWhite);
   if (!m_texts.KeepHandlerAtEnd) ProgramLog.SetHandler(nullptr);
-  if (m_texts.LineEndBeforePrompt) std::cout << '\n';
+  if (m_texts.FinalLineEnd == LineEnd::BeforeColour) std::cout << '\n';
+  SetConsoleTextAttribute(ConsoleHandle, ColourBrightWhite);
+  if (m_texts.FinalLineEnd == LineEnd::AfterColour) std::cout << '\n';
   if (!NoPause) {
     std::cout << m_texts.KeyPrompt << std::flush;
     WaitForKey();

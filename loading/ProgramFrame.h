@@ -35,6 +35,8 @@ struct ProgramTexts {
   const char* BuildDate = "05/09/2018";
   // Blanks between "//" and the name line's text; below 0 centres it.
   int NameLineLeftBlanks = -1;
+  // Blanks between "//" and the build-date line's text; below 0 centres it.
+  int BuildDateLineLeftBlanks = 16;
   // Fewest command-line words, the program's own path counted, and the FATAL
   // line for fewer.
   int MinimumWordCount = 2;
@@ -43,8 +45,10 @@ struct ProgramTexts {
   const char* ApplicationPathFormat = "Application Path : '%s'.";
   // The prompt before the final key press, written without a line end.
   const char* KeyPrompt = "Press any key to quit...";
-  // A line end goes to the console after the colour change and before the prompt.
-  bool LineEndBeforePrompt = true;
+  // Where the end of the run writes a line end to the console (whether or not
+  // the prompt follows): not at all, after the change to colour 15, or before it.
+  enum class LineEndAtEnd { None, AfterColour, BeforeColour };
+  LineEndAtEnd FinalLineEnd = LineEndAtEnd::AfterColour;
   // ProgramLog keeps its printer after the run (only until the process ends).
   bool KeepHandlerAtEnd = false;
 };
@@ -166,9 +170,10 @@ class ProgramFrame : public StepLog {
   void StartTimer() { m_timer.Restart(); }
   [[nodiscard]] double ElapsedMilliseconds() const { return m_timer.GetElapsedMilliseconds(); }
 
-  // End of the run, on every way out: closes the log file, sets colour 15,
-  // removes ProgramLog's printer (unless the program keeps it), and, unless
-  // NoPause, writes the prompt and waits for a key (only on a terminal).
+  // End of the run, on every way out: closes the log file, removes
+  // ProgramLog's printer (unless the program keeps it), sets colour 15 with
+  // the line end before or after it (FinalLineEnd), and, unless NoPause,
+  // writes the prompt and waits for a key (only on a terminal).
   // Answers the exit status: 0 on success, 1 otherwise.
   [[nodiscard]] int Finish(bool succeeded) const;
 

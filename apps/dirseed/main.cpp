@@ -17,7 +17,7 @@ constexpr ProgramTexts DirSeedTexts{
     .MinimumWordCount = 3,
     .WordCountMessage = "Incorrect number of command line arguments - we expect at least three!",
     .KeyPrompt = "Press any key to quit",
-    .LineEndBeforePrompt = false,
+    .FinalLineEnd = ProgramTexts::LineEndAtEnd::None,
 };
 
 }  // namespace

@@ -1,9 +1,18 @@
 // The program frame's pieces that every program relies on: option reading,
 // the chain of steps, the banner and the loading-step helpers.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -137,6 +146,38 @@ TEST_F(ChainTest, ReadInputAnnouncesTheFileAndNamesAFailure) {
                    }));
 }
 
+TEST_F(ChainTest, ReadInputWithTheTextsOfItsStep) {
+  const StepLog log("LoadAndCheckNodes");
+  // The node step announces the path without extension and names the full path on failure.
+  EXPECT_FALSE(log.ReadInput("P/BaseInputs/Nodes", "P/BaseInputs/Nodes.csv", "Failed to read '%s'!",
+                             [](const std::string& path) { return path == "never"; }));
+  // The fleet step says "open"; the settings step adds nothing of its own.
+  EXPECT_FALSE(log.ReadInput("P/Fleets.csv", "P/Fleets.csv", "Failed to open '%s'!",
+                             [](const std::string&) { return false; }));
+  EXPECT_FALSE(log.ReadInput("P/S.csv", "P/S.csv", nullptr, [](const std::string&) { return false; }));
+  std::string readPath;
+  EXPECT_TRUE(log.ReadInput("P/BaseInputs/Links", "P/BaseInputs/Links.shp", "Failed to read '%s'!",
+                            [&readPath](const std::string& path) {
+                              readPath = path;
+                              return true;
+                            }));
+  EXPECT_EQ(readPath, "P/BaseInputs/Links.shp");
+  std::vector<std::string> lines;
+  for (const ErrorRecord& record : ProgramLog.Records) lines.push_back(record.FormatMessage());
+  const std::string head = "[INFO] : Tester::LoadAndCheckNodes() - ";
+  const std::string fatal = "[FATAL!] : Tester::LoadAndCheckNodes() - ";
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       head + "Attempting to read 'P/BaseInputs/Nodes'...",
+                       fatal + "Failed to read 'P/BaseInputs/Nodes.csv'!",
+                       head + "Attempting to read 'P/Fleets.csv'...",
+                       fatal + "Failed to open 'P/Fleets.csv'!",
+                       head + "Attempting to read 'P/S.csv'...",
+                       head + "Attempting to read 'P/BaseInputs/Links'...",
+                   }));
+}
+
+void QuietHandler(const ErrorRecord*, const ErrorRecord*) {}
+
 TEST_F(ChainTest, LentHandlerIsTakenBackOnEveryWayOut) {
   ErrorManager model;
   ProgramLog.SetHandler(PrintMessages);
@@ -145,6 +186,15 @@ TEST_F(ChainTest, LentHandlerIsTakenBackOnEveryWayOut) {
     EXPECT_EQ(model.GetHandler(), &PrintMessages);
   }
   ProgramLog.SetHandler(nullptr);
+  EXPECT_EQ(model.GetHandler(), nullptr);
+
+  // With no handler on ProgramLog there is nothing to lend: the object keeps
+  // its own for the call, and has none afterwards.
+  model.SetHandler(QuietHandler);
+  {
+    const LentMessageHandler lent(model);
+    EXPECT_EQ(model.GetHandler(), &QuietHandler);
+  }
   EXPECT_EQ(model.GetHandler(), nullptr);
 }
 
@@ -159,6 +209,10 @@ TEST(Banner, SevenFramedLinesOfSixtyCharacters) {
       {ProgramTexts{.Name = "EventPlan", .BuildDate = "17/08/2018", .NameLineLeftBlanks = 14},
        "//              EventPlan, Version 1.1.0                  //",
        "//                Build date: 17/08/2018                  //"},
+      // A program may centre its build date instead.
+      {ProgramTexts{.Name = "FlowBuild", .BuildDateLineLeftBlanks = -1},
+       "//                FlowBuild, Version 1.1.0                //",
+       "//                 Build date: 05/09/2018                 //"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Texts.Name);
@@ -173,6 +227,120 @@ TEST(Banner, SevenFramedLinesOfSixtyCharacters) {
     EXPECT_EQ(banner.substr(61, 60), c.NameLine);
     EXPECT_EQ(banner.substr(5 * 61, 60), c.DateLine);
     EXPECT_EQ(banner.substr(6 * 61), std::string(60, '/') + "\n");
+  }
+}
+
+// Standard output on a pseudo-terminal for the life of the object, so that
+// the console colours are written; Captured() answers what went out.
+class TerminalOutput {
+ public:
+  TerminalOutput() {
+    std::cout << std::flush;
+    std::fflush(stdout);
+    if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0) return;
+    termios raw{};
+    ::tcgetattr(m_slave, &raw);
+    ::cfmakeraw(&raw);  // no "\r" added to line ends
+    ::tcsetattr(m_slave, TCSANOW, &raw);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_savedOutput = ::dup(STDOUT_FILENO);
+    ::dup2(m_slave, STDOUT_FILENO);
+    if (const char* noColour = std::getenv("NO_COLOR")) {
+      m_noColour = noColour;
+      m_hadNoColour = true;
+      ::unsetenv("NO_COLOR");
+    }
+  }
+  ~TerminalOutput() {
+    Restore();
+    if (m_master >= 0) ::close(m_master);
+    if (m_slave >= 0) ::close(m_slave);
+  }
+  TerminalOutput(const TerminalOutput&) = delete;
+  TerminalOutput& operator=(const TerminalOutput&) = delete;
+
+  [[nodiscard]] bool IsOpen() const { return m_savedOutput >= 0; }
+
+  // What went out so far; then the colour is reset on the terminal (not on
+  // the test's own output at exit) and standard output restored.
+  std::string Captured() {
+    std::cout << std::flush;
+    std::fflush(stdout);
+    std::string text = Drain();
+    ResetConsoleTextAttribute();
+    Restore();
+    Drain();
+    return text;
+  }
+
+ private:
+  // Reads until the terminal stays quiet for a while (its data may arrive late).
+  std::string Drain() const {
+    std::string text;
+    char buffer[4096];
+    pollfd ready{m_master, POLLIN, 0};
+    while (m_master >= 0 && ::poll(&ready, 1, 200) > 0) {
+      const ssize_t got = ::read(m_master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+  }
+
+  void Restore() {
+    if (m_savedOutput < 0) return;
+    std::cout << std::flush;
+    std::fflush(stdout);
+    ::dup2(m_savedOutput, STDOUT_FILENO);
+    ::close(m_savedOutput);
+    m_savedOutput = -1;
+    if (m_hadNoColour) ::setenv("NO_COLOR", m_noColour.c_str(), 1);
+  }
+
+  int m_master = -1;
+  int m_slave = -1;
+  int m_savedOutput = -1;
+  bool m_hadNoColour = false;
+  std::string m_noColour;
+};
+
+TEST(FrameEnd, LineEndColourAndPromptInEachProgramsOrder) {
+  const std::string white = AnsiSequenceForAttribute(ColourBrightWhite);
+  const struct {
+    ProgramTexts Texts;
+    bool NoPause;
+    std::string Ending;  // what follows the last message
+  } cases[] = {
+      {ProgramTexts{.Name = "EventPlan"}, false, white + "\nPress any key to quit..."},
+      {ProgramTexts{.Name = "EmitCalc", .KeepHandlerAtEnd = true}, true, white + "\n"},
+      {ProgramTexts{.Name = "FlowBuild", .FinalLineEnd = ProgramTexts::LineEndAtEnd::BeforeColour}, false,
+       "\n" + white + "Press any key to quit..."},
+      {ProgramTexts{.Name = "DirSeed", .KeyPrompt = "Press any key to quit",
+                    .FinalLineEnd = ProgramTexts::LineEndAtEnd::None},
+       false, white + "Press any key to quit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Texts.Name);
+    std::string output;
+    int status = -1;
+    {
+      TerminalOutput terminal;
+      if (!terminal.IsOpen()) GTEST_SKIP() << "no pseudo-terminal here";
+      ProgramFrame frame(c.Texts);
+      frame.Final("PROCESSING COMPLETE");
+      frame.NoPause = c.NoPause;
+      status = frame.Finish(true);
+      output = terminal.Captured();
+    }
+    EXPECT_EQ(status, 0);
+    // The banner in colour 14, then colour 10 before the first message.
+    EXPECT_EQ(output.rfind(AnsiSequenceForAttribute(ColourBrightYellow) + std::string(60, '/') + "\n", 0), 0U);
+    const std::string lastMessage = "[FINAL] : " + std::string(c.Texts.Name) + "::main() - PROCESSING COMPLETE\n";
+    const std::size_t at = output.find(lastMessage);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.substr(at + lastMessage.size()), c.Ending);
+    EXPECT_EQ(ProgramLog.GetHandler(), c.Texts.KeepHandlerAtEnd ? &PrintMessages : nullptr);
+    ProgramLog.SetHandler(nullptr);
   }
 }
 
