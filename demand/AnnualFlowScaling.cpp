@@ -1,0 +1,150 @@
+#include "demand/AnnualFlowScaling.h"
+
+#include <cmath>
+
+#include "core/FileParser.h"
+
+bool AnnualFlowScaling::SetFleetList(const std::vector<std::string>& names) {
+  std::vector<std::string> sorted;
+  if (!BuildFleetIndex(names, sorted)) return false;
+  return BuildTables(m_start, m_end);
+}
+
+bool AnnualFlowScaling::FillAll(double start, double end, double growth) {
+  if (Objects.empty()) return false;
+  bool filled = true;
+  for (auto& entry : Objects) {
+    AnnualDataTable& table = *entry.second;
+    const std::size_t count = table.GetValueCount();
+    if (!filled || count == 0) {
+      // An empty table stays empty; it and every table after it get the
+      // not-set value.
+      table.Fill(AnnualDataNotSet);
+      filled = false;
+      continue;
+    }
+    const std::uint32_t first = table.GetStart();
+    if (end != AnnualDataNotSet) {
+      if (count == 1) {
+        table.SetValueAt(first, start);
+      } else if (count == 2) {
+        table.SetValueAt(first, start);
+        table.SetValueAt(first + 1, end);
+      } else {
+        const double step = (end - start) / static_cast<double>(count - 1);
+        double value = start;
+        for (std::size_t i = 0; i < count; ++i, value += step)
+          table.SetValueAt(first + static_cast<std::uint32_t>(i), value);
+      }
+    } else if (growth != AnnualDataNotSet) {
+      const double factor = 1.0 + growth * 0.01;
+      for (std::size_t i = 0; i < count; ++i)
+        table.SetValueAt(first + static_cast<std::uint32_t>(i),
+                         std::pow(factor, static_cast<double>(i)) * start);
+    } else {
+      table.Fill(start);
+    }
+  }
+  return filled;
+}
+
+bool AnnualFlowScaling::ReadFromCSV(const std::string& fileName) {
+  const char* method = "ReadFromCSV";
+  Clear();
+  m_fleetIndex.clear();
+  ClearMessages(AllLevels);
+
+  FileParser parser;
+  parser.UseStandardConfiguration();
+  if (!parser.Open(fileName)) {
+    Report(LevelError, method, FormatString("Failed to open '%s' file!", fileName.c_str()));
+    return false;
+  }
+  if (parser.ReadLine() <= 0) return FailRead(LevelError, "Failed to read header line!");
+  if (parser.ParseLine() <= 0) return FailRead(LevelError, "Failed to parse header line!");
+
+  const std::uint32_t headerFields = parser.GetFieldCount();
+  const std::int32_t firstYear = parser.GetFieldAsInt(1);
+  const std::int32_t lastYear = parser.GetFieldAsInt(headerFields == 0 ? 0 : headerFields - 1);
+  // Years are bounded before any table is sized from them.
+  if (firstYear < static_cast<std::int32_t>(DefaultStart) ||
+      lastYear > static_cast<std::int32_t>(DefaultEnd) || lastYear < firstYear)
+    return FailRead(LevelError,
+                    FormatString("Invalid year range %d-%d in header line, years must lie within "
+                                 "%u-%u!",
+                                 firstYear, lastYear, DefaultStart, DefaultEnd));
+  m_start = static_cast<std::uint32_t>(firstYear);
+  m_end = static_cast<std::uint32_t>(lastYear);
+  const std::uint32_t expected = m_end - m_start + 2;
+
+  std::vector<std::string> names;
+  for (std::uint32_t lineNumber = 2; parser.ReadLine() > 0; ++lineNumber) {
+    if (parser.ParseLine() <= 0)
+      return FailRead(LevelError, FormatString("Failed to parse line %u!", lineNumber));
+    if (parser.GetFieldCount() != expected)
+      return FailRead(LevelError, FormatString("Parsed %u fields from line %u, but expected %u fields!",
+                                               parser.GetFieldCount(), lineNumber, expected));
+    names.push_back(parser.GetField(0));
+  }
+  if (!SetFleetList(names)) return FailRead(LevelFatal, "Failed to allocate data block!");
+
+  parser.Rewind();
+  static_cast<void>(parser.ReadLine());
+  for (std::uint32_t lineNumber = 2; parser.ReadLine() > 0; ++lineNumber) {
+    if (parser.ParseLine() <= 0) continue;
+    const StrongPtr<AnnualDataTable> table = FindObject(parser.GetField(0)).Lock();
+    for (std::uint32_t i = 1; i < expected; ++i) {
+      const std::uint32_t year = m_start + i - 1;
+      if (!table || !table->SetValueAt(year, parser.GetFieldAsDouble(i, 0.0)))
+        return FailRead(LevelError,
+                        FormatString("Line %u, Failed to assign value for year %u!", lineNumber, year));
+    }
+  }
+  return true;
+}
+
+bool AnnualFlowScaling::ReadFromFile(const std::string& fileName) {
+  BeginJSONRead();
+  AnnualFlowScalingJSONHandler<AnnualFlowScaling> handler(this);
+  return ParseJSONFile(fileName, handler) == JSONParseStatus::Success && !m_tableRefused && IsValid();
+}
+
+bool AnnualFlowScaling::ReadFromJSON(const std::string& text) {
+  BeginJSONRead();
+  AnnualFlowScalingJSONHandler<AnnualFlowScaling> handler(this);
+  return ParseJSONText(text, handler) && !m_tableRefused && IsValid();
+}
+
+bool AnnualFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
+  if (!stream) return false;
+  std::vector<std::string> fleetLines;
+  GetFleetLines(fleetLines);
+  JSONMemberWriter writer(level);
+  WriteIdentity(writer);
+  writer.Uint64("Start", m_start);
+  writer.Uint64("End", m_end);
+  writer.Uint64("Fleet_Count", m_fleetIndex.size());
+  writer.StringArray("Fleets", fleetLines);
+  return WriteWithTables(stream, writer);
+}
+
+void AnnualFlowScaling::Copy(const AnnualFlowScaling* other) {
+  if (other == nullptr || other == this) return;
+  CopyScaling(*other);
+  m_start = other->m_start;
+  m_end = other->m_end;
+}
+
+void AnnualFlowScaling::CopyFrom(const ModelObject& source) {
+  if (const auto* scaling = dynamic_cast<const AnnualFlowScaling*>(&source)) {
+    Copy(scaling);
+  } else {
+    ModelObject::CopyFrom(source);
+  }
+}
+
+void AnnualFlowScaling::Print(std::uint32_t flags) const {
+  std::vector<std::string> lines;
+  GetFleetLines(lines);
+  if (flags > 1) PrintObjects();
+}

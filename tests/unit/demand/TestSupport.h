@@ -1,0 +1,42 @@
+#pragma once
+
+// Helpers shared by the demand tests: a message handler that captures what
+// the classes report, a scratch folder for files, and fixture paths.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/ErrorManager.h"
+
+namespace demand_test {
+
+// Every record handed to CaptureMessages, formatted as one line each.
+std::vector<std::string>& CapturedLines();
+void CaptureMessages(const ErrorRecord* first, const ErrorRecord* last);
+
+// The formatted lines of a log's kept records.
+std::vector<std::string> RecordLines(const ErrorManager& log);
+
+// tests/data/demand/<name>.
+std::string FixturePath(const std::string& name);
+
+// A fresh folder of its own for one test, removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // Writes `text` to a file of the folder and answers its path.
+  std::string Write(const std::string& name, const std::string& text) const;
+  [[nodiscard]] std::string Path(const std::string& name) const;
+
+ private:
+  std::filesystem::path m_folder;
+};
+
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace demand_test
