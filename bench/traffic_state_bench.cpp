@@ -1,0 +1,127 @@
+// Traffic-state files of 50,000 links x 8 fleets: JSON and binary writes and
+// reads, against RapidJSON parsing the same text with a handler that does
+// nothing and a plain read of the same binary bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <rapidjson/reader.h>
+
+#include "network/TrafficState.h"
+
+namespace {
+
+constexpr std::uint32_t LinkCount = 50000;
+constexpr std::uint32_t FleetCount = 8;
+
+struct Files {
+  std::string json;
+  std::string binary;
+  std::string jsonText;
+  TrafficState state;
+
+  Files() : state("Current_Flows", "veh", "2019-01-01 00:00:00", "2019-12-31 23:59:59") {
+    const auto folder = std::filesystem::temp_directory_path() / "rtc_traffic_state_bench";
+    std::filesystem::create_directories(folder);
+    json = (folder / "state.json").string();
+    binary = (folder / "state.bin").string();
+
+    std::vector<std::string> fleets;
+    for (std::uint32_t k = 0; k < FleetCount; ++k) fleets.push_back("Fleet" + std::to_string(k + 1));
+    std::vector<std::string> links;
+    links.reserve(LinkCount);
+    // Links as a network numbers them: each node has a few outgoing links.
+    for (std::uint32_t i = 0; i < LinkCount; ++i) {
+      links.push_back(std::to_string(1000 + i / 3) + "_" + std::to_string(2000 + i));
+    }
+    state.SetFleetList(fleets);
+    state.SetLinkKeys(links);
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> flow(0.0, 2500.0);
+    for (double& cell : state.Data) cell = flow(random);
+    for (std::uint32_t k = 0; k < FleetCount; ++k) state.SetPCUValue(k, 1.0 + 0.25 * k);
+    state.WriteToFile(json);
+    state.WriteToBinaryFile(binary);
+    std::ifstream in(json, std::ios::binary);
+    jsonText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+Files& Fixture() {
+  static Files files;
+  return files;
+}
+
+// Accepts every event and keeps nothing.
+struct NullHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NullHandler> {
+  bool Default() { return true; }
+};
+
+void BM_JSONWrite(benchmark::State& run) {
+  Files& files = Fixture();
+  for (auto _ : run) benchmark::DoNotOptimize(files.state.WriteToFile(files.json));
+}
+
+void BM_JSONRead(benchmark::State& run) {
+  Files& files = Fixture();
+  for (auto _ : run) {
+    TrafficState state;
+    if (!state.ReadFromFile(files.json)) run.SkipWithError("read failed");
+    benchmark::DoNotOptimize(state.Data.data());
+  }
+}
+
+void BM_RapidJSONNullParse(benchmark::State& run) {
+  Files& files = Fixture();
+  for (auto _ : run) {
+    NullHandler handler;
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream(files.jsonText.c_str());
+    if (reader.Parse(stream, handler).IsError()) run.SkipWithError("parse failed");
+  }
+}
+
+void BM_BinaryWrite(benchmark::State& run) {
+  Files& files = Fixture();
+  for (auto _ : run) benchmark::DoNotOptimize(files.state.WriteToBinaryFile(files.binary));
+}
+
+void BM_BinaryRead(benchmark::State& run) {
+  Files& files = Fixture();
+  TrafficState state = files.state;
+  for (auto _ : run) {
+    if (!state.ReadFromBinaryFile(files.binary)) run.SkipWithError("read failed");
+    benchmark::DoNotOptimize(state.Data.data());
+  }
+}
+
+void BM_PlainBinaryRead(benchmark::State& run) {
+  Files& files = Fixture();
+  std::vector<double> cells(static_cast<std::size_t>(LinkCount) * FleetCount);
+  for (auto _ : run) {
+    std::ifstream in(files.binary, std::ios::binary);
+    std::uint32_t count = 0;
+    in.read(reinterpret_cast<char*>(&count), sizeof(count));
+    in.read(reinterpret_cast<char*>(cells.data()),
+            static_cast<std::streamsize>(sizeof(double) * cells.size()));
+    benchmark::DoNotOptimize(cells.data());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_JSONWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JSONRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJSONNullParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBinaryRead)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

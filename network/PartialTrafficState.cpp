@@ -1,0 +1,283 @@
+#include "network/PartialTrafficState.h"
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "core/FileParser.h"
+#include "core/StringUtils.h"
+#include "network/PartialTrafficStateJSONHandler.h"
+#include "network/TrafficRecordText.h"
+
+namespace {
+
+constexpr char ClassName[] = "PartialTrafficState";
+
+std::uint32_t YearOfBound(const TimeWindow& window, std::int32_t seconds) {
+  std::int32_t hour = -1;
+  std::int32_t minute = -1;
+  std::int32_t second = -1;
+  std::int32_t day = -1;
+  std::int32_t month = -1;
+  std::int32_t year = -1;
+  window.SecondsToDateTime(seconds, hour, minute, second, day, month, year);
+  return static_cast<std::uint32_t>(year);
+}
+
+// A 32-bit signed field widened to 64 bits, as the CSV readers take IDs.
+std::uint64_t WidenedInt(std::int32_t value) {
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+}
+
+double ClampUnitRange(double value) {
+  if (std::isnan(value)) return 0.0;
+  return value < 0.0 ? 0.0 : (value > 10.0 ? 10.0 : value);
+}
+
+}  // namespace
+
+std::pair<std::uint64_t, std::uint64_t> ParseLinkKey(const std::string& text) {
+  return traffic_text::ParseKeyPair(text);
+}
+
+PartialTrafficState::PartialTrafficState(const std::string& key, const std::string& start,
+                                         const std::string& end, double pcuValue)
+    : ModelObject(0, 0, key), PCU_Value(pcuValue) {
+  Period.Window.SetStartString(start);
+  Period.Window.SetEndString(end);
+  Period.Mask.SetFromTimeWindow(Period.Window);
+  SetBaseYear(2000);
+}
+
+PartialTrafficState::PartialTrafficState(std::uint64_t id1, std::uint64_t id2,
+                                         const std::string& key, const std::string& start,
+                                         const std::string& end, std::uint32_t baseYear,
+                                         double pcuValue, std::uint32_t defaultOp,
+                                         std::uint32_t flowMode, std::uint32_t precision,
+                                         bool useSci)
+    : PartialTrafficState(key, start, end, pcuValue) {
+  ID1 = id1;
+  ID2 = id2;
+  SetBaseYear(baseYear);
+  Default_Op = defaultOp;
+  Flow_Mode = flowMode;
+  SetPrecision(precision);
+  UseSci = useSci;
+}
+
+PartialTrafficState::~PartialTrafficState() = default;
+
+bool PartialTrafficState::IsValid() const { return !LinkValues.empty(); }
+
+void PartialTrafficState::Copy(const PartialTrafficState* source) {
+  if (source == nullptr || source == this) return;
+  CopyFrom(*source);
+  UseSci = source->UseSci;
+  Precision = source->Precision;
+  Base_Year = source->Base_Year;
+  PCU_Value = source->PCU_Value;
+  LinkValues = source->LinkValues;
+  LinkIndex = source->LinkIndex;
+  Default_Op = source->Default_Op;
+  Flow_Mode = source->Flow_Mode;
+  ProcessMode = source->ProcessMode;
+  Period = source->Period;
+  Units = source->Units;
+}
+
+void PartialTrafficState::Clear() {}
+
+void PartialTrafficState::ClearLinkValues() {
+  LinkValues.clear();
+  LinkIndex.clear();
+}
+
+bool PartialTrafficState::AddLinkValue(std::uint64_t aNode, std::uint64_t bNode, double value) {
+  if (LinkValues.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
+  const auto inserted =
+      LinkIndex.try_emplace(LinkKeyType(aNode, bNode), static_cast<std::uint32_t>(LinkValues.size()));
+  if (!inserted.second) return false;
+  LinkValues.push_back(LinkValue{aNode, bNode, value});
+  return true;
+}
+
+bool PartialTrafficState::ChangeLinkKey(std::uint64_t oldA, std::uint64_t oldB, std::uint64_t newA,
+                                        std::uint64_t newB) {
+  const auto found = LinkIndex.find(LinkKeyType(oldA, oldB));
+  if (found == LinkIndex.end()) return false;
+  const LinkKeyType newKey(newA, newB);
+  if (found->first == newKey) return true;  // nothing to move
+  // Another entry already holds the new key: refuse rather than leave two
+  // entries under one key.
+  if (LinkIndex.find(newKey) != LinkIndex.end()) return false;
+  const std::uint32_t position = found->second;
+  LinkValues[position].ANode = newA;
+  LinkValues[position].BNode = newB;
+  LinkIndex.erase(found);
+  LinkIndex.emplace(newKey, position);
+  return true;
+}
+
+bool PartialTrafficState::ShiftPeriod(std::int32_t seconds) {
+  const TimeWindow& window = Period.Window;
+  if (window.Start < 0 || window.End < 0) return false;
+  const std::int64_t lower = window.LowerBound;
+  const std::int64_t limit = window.Limit;
+  const std::int64_t newStart = static_cast<std::int64_t>(window.Start) + seconds;
+  const std::int64_t newEnd = static_cast<std::int64_t>(window.End) + seconds;
+  if (newStart < lower || newStart > limit || newEnd < lower || newEnd > limit) return false;
+  if (newEnd < newStart) return false;
+  Period.Window.Start = static_cast<std::int32_t>(newStart);
+  Period.Window.End = static_cast<std::int32_t>(newEnd);
+  return true;
+}
+
+void PartialTrafficState::SetBaseYear(std::uint32_t year) {
+  const std::uint32_t startYear = YearOfBound(Period.Window, Period.Window.Start);
+  const std::uint32_t endYear = YearOfBound(Period.Window, Period.Window.End);
+  const std::uint32_t capped = year <= endYear ? year : endYear;
+  Base_Year = startYear < capped ? capped : startYear;
+}
+
+const LinkValue* PartialTrafficState::FindLinkValue(std::uint64_t aNode,
+                                                    std::uint64_t bNode) const {
+  const auto found = LinkIndex.find(LinkKeyType(aNode, bNode));
+  return found == LinkIndex.end() ? nullptr : &LinkValues[found->second];
+}
+
+// ---- CSV form ----------------------------------------------------------------
+
+bool PartialTrafficState::ReadFromCSV(const std::string& path) {
+  static constexpr char Method[] = "ReadFromCSV";
+  ClearMessages(AllLevels);
+  ClearLinkValues();
+
+  FileParser parser;
+  parser.UseStandardConfiguration();
+  if (!parser.Open(path)) {
+    AddMessage(FormatString("Failed to open '%s' file!", path.c_str()), LevelError, ClassName,
+               Method);
+    return false;
+  }
+
+  const auto fail = [this](const std::string& message) {
+    AddMessage(message, LevelError, ClassName, Method);
+    ClearLinkValues();
+    AddMessage(FormatString("Clearing %s contents after failed load!", ClassName), LevelInfo,
+               ClassName, Method);
+    return false;
+  };
+
+  if (parser.ReadLine() < 0) return fail("Failed to read header line!");
+  if (parser.ParseLine() <= 0) return fail("Failed to parse header line!");
+  if (const std::uint32_t count = parser.GetFieldCount(); count != 3) {
+    return fail(FormatString("Header line contained %u fields, but %u fields were expected!",
+                             count, 3U));
+  }
+
+  std::uint32_t line = 1;
+  while (parser.ReadLine() > 0) {
+    ++line;
+    if (parser.ParseLine() <= 0) return fail(FormatString("Failed to parse line %u!", line));
+    if (const std::uint32_t count = parser.GetFieldCount(); count != 3) {
+      return fail(
+          FormatString("Line %u, Read %u fields, but %u were expected!", line, count, 3U));
+    }
+    const std::string& first = parser.GetField(0);
+    const std::string& second = parser.GetField(1);
+    if (traffic_text::IsNumberText(first) && traffic_text::IsNumberText(second)) {
+      if (!AddLinkValue(WidenedInt(parser.GetFieldAsInt(0)), WidenedInt(parser.GetFieldAsInt(1)),
+                        parser.GetFieldAsDouble(2, 0.0))) {
+        return fail(FormatString("Line %u, Failed to set value!", line));
+      }
+      continue;
+    }
+    if (StringNaturalCompare(first, "ID1") == 0) {
+      ID1 = WidenedInt(parser.GetFieldAsInt(1));
+    } else if (StringNaturalCompare(first, "ID2") == 0) {
+      ID2 = WidenedInt(parser.GetFieldAsInt(1));
+    } else if (StringNaturalCompare(first, "Key") == 0) {
+      Key = second;
+    } else if (StringNaturalCompare(first, "Start") == 0) {
+      if (!Period.Window.SetStartString(second)) {
+        return fail(FormatString("Line %u, Failed to set start date '%s'!", line, second.c_str()));
+      }
+    } else if (StringNaturalCompare(first, "End") == 0) {
+      if (!Period.Window.SetEndString(second)) {
+        return fail(FormatString("Line %u, Failed to set end date '%s'!", line, second.c_str()));
+      }
+    } else if (StringNaturalCompare(first, "PCU_Value") == 0) {
+      PCU_Value = ClampUnitRange(parser.GetFieldAsDouble(1, 0.0));
+    } else if (StringNaturalCompare(first, "Units") == 0) {
+      Units = second;
+    } else {
+      return fail(
+          FormatString("Line %u contained an unknown keyword '%s'!", line, first.c_str()));
+    }
+  }
+
+  Period.Mask.SetFromTimeWindow(Period.Window);
+  SetBaseYear(static_cast<std::uint32_t>(Period.Window.GetStartYear()));
+  return true;
+}
+
+// ---- JSON form ---------------------------------------------------------------
+
+std::string PartialTrafficState::FormatLinkLine(std::size_t position) const {
+  if (position >= LinkValues.size()) return UndefinedString;
+  const LinkValue& entry = LinkValues[position];
+  std::string line = std::to_string(entry.ANode);
+  line += ',';
+  line += std::to_string(entry.BNode);
+  line += ',';
+  traffic_text::AppendDouble(line, entry.Value, Precision, UseSci);
+  return line;
+}
+
+void PartialTrafficState::AppendJSON(std::string& out, std::uint32_t level) const {
+  traffic_text::JSONObjectText object(out, level);
+  object.StringMember("Type", GetTypeName());
+  object.UnsignedMember("ID1", ID1);
+  object.UnsignedMember("ID2", ID2);
+  object.StringMember("Key", Key);
+  object.StringMember("Start", Period.Window.GetStartString());
+  object.StringMember("End", Period.Window.GetEndString());
+  object.StringMember("Units", Units);
+  object.StringMember("Mask", Period.Mask.ToString());
+  object.UnsignedMember("Base_Year", Base_Year);
+  object.UnsignedMember("Default_Op", Default_Op);
+  object.UnsignedMember("Flow_Mode", Flow_Mode);
+  object.DoubleMember("PCU_Value", PCU_Value);
+  object.UnsignedMember("Precision", Precision);
+  object.BoolMember("UseSci", UseSci);
+  object.UnsignedMember("Data_Count", LinkValues.size());
+  object.BeginArray("Data_Values");
+  for (std::size_t i = 0; i < LinkValues.size(); ++i) {
+    traffic_text::AppendJSONString(object.ArrayElement(), FormatLinkLine(i));
+  }
+  object.EndArray();
+  object.Close();
+}
+
+bool PartialTrafficState::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
+  if (!stream.good()) return false;
+  std::string text;
+  AppendJSON(text, level);
+  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return !stream.fail();
+}
+
+bool PartialTrafficState::ReadFromJSON(const std::string& text) {
+  PartialTrafficStateJSONHandler<PartialTrafficState> handler(this);
+  return ParseJSONText(text, handler) && IsValid();
+}
+
+bool PartialTrafficState::ReadFromFile(const std::string& path) {
+  std::ifstream stream(path, std::ios::in | std::ios::binary);
+  if (!stream.is_open()) return false;
+  const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  if (stream.bad()) return false;
+  return ReadFromJSON(text);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+// The JSON reader of one partial traffic state, and the reader of a manager
+// file of partial traffic states.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/ModelObjectManager.h"
+#include "core/ModelObjectReaderHandler.h"
+#include "core/StringUtils.h"
+
+template <class T>
+class PartialTrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
+ public:
+  using Base = ModelObjectReaderHandler<T>;
+  using typename Base::SizeType;
+  using Base::GetTarget;
+  using Base::MemberIs;
+
+  explicit PartialTrafficStateJSONHandler(T* target = nullptr) : Base(target) {}
+
+  bool Uint(unsigned value) override {
+    T* target = GetTarget();
+    if (target == nullptr) return false;
+    if (MemberIs("Data_Count")) {
+      DataCount = value;
+    } else if (MemberIs("Base_Year")) {
+      target->SetBaseYear(value);
+    } else if (MemberIs("Precision")) {
+      target->Precision = value < 16 ? value : 16;
+    } else if (MemberIs("Default_Op")) {
+      if (value < 8) target->Default_Op = value;
+    } else if (MemberIs("Flow_Mode")) {
+      target->Flow_Mode = value;
+    } else {
+      return Base::Uint(value);
+    }
+    return true;
+  }
+
+  bool String(const char* text, SizeType length, bool copy) override {
+    T* target = GetTarget();
+    if (target == nullptr) return false;
+    if (InArray) {
+      // "A,B,value"; strings of another shape are passed over.
+      const std::vector<std::string> pieces = SplitString(std::string(text, length), ",");
+      if (pieces.size() == 3) {
+        static_cast<void>(target->AddLinkValue(StringToUInt64(pieces[0]), StringToUInt64(pieces[1]),
+                                               std::atof(pieces[2].c_str())));
+      }
+      return true;
+    }
+    if (MemberIs("Start")) {
+      target->Period.Window.SetStartString(std::string_view(text, length));
+    } else if (MemberIs("End")) {
+      target->Period.Window.SetEndString(std::string_view(text, length));
+    } else if (MemberIs("Mask")) {
+      target->Period.Mask.FromString(std::string_view(text, length));
+    } else if (MemberIs("Units")) {
+      target->Units = json_detail::TextUpToNul(text, length);
+    } else {
+      return Base::String(text, length, copy);  // "Key"; "Type" and others ignored
+    }
+    return true;
+  }
+
+  bool StartArray() override {
+    InArray = true;
+    return true;
+  }
+  bool EndArray(SizeType /*elementCount*/) override {
+    InArray = false;
+    return true;
+  }
+
+  bool Bool(bool value) override {
+    T* target = GetTarget();
+    if (target == nullptr) return false;
+    if (MemberIs("UseSci")) target->UseSci = value;
+    return true;
+  }
+
+  bool Double(double value) override {
+    T* target = GetTarget();
+    if (target == nullptr) return false;
+    if (MemberIs("PCU_Value")) {
+      target->PCU_Value = std::isnan(value) ? 0.0 : (value < 0.0 ? 0.0 : (value > 10.0 ? 10.0 : value));
+    }
+    return true;
+  }
+
+ protected:
+  bool InArray = false;
+  std::uint32_t DataCount = 0;  // kept, not used
+};
+
+// The reader of a manager file of partial traffic states; adds nothing.
+template <class M>
+class PartialTrafficStateManagerJSONHandler : public ManagerBaseReaderHandler<M> {
+ public:
+  explicit PartialTrafficStateManagerJSONHandler(M* manager = nullptr)
+      : ManagerBaseReaderHandler<M>(manager) {}
+};

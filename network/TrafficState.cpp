@@ -1,0 +1,307 @@
+#include "network/TrafficState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "network/PartialTrafficState.h"
+#include "network/TrafficRecordText.h"
+
+namespace {
+
+// Calendar year of a bound of the window; 4294967295 for an unset bound (the
+// comparisons of SetBaseYear are unsigned).
+std::uint32_t YearOfBound(const TimeWindow& window, std::int32_t seconds) {
+  std::int32_t hour = -1;
+  std::int32_t minute = -1;
+  std::int32_t second = -1;
+  std::int32_t day = -1;
+  std::int32_t month = -1;
+  std::int32_t year = -1;
+  window.SecondsToDateTime(seconds, hour, minute, second, day, month, year);
+  return static_cast<std::uint32_t>(year);
+}
+
+}  // namespace
+
+double ClampPCUValue(double value) {
+  if (value > 10.0) value = 10.0;
+  if (!(value > 0.0)) value = 0.0;
+  return value;
+}
+
+TrafficState::TrafficState(const std::string& key, const std::string& units,
+                           const std::string& start, const std::string& end)
+    : ModelObject(0, 0, key) {
+  Period.Window.SetStartString(start);
+  Period.Window.SetEndString(end);
+  Period.Mask.SetFromTimeWindow(Period.Window);
+  SetBaseYear(2000);
+  if (!units.empty()) Units = units;
+}
+
+TrafficState::~TrafficState() = default;
+
+bool TrafficState::IsValid() const {
+  const std::size_t fleets = FleetMap.size();
+  const std::size_t links = LinkMap.size();
+  return fleets > 0 && links > 0 && Data.size() == links * fleets && PCU_Values.size() == fleets;
+}
+
+void TrafficState::Clear() {
+  LinkMap.clear();
+  FleetMap.clear();
+  Data.clear();
+  PCU_Values.clear();
+  Base_Year = 2000;
+}
+
+void TrafficState::PrintTable(std::uint32_t /*level*/) const {}
+
+void TrafficState::Copy(const TrafficState& source) {
+  if (&source == this) return;
+  CopyFrom(source);
+  UseSci = source.UseSci;
+  Precision = source.Precision;
+  Base_Year = source.Base_Year;
+  Period = source.Period;
+  Units = source.Units;
+  LinkMap = source.LinkMap;
+  FleetMap = source.FleetMap;
+  Data = source.Data;
+  PCU_Values = source.PCU_Values;
+  Default_Op = source.Default_Op;
+}
+
+// ---- Header ----------------------------------------------------------------
+
+void TrafficState::SetUnits(const std::string& units) {
+  Units = UndefinedString;
+  if (!units.empty()) Units = units;
+}
+
+void TrafficState::SetBaseYear(std::uint32_t year) {
+  const std::uint32_t startYear = YearOfBound(Period.Window, Period.Window.Start);
+  const std::uint32_t endYear = YearOfBound(Period.Window, Period.Window.End);
+  const std::uint32_t capped = year <= endYear ? year : endYear;
+  Base_Year = startYear < capped ? capped : startYear;
+}
+
+void TrafficState::SetPrecision(std::uint32_t precision) {
+  Precision = precision > 16 ? 16 : precision;
+}
+
+// ---- Fleets ----------------------------------------------------------------
+
+void TrafficState::ResetCellsIfComplete() {
+  if (!LinkMap.empty() && !FleetMap.empty()) Data.assign(LinkMap.size() * FleetMap.size(), 0.0);
+}
+
+bool TrafficState::SetFleetList(const std::vector<std::string>& names) {
+  FleetMap.clear();
+  PCU_Values.clear();
+  if (names.empty()) return false;
+
+  std::vector<std::string> worked;
+  worked.reserve(names.size());
+  for (const auto& name : names) {
+    if (name.empty()) continue;
+    if (!worked.empty() && worked.back() == name) continue;  // adjacent repeat
+    worked.push_back(name);
+  }
+  std::stable_sort(worked.begin(), worked.end(), StringNaturalSortCriterion());
+
+  std::uint32_t column = 0;
+  for (const auto& name : worked) FleetMap.try_emplace(name, column++);
+
+  if (FleetMap.size() != worked.size()) return false;
+  PCU_Values.assign(FleetMap.size(), 1.0);
+  if (!LinkMap.empty()) Data.assign(LinkMap.size() * FleetMap.size(), 0.0);
+  return true;
+}
+
+bool TrafficState::SetFleets(const std::string& names, std::uint32_t expectedCount) {
+  FleetMap.clear();
+  PCU_Values.clear();
+  if (!names.empty()) {
+    std::vector<std::string> pieces;
+    traffic_text::ForEachCommaPiece(names, [&pieces](std::string_view piece) {
+      if (!piece.empty()) pieces.emplace_back(piece);
+    });
+    SetFleetList(pieces);
+  }
+  return FleetMap.size() == expectedCount;
+}
+
+bool TrafficState::SetPCUValue(std::uint32_t column, double value) {
+  if (PCU_Values.empty() || column >= PCU_Values.size()) return false;
+  PCU_Values[column] = ClampPCUValue(value);
+  return true;
+}
+
+bool TrafficState::SetFleetPCUValue(const std::string& fleet, double value) {
+  return SetPCUValue(GetFleetIndex(fleet), value);
+}
+
+std::uint32_t TrafficState::GetFleetIndex(const std::string& fleet) const {
+  const auto found = FleetMap.find(fleet);
+  return found == FleetMap.end() ? GetFleetCount() : found->second;
+}
+
+bool TrafficState::HasFleet(const std::string& fleet) const {
+  return FleetMap.find(fleet) != FleetMap.end();
+}
+
+std::vector<std::string> TrafficState::GetFleetNames() const {
+  std::vector<std::string> names(FleetMap.size());
+  for (const auto& [name, column] : FleetMap) {
+    if (column < names.size()) names[column] = name;
+  }
+  return names;
+}
+
+// ---- Links and cells -------------------------------------------------------
+
+bool TrafficState::SetLinkKeys(const std::vector<std::string>& keys) {
+  std::vector<std::string_view> views(keys.begin(), keys.end());
+  return SetLinkKeyViews(views);
+}
+
+bool TrafficState::SetLinkKeyViews(std::vector<std::string_view>& keys) {
+  LinkMap.clear();
+  if (keys.empty()) return false;
+
+  // Drop empty texts and merge adjacent repeats, in place.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].empty()) continue;
+    if (kept > 0 && keys[kept - 1] == keys[i]) continue;
+    keys[kept++] = keys[i];
+  }
+  keys.resize(kept);
+
+  std::uint32_t row = 0;
+  for (const auto text : keys) {
+    const auto key = traffic_text::ParseKeyPair(text);
+    if (key.first == traffic_text::NoKeyHalf || key.second == traffic_text::NoKeyHalf) break;
+    // Keys in ascending order (the writer's order) land at the end in O(1).
+    auto hint = LinkMap.end();
+    if (!LinkMap.empty() && !(std::prev(hint)->first < key)) hint = LinkMap.lower_bound(key);
+    if (hint == LinkMap.end() || hint->first != key) LinkMap.emplace_hint(hint, key, row);
+    ++row;
+  }
+  if (LinkMap.size() != keys.size()) return false;
+  if (!FleetMap.empty()) Data.assign(LinkMap.size() * FleetMap.size(), 0.0);
+  return true;
+}
+
+std::uint32_t TrafficState::GetLinkIndex(std::uint64_t aNode, std::uint64_t bNode) const {
+  const auto found = LinkMap.find(LinkKeyType(aNode, bNode));
+  return found == LinkMap.end() ? GetLinkCount() : found->second;
+}
+
+bool TrafficState::SetLinkValues(LinkMapType::const_iterator link, double value) {
+  const std::size_t fleets = FleetMap.size();
+  if (Data.empty() || fleets == 0 || link == LinkMap.end()) return false;
+  const std::size_t first = static_cast<std::size_t>(link->second) * fleets;
+  if (first + fleets > Data.size()) return false;
+  std::fill_n(Data.begin() + static_cast<std::ptrdiff_t>(first), fleets, value);
+  return true;
+}
+
+double TrafficState::GetLinkPCUFlow(LinkMapType::const_iterator link,
+                                    std::uint32_t excludedColumn) const {
+  if (link == LinkMap.end()) return 0.0;
+  return GetRowPCUFlow(link->second, excludedColumn);
+}
+
+double TrafficState::GetRowPCUFlow(std::uint32_t row, std::uint32_t excludedColumn) const {
+  const std::size_t fleets = FleetMap.size();
+  if (PCU_Values.size() < fleets) return 0.0;
+  const std::size_t first = static_cast<std::size_t>(row) * fleets;
+  if (fleets == 0 || first + fleets > Data.size()) return 0.0;
+  const double* cells = Data.data() + first;
+  double flow = 0.0;
+  for (std::size_t k = 0; k < fleets; ++k) {
+    if (k != excludedColumn) flow += cells[k] * PCU_Values[k];
+  }
+  return flow;
+}
+
+double TrafficState::GetFirstFleetTotal() const {
+  const std::size_t fleets = FleetMap.size();
+  const std::size_t links = LinkMap.size();
+  if (Data.empty() || fleets == 0 || links == 0) return 0.0;
+  double total = 0.0;
+  for (std::size_t offset = 0; offset < Data.size() && offset < links * fleets; offset += fleets) {
+    total += Data[offset];
+  }
+  return total;
+}
+
+// ---- Arithmetic ------------------------------------------------------------
+
+TrafficState& TrafficState::operator*=(double factor) {
+  for (double& cell : Data) cell *= factor;
+  return *this;
+}
+
+TrafficState& TrafficState::operator+=(const TrafficState& other) {
+  if (Data.empty() || Data.size() != other.Data.size()) return *this;
+  VectorAdd(Data.begin(), Data.end(), other.Data.begin(), Data.begin());
+  return *this;
+}
+
+TrafficState& TrafficState::operator-=(const TrafficState& other) {
+  if (Data.empty() || Data.size() != other.Data.size()) return *this;
+  VectorSubtract(Data.begin(), Data.end(), other.Data.begin(), Data.begin());
+  return *this;
+}
+
+bool TrafficState::CopyFleetData(const TrafficState& source, const std::string& fleet, bool add,
+                                 double factor) {
+  const std::size_t fleets = FleetMap.size();
+  const std::size_t sourceFleets = source.FleetMap.size();
+  const std::size_t links = LinkMap.size();
+  const std::uint32_t column = GetFleetIndex(fleet);
+  const std::uint32_t sourceColumn = source.GetFleetIndex(fleet);
+  if (column >= fleets || sourceColumn >= sourceFleets) return false;
+  if (links == 0 || links != source.LinkMap.size()) return false;
+  // Both tables must be whole, or the row walk would leave them.
+  if (Data.size() != links * fleets || source.Data.size() != links * sourceFleets) return false;
+
+  double* target = Data.data() + column;
+  const double* from = source.Data.data() + sourceColumn;
+  for (std::size_t r = 0; r < links; ++r) {
+    const double value = from[r * sourceFleets] * factor;
+    if (add) {
+      target[r * fleets] += value;
+    } else {
+      target[r * fleets] = value;
+    }
+  }
+  return true;
+}
+
+TrafficState& TrafficState::LogAddPartialTrafficState(const PartialTrafficState& partial) {
+  if (Data.empty() || partial.LinkValues.empty()) return *this;
+  const std::size_t fleets = FleetMap.size();
+  const std::uint32_t column = GetFleetIndex(partial.Key);
+  if (column >= fleets) return *this;
+  for (const auto& entry : partial.LinkValues) {
+    const std::uint32_t row = GetLinkIndex(entry.ANode, entry.BNode);
+    if (row >= LinkMap.size()) continue;
+    const std::size_t index = static_cast<std::size_t>(row) * fleets + column;
+    if (index >= Data.size()) continue;
+    Data[index] = LogSum(entry.Value, Data[index]);
+  }
+  return *this;
+}
+
+bool TransferFleetData(const std::string& fleet, bool add, WeakPtr<TrafficState> source,
+                       WeakPtr<TrafficState> target, double factor) {
+  StrongPtr<TrafficState> lockedSource(source);
+  StrongPtr<TrafficState> lockedTarget(target);
+  if (lockedSource.Get() == nullptr || lockedTarget.Get() == nullptr) return false;
+  return lockedTarget.Get()->CopyFleetData(*lockedSource.Get(), fleet, add, factor);
+}

@@ -1,0 +1,413 @@
+// The three file forms of a traffic state: JSON (written and read), binary
+// (written and read) and CSV (read only).
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include <rapidjson/reader.h>
+
+#include "core/FileParser.h"
+#include "network/TrafficRecordText.h"
+#include "network/TrafficState.h"
+#include "network/TrafficStateJSONHandler.h"
+
+namespace {
+
+constexpr char ClassName[] = "TrafficState";
+
+std::uint64_t WidenedInt(std::int32_t value) {
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+}
+
+// The cells travel little-endian.
+void SwapBytesIfBigEndian([[maybe_unused]] void* data, [[maybe_unused]] std::size_t count,
+                          [[maybe_unused]] std::size_t width) {
+  if constexpr (std::endian::native == std::endian::big) {
+    auto* bytes = static_cast<unsigned char*>(data);
+    for (std::size_t i = 0; i < count; ++i) std::reverse(bytes + i * width, bytes + (i + 1) * width);
+  }
+}
+
+}  // namespace
+
+// ---- Lists as strings of nine items ------------------------------------------
+
+std::uint32_t TrafficState::GetFleetLines(std::vector<std::string>& lines) const {
+  lines.clear();
+  const std::vector<std::string> names = GetFleetNames();
+  return traffic_text::BuildNineItemLines(
+      names.size(), [&names](std::string& out, std::size_t i) { out += names[i]; },
+      [&lines](const std::string& line) { lines.push_back(line); });
+}
+
+std::uint32_t TrafficState::GetPCULines(std::vector<std::string>& lines) const {
+  lines.clear();
+  return traffic_text::BuildNineItemLines(
+      PCU_Values.size(),
+      [this](std::string& out, std::size_t i) {
+        traffic_text::AppendDouble(out, PCU_Values[i], Precision, UseSci);
+      },
+      [&lines](const std::string& line) { lines.push_back(line); });
+}
+
+namespace {
+// Link keys in row order (the map is in key order).
+std::vector<TrafficState::LinkKeyType> KeysInRowOrder(const TrafficState::LinkMapType& links) {
+  std::vector<TrafficState::LinkKeyType> keys(links.size());
+  for (const auto& [key, row] : links) {
+    if (row < keys.size()) keys[row] = key;
+  }
+  return keys;
+}
+
+void AppendLinkKey(std::string& out, const TrafficState::LinkKeyType& key) {
+  out += std::to_string(key.first);
+  out += '_';
+  out += std::to_string(key.second);
+}
+}  // namespace
+
+std::uint32_t TrafficState::GetLinkLines(std::vector<std::string>& lines) const {
+  lines.clear();
+  const auto keys = KeysInRowOrder(LinkMap);
+  return traffic_text::BuildNineItemLines(
+      keys.size(), [&keys](std::string& out, std::size_t i) { AppendLinkKey(out, keys[i]); },
+      [&lines](const std::string& line) { lines.push_back(line); });
+}
+
+std::uint32_t TrafficState::GetDataLines(std::vector<std::string>& lines) const {
+  lines.clear();
+  return traffic_text::BuildNineItemLines(
+      Data.size(),
+      [this](std::string& out, std::size_t i) {
+        traffic_text::AppendDouble(out, Data[i], Precision, UseSci);
+      },
+      [&lines](const std::string& line) { lines.push_back(line); });
+}
+
+// ---- JSON form -----------------------------------------------------------------
+
+void TrafficState::AppendJSON(std::string& out, std::uint32_t level) const {
+  const std::vector<std::string> fleetNames = GetFleetNames();
+  const auto linkKeys = KeysInRowOrder(LinkMap);
+  out.reserve(out.size() + 512 + 16 * linkKeys.size() + (Precision + 8) * Data.size());
+
+  traffic_text::JSONObjectText object(out, level);
+  object.StringMember("Type", GetTypeName());
+  object.UnsignedMember("ID1", ID1);
+  object.UnsignedMember("ID2", ID2);
+  object.StringMember("Key", Key);
+  object.StringMember("Units", Units);
+  object.StringMember("Start", Period.Window.GetStartString());
+  object.StringMember("End", Period.Window.GetEndString());
+  object.StringMember("Mask", Period.Mask.ToString());
+  object.UnsignedMember("Base_Year", Base_Year);
+  object.UnsignedMember("Default_Op", Default_Op);
+  object.UnsignedMember("Precision", Precision);
+  object.BoolMember("UseSci", UseSci);
+
+  const auto emitElement = [&object](const std::string& line) {
+    traffic_text::AppendJSONString(object.ArrayElement(), line);
+  };
+
+  object.UnsignedMember("Fleet_Count", fleetNames.size());
+  object.BeginArray("Fleets");
+  traffic_text::BuildNineItemLines(
+      fleetNames.size(), [&fleetNames](std::string& line, std::size_t i) { line += fleetNames[i]; },
+      emitElement);
+  object.EndArray();
+
+  object.UnsignedMember("PCU_Count", fleetNames.size());
+  object.BeginArray("PCU_Values");
+  traffic_text::BuildNineItemLines(
+      PCU_Values.size(),
+      [this](std::string& line, std::size_t i) {
+        traffic_text::AppendDouble(line, PCU_Values[i], Precision, UseSci);
+      },
+      emitElement);
+  object.EndArray();
+
+  object.UnsignedMember("Link_Count", linkKeys.size());
+  object.BeginArray("Links");
+  traffic_text::BuildNineItemLines(
+      linkKeys.size(),
+      [&linkKeys](std::string& line, std::size_t i) { AppendLinkKey(line, linkKeys[i]); },
+      emitElement);
+  object.EndArray();
+
+  object.UnsignedMember("Data_Count", Data.size());
+  object.BeginArray("Data");
+  traffic_text::BuildNineItemLines(
+      Data.size(),
+      [this](std::string& line, std::size_t i) {
+        traffic_text::AppendDouble(line, Data[i], Precision, UseSci);
+      },
+      emitElement);
+  object.EndArray();
+  object.Close();
+}
+
+bool TrafficState::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
+  if (!stream.good()) return false;
+  std::string text;
+  AppendJSON(text, level);
+  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return !stream.fail();
+}
+
+bool TrafficState::WriteToFile(const std::string& path) const {
+  std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!stream.good()) return false;
+  if (!WriteToJSON(stream, 1)) return false;
+  stream.flush();
+  return stream.good();
+}
+
+bool TrafficState::ReadFromJSON(const std::string& text) {
+  TrafficStateJSONHandler<TrafficState> handler(this);
+  if (!ParseJSONText(text, handler)) return false;
+  return IsValid();
+}
+
+bool TrafficState::ReadFromFile(const std::string& path) {
+  std::ifstream stream(path, std::ios::in | std::ios::binary);
+  if (!stream.is_open() || stream.fail()) return false;
+  std::string text;
+  stream.seekg(0, std::ios::end);
+  const std::streamoff length = stream.tellg();
+  stream.seekg(0, std::ios::beg);
+  if (length > 0) {
+    text.resize(static_cast<std::size_t>(length));
+    stream.read(text.data(), static_cast<std::streamsize>(length));
+    text.resize(static_cast<std::size_t>(stream.gcount()));
+  }
+  if (stream.bad()) return false;
+  // The text is ours: parse it in place, without copying every string.
+  TrafficStateJSONHandler<TrafficState> handler(this);
+  rapidjson::InsituStringStream source(text.data());
+  rapidjson::Reader reader;
+  const auto flags = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
+  if (reader.Parse<flags>(source, handler).IsError()) return false;
+  return IsValid();
+}
+
+bool TrafficState::SetDataFromText(std::string_view text, std::uint32_t expectedCount) {
+  Data.clear();
+  if (!text.empty()) {
+    // A piece takes at least one character and its comma.
+    Data.reserve(std::min<std::size_t>(expectedCount, text.size() / 2 + 1));
+    traffic_text::AppendCommaSeparatedDoubles(text, Data);
+  }
+  return Data.size() == expectedCount;
+}
+
+bool TrafficState::SetLinksFromText(std::string_view text, std::uint32_t expectedCount) {
+  if (!text.empty()) {
+    std::vector<std::string_view> pieces;
+    pieces.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1);
+    traffic_text::ForEachCommaPiece(text,
+                                    [&pieces](std::string_view piece) { pieces.push_back(piece); });
+    SetLinkKeyViews(pieces);
+  }
+  return LinkMap.size() == expectedCount;
+}
+
+bool TrafficState::SetPCUValuesFromText(std::string_view text, std::uint32_t expectedCount) {
+  // A count that neither the fleets nor the text can account for would only
+  // allocate a list that leaves the state invalid.
+  if (expectedCount > FleetMap.size() && expectedCount > text.size() + 1) {
+    PCU_Values.clear();
+    return true;
+  }
+  PCU_Values.assign(expectedCount, 1.0);
+  std::size_t index = 0;
+  traffic_text::ForEachCommaPiece(text, [this, &index](std::string_view piece) {
+    if (piece.empty()) return;
+    if (index < PCU_Values.size()) {
+      PCU_Values[index] = ClampPCUValue(traffic_text::ParseDoubleLikeAtof(piece));
+    }
+    ++index;
+  });
+  return true;
+}
+
+// ---- Binary form -----------------------------------------------------------------
+
+bool TrafficState::WriteToBinaryFile(const std::string& path) const {
+  if (Data.size() > std::numeric_limits<std::uint32_t>::max()) return false;
+  std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!stream.good() || !stream.is_open()) return false;
+  std::uint32_t count = static_cast<std::uint32_t>(Data.size());
+  SwapBytesIfBigEndian(&count, 1, sizeof(count));
+  stream.write(reinterpret_cast<const char*>(&count), sizeof(count));
+  if constexpr (std::endian::native == std::endian::little) {
+    stream.write(reinterpret_cast<const char*>(Data.data()),
+                 static_cast<std::streamsize>(Data.size() * sizeof(double)));
+  } else {
+    std::vector<double> swapped(Data);
+    SwapBytesIfBigEndian(swapped.data(), swapped.size(), sizeof(double));
+    stream.write(reinterpret_cast<const char*>(swapped.data()),
+                 static_cast<std::streamsize>(swapped.size() * sizeof(double)));
+  }
+  stream.flush();
+  return stream.good();
+}
+
+bool TrafficState::ReadFromBinaryFile(const std::string& path) {
+  std::ifstream stream(path, std::ios::in | std::ios::binary);
+  if (!stream.good()) return false;
+  stream.seekg(0, std::ios::end);
+  const std::streamoff fileLength = stream.tellg();
+  stream.seekg(0, std::ios::beg);
+  if (fileLength < 0 || !stream.good()) return false;
+
+  std::uint32_t count = 0;
+  if (fileLength >= static_cast<std::streamoff>(sizeof(count))) {
+    stream.read(reinterpret_cast<char*>(&count), sizeof(count));
+    if (!stream.good()) return false;
+    SwapBytesIfBigEndian(&count, 1, sizeof(count));
+  }
+  if (count != LinkMap.size() * FleetMap.size()) return false;
+  // A file shorter than it announces would leave old cells under a true
+  // result: refuse it before touching them.
+  const auto needed = static_cast<std::streamoff>(sizeof(count) + sizeof(double) * count);
+  if (count > 0 && fileLength < needed) return false;
+  if (count == 0) return true;
+
+  if (Data.size() < count) Data.resize(count);
+  stream.read(reinterpret_cast<char*>(Data.data()),
+              static_cast<std::streamsize>(sizeof(double) * count));
+  if (stream.bad() || static_cast<std::size_t>(stream.gcount()) != sizeof(double) * count) {
+    return false;
+  }
+  SwapBytesIfBigEndian(Data.data(), count, sizeof(double));
+  return true;
+}
+
+// ---- CSV form (read only) ----------------------------------------------------------
+
+bool TrafficState::ReadFromCSV(const std::string& path) {
+  static constexpr char Method[] = "ReadFromCSV";
+  ClearMessages(AllLevels);
+  Clear();
+
+  FileParser parser;
+  parser.UseStandardConfiguration();
+  if (!parser.Open(path)) {
+    AddMessage(FormatString("Failed to open '%s' file!", path.c_str()), LevelError, ClassName,
+               Method);
+    return false;
+  }
+
+  const auto fail = [this](const std::string& message, MessageLevel level) {
+    AddMessage(message, level, ClassName, Method);
+    Clear();
+    AddMessage(FormatString("Clearing %s contents after failed load!", ClassName), LevelInfo,
+               ClassName, Method);
+    return false;
+  };
+  const auto isDataLine = [&parser]() {
+    return traffic_text::IsNumberText(parser.GetField(0)) &&
+           traffic_text::IsNumberText(parser.GetField(1));
+  };
+
+  if (parser.ReadLine() < 0) return fail("Failed to read header line!", LevelError);
+  if (parser.ParseLine() <= 0) return fail("Failed to parse header line!", LevelError);
+  if (const std::uint32_t count = parser.GetFieldCount(); count != 4) {
+    return fail(
+        FormatString("Header line contained %u fields, but %u fields were expected!", count, 4U),
+        LevelError);
+  }
+
+  // First pass: the fleets declared and the links in the order they first occur.
+  std::vector<std::string> fleetNames;
+  std::vector<std::string> linkTexts;
+  std::uint32_t line = 1;
+  while (parser.ReadLine() > 0) {
+    ++line;
+    if (parser.ParseLine() <= 0) {
+      return fail(FormatString("Failed to parse line %u!", line), LevelError);
+    }
+    if (const std::uint32_t count = parser.GetFieldCount(); count != 4) {
+      return fail(FormatString("Line %u contained %u fields, but %u fields were expected!", line,
+                               count, 4U),
+                  LevelError);
+    }
+    if (isDataLine()) {
+      linkTexts.push_back(
+          FormatString("%d_%d", parser.GetFieldAsInt(0), parser.GetFieldAsInt(1)));
+    } else if (StringNaturalCompare(parser.GetField(0), "Fleet") == 0) {
+      fleetNames.push_back(parser.GetField(1));
+    }
+  }
+  if (fleetNames.empty()) {
+    AddMessage("No fleet data found!", LevelError, ClassName, Method);
+  } else if (linkTexts.empty()) {
+    AddMessage("No link data found!", LevelError, ClassName, Method);
+  }
+
+  // Links of one link must stand together: a repeat after another link makes
+  // the link list fail here.
+  const bool fleetsSet = SetFleetList(fleetNames);
+  const bool linksSet = SetLinkKeys(linkTexts);
+  if (!fleetsSet || !linksSet) return fail("Failed to allocate memory for data block!", LevelFatal);
+
+  // Second pass: the values and the keywords.
+  parser.Rewind();
+  parser.ReadLine();
+  line = 1;
+  const std::size_t fleets = FleetMap.size();
+  while (parser.ReadLine() > 0) {
+    ++line;
+    parser.ParseLine();
+    const std::string& keyword = parser.GetField(0);
+    if (isDataLine()) {
+      const std::uint32_t row =
+          GetLinkIndex(WidenedInt(parser.GetFieldAsInt(0)), WidenedInt(parser.GetFieldAsInt(1)));
+      const std::uint32_t column = GetFleetIndex(parser.GetField(2));
+      const std::size_t index = static_cast<std::size_t>(row) * fleets + column;
+      if (Data.empty() || row >= LinkMap.size() || column >= fleets || index >= Data.size()) {
+        return fail(FormatString("Line %u, Failed to set data value!", line), LevelError);
+      }
+      Data[index] = parser.GetFieldAsDouble(3, 0.0);
+    } else if (StringNaturalCompare(keyword, "Fleet") == 0) {
+      continue;
+    } else if (StringNaturalCompare(keyword, "ID1") == 0) {
+      ID1 = WidenedInt(parser.GetFieldAsInt(1));
+    } else if (StringNaturalCompare(keyword, "ID2") == 0) {
+      ID2 = WidenedInt(parser.GetFieldAsInt(1));
+    } else if (StringNaturalCompare(keyword, "Key") == 0) {
+      Key = parser.GetField(1);
+    } else if (StringNaturalCompare(keyword, "Units") == 0) {
+      SetUnits(parser.GetField(1));
+    } else if (StringNaturalCompare(keyword, "Start") == 0) {
+      if (!Period.Window.SetStartString(parser.GetField(1))) {
+        return fail(FormatString("Line %u, Failed to set start date '%s'!", line,
+                                 parser.GetField(1).c_str()),
+                    LevelError);
+      }
+    } else if (StringNaturalCompare(keyword, "End") == 0) {
+      if (!Period.Window.SetEndString(parser.GetField(1))) {
+        return fail(FormatString("Line %u, Failed to set end date '%s'!", line,
+                                 parser.GetField(1).c_str()),
+                    LevelError);
+      }
+    } else if (StringNaturalCompare(keyword, "PCU_Value") == 0) {
+      if (!SetFleetPCUValue(parser.GetField(1), parser.GetFieldAsDouble(2, 0.0))) {
+        return fail(FormatString("Line %u, Failed to set PCU value!", line), LevelError);
+      }
+    } else {
+      return fail(
+          FormatString("Line %u contained an unknown keyword '%s'!", line, keyword.c_str()),
+          LevelError);
+    }
+  }
+
+  Period.Mask.SetFromTimeWindow(Period.Window);
+  SetBaseYear(static_cast<std::uint32_t>(Period.Window.GetStartYear()));
+  return true;
+}

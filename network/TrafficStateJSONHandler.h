@@ -1,0 +1,143 @@
+#pragma once
+
+// The JSON reader of one traffic state. The four lists arrive as arrays of
+// strings whose texts, joined, are one comma-separated list. The fleets, PCU
+// factors and links are gathered and set when their array closes; the cells,
+// by far the longest list, are converted as their strings arrive (a number
+// cut between two strings is carried over), so that no copy of the whole
+// list is made.
+
+#include <cstdint>
+#include <string>
+
+#include "core/ModelObjectReaderHandler.h"
+#include "network/TrafficRecordText.h"
+
+template <class T>
+class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
+ public:
+  using Base = ModelObjectReaderHandler<T>;
+  using typename Base::SizeType;
+  using Base::GetTarget;
+  using Base::MemberIs;
+
+  explicit TrafficStateJSONHandler(T* target = nullptr) : Base(target) {}
+
+  bool Uint(unsigned value) override {
+    T* target = GetTarget();
+    if (target == nullptr) return false;
+    if (MemberIs("Link_Count")) {
+      Link_Count = value;
+    } else if (MemberIs("Fleet_Count")) {
+      Fleet_Count = value;
+    } else if (MemberIs("Data_Count")) {
+      Data_Count = value;
+    } else if (MemberIs("PCU_Count")) {
+      PCU_Count = value;
+    } else if (MemberIs("Base_Year")) {
+      target->SetBaseYear(value);
+    } else if (MemberIs("Precision")) {
+      target->SetPrecision(value);
+    } else if (MemberIs("Default_Op")) {
+      if (value <= 7) target->Default_Op = value;
+    } else {
+      return Base::Uint(value);
+    }
+    return true;
+  }
+
+  bool String(const char* text, SizeType length, bool copy) override {
+    T* target = GetTarget();
+    if (target == nullptr) return false;
+    if (InArray) {
+      if (m_cellArray) {
+        AddCells(*target, std::string_view(text, length));
+      } else {
+        ArrayText.append(text, length);
+      }
+      return true;
+    }
+    if (MemberIs("Units")) {
+      target->SetUnits(json_detail::TextUpToNul(text, length));
+    } else if (MemberIs("Start")) {
+      target->Period.Window.SetStartString(std::string_view(text, length));
+    } else if (MemberIs("End")) {
+      target->Period.Window.SetEndString(std::string_view(text, length));
+    } else if (MemberIs("Mask")) {
+      target->Period.Mask.FromString(std::string_view(text, length));
+    } else {
+      return Base::String(text, length, copy);  // "Key"; "Type" and others ignored
+    }
+    return true;
+  }
+
+  bool Bool(bool value) override {
+    T* target = GetTarget();
+    if (target != nullptr && MemberIs("UseSci")) target->UseSci = value;
+    return true;
+  }
+
+  bool StartArray() override {
+    T* target = GetTarget();
+    if (target != nullptr && !InArray) {
+      ArrayText.clear();
+      InArray = true;
+      m_cellArray = MemberIs("Data");
+      if (m_cellArray) {
+        target->Data.clear();
+        // Reserve only what the lists already read can account for.
+        const std::size_t cells = target->LinkMap.size() * target->FleetMap.size();
+        if (Data_Count == cells) target->Data.reserve(cells);
+      }
+    }
+    return true;
+  }
+
+  // The setters' results are not looked at: the validity test at the end decides.
+  bool EndArray(SizeType /*elementCount*/) override {
+    T* target = GetTarget();
+    if (target == nullptr || !InArray) return true;
+    if (MemberIs("Fleets")) {
+      target->SetFleets(ArrayText, Fleet_Count);
+    } else if (MemberIs("PCU_Values")) {
+      target->SetPCUValuesFromText(ArrayText, PCU_Count);
+    } else if (MemberIs("Links")) {
+      target->SetLinksFromText(ArrayText, Link_Count);
+    } else if (m_cellArray) {
+      traffic_text::AppendCommaSeparatedDoubles(ArrayText, target->Data);  // the last piece
+    }
+    InArray = false;
+    m_cellArray = false;
+    return true;
+  }
+
+ protected:
+  // Converts the complete pieces of the carried text and `chunk`; the piece
+  // after the last comma is carried to the next string.
+  void AddCells(T& target, std::string_view chunk) {
+    if (ArrayText.empty()) {
+      const std::size_t lastComma = chunk.rfind(',');
+      if (lastComma == std::string_view::npos) {
+        ArrayText.assign(chunk);
+        return;
+      }
+      traffic_text::AppendCommaSeparatedDoubles(chunk.substr(0, lastComma), target.Data);
+      ArrayText.assign(chunk.substr(lastComma + 1));
+      return;
+    }
+    ArrayText.append(chunk);
+    const std::size_t lastComma = ArrayText.rfind(',');
+    if (lastComma == std::string::npos) return;
+    traffic_text::AppendCommaSeparatedDoubles(std::string_view(ArrayText).substr(0, lastComma),
+                                              target.Data);
+    ArrayText.erase(0, lastComma + 1);
+  }
+
+  bool m_cellArray = false;
+  bool InArray = false;
+  std::string ArrayText;
+  std::uint32_t Data_Count = 0;
+  std::uint32_t Link_Count = 0;
+  std::uint32_t Fleet_Count = 0;
+  std::uint32_t PCU_Count = 0;
+};

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/StringUtils.h"
+#include "network/TrafficState.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string DataPath(const std::string& name) {
+  return std::string(RTC_TEST_DATA) + "/network/state/" + name;
+}
+
+class TrafficStateFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_folder = fs::temp_directory_path() /
+               ("rtc_state_" + std::string(::testing::UnitTest::GetInstance()
+                                               ->current_test_info()
+                                               ->name()));
+    fs::remove_all(m_folder);
+    fs::create_directories(m_folder);
+  }
+  void TearDown() override { fs::remove_all(m_folder); }
+
+  std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
+
+  std::string WriteText(const std::string& name, const std::string& text) const {
+    const std::string path = PathOf(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  static std::string ReadText(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+  }
+
+  // Two links, two fleets, a one-year period.
+  static TrafficState SmallState() {
+    TrafficState state("Current_Flows", "veh", "2018-01-01 00:00:00", "2018-12-31 23:59:59");
+    state.ID1 = 3000000;
+    state.ID2 = 3000000;
+    EXPECT_TRUE(state.SetFleetList({"HGV", "Car"}));
+    EXPECT_TRUE(state.SetLinkKeys({"1_2", "2_3"}));
+    state.PCU_Values = {1.0, 2.5};
+    state.Data = {0.0, 1.0, 2.125, 3.0};
+    state.SetBaseYear(2018);
+    return state;
+  }
+
+  fs::path m_folder;
+};
+
+}  // namespace
+
+TEST_F(TrafficStateFiles, JSONLayoutIsExact) {
+  const TrafficState state = SmallState();
+  const std::string path = PathOf("state.json");
+  ASSERT_TRUE(state.WriteToFile(path));
+  std::string expected =
+      "{\n"
+      "  \"Type\": \"TrafficState\",\n"
+      "  \"ID1\": 3000000,\n"
+      "  \"ID2\": 3000000,\n"
+      "  \"Key\": \"Current_Flows\",\n"
+      "  \"Units\": \"veh\",\n"
+      "  \"Start\": \"2018-01-01 00:00:00\",\n"
+      "  \"End\": \"2018-12-31 23:59:59\",\n"
+      "  \"Mask\": \"MASK\",\n"
+      "  \"Base_Year\": 2018,\n"
+      "  \"Default_Op\": 1,\n"
+      "  \"Precision\": 4,\n"
+      "  \"UseSci\": false,\n"
+      "  \"Fleet_Count\": 2,\n"
+      "  \"Fleets\": [\n"
+      "    \"Car,HGV\"\n"
+      "  ],\n"
+      "  \"PCU_Count\": 2,\n"
+      "  \"PCU_Values\": [\n"
+      "    \"1.0000,2.5000\"\n"
+      "  ],\n"
+      "  \"Link_Count\": 2,\n"
+      "  \"Links\": [\n"
+      "    \"1_2,2_3\"\n"
+      "  ],\n"
+      "  \"Data_Count\": 4,\n"
+      "  \"Data\": [\n"
+      "    \"0.0000,1.0000,2.1250,3.0000\"\n"
+      "  ]\n"
+      "}";
+  expected.replace(expected.find("MASK"), 4, state.Period.Mask.ToString());
+  EXPECT_EQ(ReadText(path), expected);
+
+  // At level 2 the braces move to two blanks, members to four, elements to eight.
+  std::ostringstream nested;
+  ASSERT_TRUE(state.WriteToJSON(nested, 2));
+  const std::string text = nested.str();
+  EXPECT_EQ(text.substr(0, 3), "  {");
+  EXPECT_NE(text.find("\n    \"Type\": \"TrafficState\","), std::string::npos);
+  EXPECT_NE(text.find("\n        \"Car,HGV\"\n    ],"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 4), "\n  }");
+}
+
+TEST_F(TrafficStateFiles, NineItemsToAString) {
+  TrafficState state;
+  std::vector<std::string> names = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
+  ASSERT_TRUE(state.SetFleetList(names));
+  std::vector<std::string> lines;
+  EXPECT_EQ(state.GetFleetLines(lines), 2u);
+  EXPECT_EQ(lines[0], "F1,F2,F3,F4,F5,F6,F7,F8,F9,");
+  EXPECT_EQ(lines[1], "F10");
+
+  names.pop_back();
+  ASSERT_TRUE(state.SetFleetList(names));
+  EXPECT_EQ(state.GetFleetLines(lines), 1u);
+  EXPECT_EQ(lines[0], "F1,F2,F3,F4,F5,F6,F7,F8,F9");
+
+  // Link keys are listed in row order, not key order.
+  ASSERT_TRUE(state.SetLinkKeys({"5_6", "1_2"}));
+  EXPECT_EQ(state.GetLinkLines(lines), 1u);
+  EXPECT_EQ(lines[0], "5_6,1_2");
+}
+
+TEST_F(TrafficStateFiles, JSONRoundTrip) {
+  TrafficState state = SmallState();
+  state.Default_Op = 6;
+  state.SetPrecision(6);
+  state.Data = {0.5, 99999999.99, -2.25, 1.0 / 3.0};
+  const std::string path = PathOf("round.json");
+  ASSERT_TRUE(state.WriteToFile(path));
+
+  TrafficState read;
+  ASSERT_TRUE(read.ReadFromFile(path));
+  EXPECT_EQ(read.ID1, state.ID1);
+  EXPECT_EQ(read.ID2, state.ID2);
+  EXPECT_EQ(read.Key, state.Key);
+  EXPECT_EQ(read.Units, state.Units);
+  EXPECT_EQ(read.Period.Window.Start, state.Period.Window.Start);
+  EXPECT_EQ(read.Period.Window.End, state.Period.Window.End);
+  EXPECT_EQ(read.Period.Mask.ToString(), state.Period.Mask.ToString());
+  EXPECT_EQ(read.Base_Year, 2018u);
+  EXPECT_EQ(read.Default_Op, 6u);
+  EXPECT_EQ(read.Precision, 6u);
+  EXPECT_EQ(read.UseSci, false);
+  EXPECT_EQ(read.FleetMap, state.FleetMap);
+  EXPECT_EQ(read.LinkMap, state.LinkMap);
+  EXPECT_EQ(read.PCU_Values, state.PCU_Values);
+  // The not-set marker is written "NA" and reads back as 0; the rest to 6 decimals.
+  ASSERT_EQ(read.Data.size(), 4u);
+  EXPECT_EQ(read.Data[0], 0.5);
+  EXPECT_EQ(read.Data[1], 0.0);
+  EXPECT_EQ(read.Data[2], -2.25);
+  EXPECT_EQ(read.Data[3], 0.333333);
+
+  // Written again, the text is the same as a manager element would see it.
+  std::ostringstream again;
+  read.Data[1] = 99999999.99;
+  ASSERT_TRUE(read.WriteToJSON(again, 1));
+  EXPECT_EQ(again.str(), ReadText(path));
+}
+
+TEST_F(TrafficStateFiles, EmptyStateWritesEmptyListsAndDoesNotReadBack) {
+  const TrafficState empty("Empty");
+  std::ostringstream text;
+  ASSERT_TRUE(empty.WriteToJSON(text, 1));
+  EXPECT_NE(text.str().find("\"Fleet_Count\": 0,\n  \"Fleets\": [],"), std::string::npos);
+  EXPECT_NE(text.str().find("\"Data\": []\n}"), std::string::npos);
+  TrafficState read;
+  EXPECT_FALSE(read.ReadFromJSON(text.str()));
+}
+
+TEST_F(TrafficStateFiles, JSONReaderRules) {
+  std::ostringstream written;
+  ASSERT_TRUE(SmallState().WriteToJSON(written, 1));
+  const std::string base = written.str();
+  const auto replaced = [&base](const std::string& from, const std::string& to) {
+    std::string text = base;
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string pcuBlock = "  \"PCU_Count\": 2,\n  \"PCU_Values\": [\n    \"1.0000,2.5000\"\n  ],\n";
+
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"default op 9 ignored", replaced("\"Default_Op\": 1", "\"Default_Op\": 9"), true},
+      {"precision capped", replaced("\"Precision\": 4", "\"Precision\": 20"), true},
+      {"sci flag", replaced("\"UseSci\": false", "\"UseSci\": true"), true},
+      {"no PCU count", replaced("  \"PCU_Count\": 2,\n", ""), false},
+      {"short data", replaced("\"0.0000,1.0000,2.1250,3.0000\"", "\"0.0000,1.0000,2.1250\""), false},
+      {"PCU values before fleets",
+       replaced(pcuBlock, "").insert(base.find("  \"Fleet_Count\""), pcuBlock), true},
+      {"syntax error", base.substr(0, base.size() - 1), false},
+      {"member names in any case", replaced("\"Link_Count\"", "\"link_count\""), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrafficState state;
+    EXPECT_EQ(state.ReadFromJSON(c.text), c.ok);
+    const std::string name = c.name;
+    if (name == "default op 9 ignored") {
+      EXPECT_EQ(state.Default_Op, 1u);
+    }
+    if (name == "precision capped") {
+      EXPECT_EQ(state.Precision, 16u);
+    }
+    if (name == "sci flag") {
+      EXPECT_TRUE(state.UseSci);
+    }
+    if (name == "PCU values before fleets") {
+      EXPECT_EQ(state.PCU_Values, (std::vector<double>{1.0, 1.0}));
+    }
+  }
+}
+
+TEST_F(TrafficStateFiles, JSONCountsThatNoTextHoldsAllocateNothing) {
+  std::ostringstream written;
+  ASSERT_TRUE(SmallState().WriteToJSON(written, 1));
+  std::string text = written.str();
+  text.replace(text.find("\"PCU_Count\": 2"), 14, "\"PCU_Count\": 4000000000");
+  TrafficState state;
+  EXPECT_FALSE(state.ReadFromJSON(text));
+  EXPECT_TRUE(state.PCU_Values.empty());
+}
+
+TEST_F(TrafficStateFiles, BinaryForm) {
+  const TrafficState state = SmallState();
+  const std::string path = PathOf("state.bin");
+  ASSERT_TRUE(state.WriteToBinaryFile(path));
+  const std::string bytes = ReadText(path);
+  ASSERT_EQ(bytes.size(), 4u + 8u * 4u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\x04\x00\x00\x00", 4));
+
+  TrafficState read = SmallState();
+  for (double& cell : read.Data) cell = -1.0;
+  ASSERT_TRUE(read.ReadFromBinaryFile(path));
+  EXPECT_EQ(read.Data, state.Data);
+
+  // A count that does not match the state leaves the cells alone.
+  TrafficState wider = SmallState();
+  ASSERT_TRUE(wider.SetLinkKeys({"1_2", "2_3", "3_4"}));
+  wider.Data.assign(6, 7.0);
+  EXPECT_FALSE(wider.ReadFromBinaryFile(path));
+  EXPECT_EQ(wider.Data, std::vector<double>(6, 7.0));
+
+  // A file cut short fails and leaves the cells alone.
+  const std::string shortPath = WriteText("short.bin", bytes.substr(0, bytes.size() - 8));
+  for (double& cell : read.Data) cell = -1.0;
+  EXPECT_FALSE(read.ReadFromBinaryFile(shortPath));
+  EXPECT_EQ(read.Data, std::vector<double>(4, -1.0));
+
+  // Only a zero count, read into a state without lists: true, nothing changes.
+  const std::string zeroPath = WriteText("zero.bin", std::string(4, '\0'));
+  TrafficState empty;
+  EXPECT_TRUE(empty.ReadFromBinaryFile(zeroPath));
+  EXPECT_TRUE(empty.Data.empty());
+  EXPECT_FALSE(empty.ReadFromBinaryFile(PathOf("missing.bin")));
+  EXPECT_FALSE(state.WriteToBinaryFile(PathOf("no/such/folder/x.bin")));
+  EXPECT_FALSE(state.WriteToFile(PathOf("no/such/folder/x.json")));
+}
+
+TEST_F(TrafficStateFiles, CSVFixtureReads) {
+  TrafficState state;
+  state.Precision = 2;
+  state.Default_Op = 3;
+  ASSERT_TRUE(state.ReadFromCSV(DataPath("flows.csv")));
+  EXPECT_TRUE(state.Records.empty());
+  EXPECT_EQ(state.Key, "Flows");
+  EXPECT_EQ(state.ID1, 7u);
+  EXPECT_EQ(state.ID2, 8u);
+  EXPECT_EQ(state.Units, "veh");
+  EXPECT_EQ(state.Period.Window.GetStartString(), "2018-03-01 07:00:00");
+  EXPECT_EQ(state.Base_Year, 2018u);
+  EXPECT_TRUE(state.Period.Mask.TestBit(7));
+  EXPECT_FALSE(state.Period.Mask.TestBit(8));
+  EXPECT_EQ(state.Precision, 2u);  // not part of the form
+  EXPECT_EQ(state.Default_Op, 3u);
+  EXPECT_EQ(state.GetFleetNames(), (std::vector<std::string>{"Car", "LGV"}));
+  EXPECT_EQ(state.PCU_Values, (std::vector<double>{1.0, 1.5}));
+  // Rows follow the file: 5_6 before 1_2.
+  EXPECT_EQ(state.GetLinkIndex(5, 6), 0u);
+  EXPECT_EQ(state.GetLinkIndex(1, 2), 1u);
+  EXPECT_EQ(state.Data, (std::vector<double>{10.5, 2.0, 0.0, 4.25}));
+  std::vector<std::string> lines;
+  state.GetLinkLines(lines);
+  EXPECT_EQ(lines, std::vector<std::string>{"5_6,1_2"});
+}
+
+TEST_F(TrafficStateFiles, CSVFailures) {
+  const std::string head = "A,B,Fleet,Value\nFleet,Car,-,-\nFleet,LGV,-,-\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> messages;  // after the file opened
+  };
+  const Case cases[] = {
+      {"link repeated after another", head + "1,2,Car,1\n2,3,Car,1\n1,2,LGV,1\n",
+       {"Failed to allocate memory for data block!"}},
+      {"fleet declared twice apart", "A,B,F,V\nFleet,Car,-,-\nFleet,LGV,-,-\nFleet,Car,-,-\n1,2,Car,1\n",
+       {"Failed to allocate memory for data block!"}},
+      {"undeclared fleet", head + "1,2,Car,1\n1,2,HGV,1\n", {"Line 5, Failed to set data value!"}},
+      {"three fields", head + "1,2,Car\n", {"Line 4 contained 3 fields, but 4 fields were expected!"}},
+      {"empty trailing fields", head + "Units,veh,,\n",
+       {"Line 4 contained 2 fields, but 4 fields were expected!"}},
+      {"header of three", "A,B,Value\n", {"Header line contained 3 fields, but 4 fields were expected!"}},
+      {"no fleets", "A,B,F,V\n1,2,Car,1\n",
+       {"No fleet data found!", "Failed to allocate memory for data block!"}},
+      {"no links", "A,B,F,V\nFleet,Car,-,-\n",
+       {"No link data found!", "Failed to allocate memory for data block!"}},
+      {"bad start", head + "Start,2018-02-30 00:00:00,-,-\n1,2,Car,1\n",
+       {"Line 4, Failed to set start date '2018-02-30 00:00:00'!"}},
+      {"bad PCU fleet", head + "PCU_Value,Bus,2,-\n1,2,Car,1\n", {"Line 4, Failed to set PCU value!"}},
+      {"unknown keyword", head + "1,2,Car,1\nColour,red,-,-\n",
+       {"Line 5 contained an unknown keyword 'Colour'!"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrafficState state;
+    EXPECT_FALSE(state.ReadFromCSV(WriteText("bad.csv", c.text)));
+    EXPECT_FALSE(state.IsValid());
+    EXPECT_EQ(state.GetLinkCount(), 0u);
+    ASSERT_EQ(state.Records.size(), c.messages.size() + 1);
+    for (std::size_t i = 0; i < c.messages.size(); ++i) {
+      EXPECT_EQ(state.Records[i].Message, c.messages[i]);
+      EXPECT_EQ(state.Records[i].ClassName, "TrafficState");
+      EXPECT_EQ(state.Records[i].MethodName, "ReadFromCSV");
+    }
+    EXPECT_EQ(state.Records.back().Message, "Clearing TrafficState contents after failed load!");
+    EXPECT_EQ(state.Records.back().Level, LevelInfo);
+  }
+
+  TrafficState state;
+  const std::string missing = PathOf("missing.csv");
+  EXPECT_FALSE(state.ReadFromCSV(missing));
+  ASSERT_EQ(state.Records.size(), 1u);
+  EXPECT_EQ(state.Records[0].Message, "Failed to open '" + missing + "' file!");
+}
+
+TEST_F(TrafficStateFiles, CSVAcceptsCRLFAndKeywordsInAnyCase) {
+  const std::string text =
+      "A,B,Fleet,Value\r\nFLEET,Car,-,-\r\nUNITS,pcu,-,-\r\n3,4,car,1.5\r\n3,4,Car,2.5\r\n";
+  TrafficState state;
+  ASSERT_TRUE(state.ReadFromCSV(WriteText("crlf.csv", text)));
+  EXPECT_EQ(state.Units, "pcu");
+  EXPECT_EQ(state.Data, std::vector<double>{2.5});  // the later line overwrites
+}
+
+TEST(TrafficStateNumberText, CellListsReadAsStrtodReadsThem) {
+  // Every shape of number the writers produce, and some they do not, each
+  // as the first, a middle and the last piece of a list.
+  std::vector<std::string> pieces = {"0",     "-0.0000", "12",   "1234.5678", "0.1",   "99999999.9900",
+                                     "NA",    "1e3",     "+5",   "-.5",       ".",     "7.",
+                                     "1.5x",  "12345678.123456", "123456789012345678", "-3.25",
+                                     "0.000000000000001", " 4.5", "nan", "0x1A"};
+  std::uint64_t seed = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double value = static_cast<double>(seed >> 11) / 9007199254740992.0 * 2.0e6 - 1.0e6;
+    const int precision = static_cast<int>((seed >> 3) % 10);
+    pieces.push_back(FormatString("%.*f", precision, value));
+  }
+  std::string text;
+  for (std::size_t i = 0; i < pieces.size(); ++i) text += (i == 0 ? "" : ",") + pieces[i];
+  TrafficState state;
+  ASSERT_TRUE(state.SetDataFromText(text, static_cast<std::uint32_t>(pieces.size())));
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const double expected = std::strtod(pieces[i].c_str(), nullptr);
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(state.Data[i])) << pieces[i];
+    } else {
+      EXPECT_EQ(state.Data[i], expected) << pieces[i];
+    }
+  }
+}
