@@ -169,16 +169,16 @@ std::uint32_t AnnualDataTable::GetDataLines(std::vector<std::string>& lines) con
 bool AnnualDataTable::ParseDataString(const std::string& text, std::uint32_t expected) {
   m_data.clear();
   if (text.empty()) return expected == 0;
-  for (const std::string& piece : SplitString(text, CommaSeparator)) {
-    if (!piece.empty()) m_data.push_back(LeadingNumber(piece));
+  for (const std::string& part : SplitString(text, CommaSeparator)) {
+    if (!part.empty()) m_data.push_back(LeadingNumber(part));
   }
   return m_data.size() == expected;
 }
 
 void AnnualDataTable::SetDataFromString(const std::string& text) {
   m_data.clear();
-  const std::vector<std::string> pieces = SplitString(text, CommaSeparator);
-  if (m_start > m_end || pieces.size() != static_cast<std::size_t>(m_end - m_start) + 1) return;
-  m_data.reserve(pieces.size());
-  for (const std::string& piece : pieces) m_data.push_back(LeadingNumber(piece));
+  const std::vector<std::string> parts = SplitString(text, CommaSeparator);
+  if (m_start > m_end || parts.size() != static_cast<std::size_t>(m_end - m_start) + 1) return;
+  m_data.reserve(parts.size());
+  for (const std::string& part : parts) m_data.push_back(LeadingNumber(part));
 }

@@ -69,10 +69,10 @@ class AnnualDataTable : public ModelObject {
   // ending with a comma; answers the number of lines.
   std::uint32_t GetDataLines(std::vector<std::string>& lines) const;
   // Replaces the values by the numbers of a comma-separated text (empty
-  // pieces skipped, "NA" reads as 0.0); true when exactly `expected` values
+  // parts skipped, "NA" reads as 0.0); true when exactly `expected` values
   // were read. The values stay in any case.
   bool ParseDataString(const std::string& text, std::uint32_t expected);
-  // The "DataString" form: one value per piece when the piece count equals
+  // The "DataString" form: one value per part when the part count equals
   // the table's range, else no values.
   void SetDataFromString(const std::string& text);
 

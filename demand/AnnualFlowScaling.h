@@ -74,7 +74,13 @@ class AnnualFlowScalingJSONHandler : public FlowScalingJSONHandler<S> {
   bool Uint(unsigned value) override {
     if (this->Manager == nullptr) return false;
     if (this->Depth == 0 && (this->MemberIs("Start") || this->MemberIs("End"))) {
-      if (value < S::DefaultStart || value > S::DefaultEnd) return false;
+      if (value < S::DefaultStart || value > S::DefaultEnd) {
+        this->Manager->AddMessage(
+            FormatString("Year %u of member '%s' lies outside the range %u-%u!", value,
+                         this->MemberName.c_str(), S::DefaultStart, S::DefaultEnd),
+            LevelError, this->Manager->GetTypeName(), "ReadFromJSON");
+        return false;
+      }
       if (this->MemberIs("Start")) {
         this->Manager->SetYears(value, this->Manager->GetEnd());
       } else {

@@ -185,17 +185,15 @@ double Fleet::GetPCUValue(std::uint32_t year, const VehicleManager& vehicles) {
 
 bool Fleet::CheckFleet(const VehicleManager& vehicles) {
   const char* method = "CheckFleet";
-  bool failed = false;
-  if (Objects.empty()) {
+  const bool noVehicles = Objects.empty();
+  if (noVehicles)
     Report(LevelError, method, FormatString("No vehicles in fleet '%s'!", Key.c_str()));
-    failed = true;
-  }
-  if (vehicles.Objects.empty()) {
+  if (vehicles.Objects.empty())
     Report(LevelError, method, "Empty vehicle manager used for comparison in fleet check!");
-    failed = true;
-  }
-  // Errors held from earlier calls count too (only without a handler).
-  if (failed || CountMessages(static_cast<std::uint32_t>(LevelError | LevelFatal)) > 0) return false;
+  // A fleet without vehicles fails even when its message went to a handler.
+  // Otherwise only held errors stop the check (earlier ones count too); with
+  // a handler, an empty vehicle manager shows up as the first undefined type.
+  if (noVehicles || CountMessages(static_cast<std::uint32_t>(LevelError | LevelFatal)) > 0) return false;
 
   for (const auto& entry : Objects) {
     if (!vehicles.GetObject(entry.first).Lock()) {

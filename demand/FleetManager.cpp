@@ -63,14 +63,17 @@ bool FleetManager::ReadFromCSV(const std::string& fileName) {
   const std::int32_t lastYear = parser.GetFieldAsInt(headerFields == 0 ? 0 : headerFields - 1);
   const std::string tooShortHeader = FormatString(
       "Header line too short - only '%u' fields parsed, but should have at least 7!", headerFields);
-  // Years are bounded before any count is derived from them.
+  // Years are bounded before any count is derived from them; a last year so
+  // far before the first that no field count follows is refused the same way.
+  const auto outside = [](std::int32_t year) { return year < FirstYear || year > LastYear; };
+  const std::int32_t implied = lastYear - firstYear + HeadFields + 1;
   if (headerFields > static_cast<std::uint32_t>(HeadFields) &&
-      (firstYear < FirstYear || lastYear > LastYear || lastYear < firstYear))
+      (outside(firstYear) || outside(lastYear) || implied < 0))
     return fail(LevelError, FormatString("Invalid year range %d-%d in header line, years must lie "
                                          "within %d-%d!",
                                          firstYear, lastYear, FirstYear, LastYear));
   if (headerFields <= static_cast<std::uint32_t>(HeadFields)) return fail(LevelError, tooShortHeader);
-  const std::uint32_t expected = static_cast<std::uint32_t>(lastYear - firstYear + HeadFields + 1);
+  const auto expected = static_cast<std::uint32_t>(implied);
   if (headerFields != expected)
     return fail(LevelError, FormatString("Header line implied %u fields, but %u were parsed from "
                                          "the line!",

@@ -46,8 +46,8 @@ bool FlowScaling::SetFleetNamesFromText(const std::string& text, std::uint32_t c
   m_fleetIndex.clear();
   if (text.empty()) return false;
   std::uint32_t position = 0;
-  for (const std::string& piece : SplitString(text, CommaSeparator)) {
-    if (!piece.empty() && m_fleetIndex.emplace(piece, position).second) ++position;
+  for (const std::string& part : SplitString(text, CommaSeparator)) {
+    if (!part.empty() && m_fleetIndex.emplace(part, position).second) ++position;
   }
   if (m_fleetIndex.size() != count) {
     m_fleetIndex.clear();

@@ -60,7 +60,7 @@ class FlowScaling : public AnnualDataTableManager, public ModelObject, public Er
   [[nodiscard]] virtual std::pair<std::uint32_t, std::uint32_t> GetIndexRange() const = 0;
 
   // Sets the fleet names from the text of the "Fleets" array: the non-empty
-  // pieces between commas, each with its running position. False, with no
+  // parts between commas, each with its running position. False, with no
   // names, for an empty text or a count other than `count`.
   virtual bool SetFleetNamesFromText(const std::string& text, std::uint32_t count);
 

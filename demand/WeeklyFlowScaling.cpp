@@ -139,6 +139,10 @@ std::vector<std::string> SplitItems(const std::string& text, std::size_t names) 
 }  // namespace
 
 bool WeeklyFlowScaling::SetLoadingsFromText(const std::string& text, std::uint32_t count) {
+  // Without names (no "Fleets", or a list dropped for its count) there is
+  // nothing to attach the loadings to; the read goes on as it does for the
+  // other scalings.
+  if (m_fleetIndex.empty()) return true;
   const std::vector<std::string> items = SplitItems(text, m_vehicleLoadings.size());
   if (items.size() != count || items.size() != m_vehicleLoadings.size()) return false;
   std::size_t i = 0;
@@ -147,6 +151,7 @@ bool WeeklyFlowScaling::SetLoadingsFromText(const std::string& text, std::uint32
 }
 
 bool WeeklyFlowScaling::SetPoliciesFromText(const std::string& text, std::uint32_t count) {
+  if (m_fleetIndex.empty()) return true;
   const std::vector<std::string> items = SplitItems(text, m_policies.size());
   if (items.size() != count || items.size() != m_policies.size()) return false;
   std::vector<PeriodMaskValue> values;

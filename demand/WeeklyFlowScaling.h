@@ -67,6 +67,8 @@ class WeeklyFlowScaling : public FlowScaling {
 
   // Reading the JSON "Fleets", "Loadings" and "Policies" arrays. The names
   // come first; the loadings and policies then belong to the names in order.
+  // Without names they are skipped (true); a list that does not fit the
+  // names fails the read.
   bool SetFleetNamesFromText(const std::string& text, std::uint32_t count) override;
   [[nodiscard]] bool SetLoadingsFromText(const std::string& text, std::uint32_t count);
   [[nodiscard]] bool SetPoliciesFromText(const std::string& text, std::uint32_t count);

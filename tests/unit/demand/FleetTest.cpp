@@ -106,6 +106,18 @@ TEST(FleetTest, CheckFleetNamesMissingVehicleTypes) {
             std::vector<std::string>{"[ERROR!] : Fleet::CheckFleet() - Empty vehicle manager used for comparison in fleet check!"});
 }
 
+TEST(FleetTest, EmptyVehicleManagerWithAHandlerStillNamesTheMissingType) {
+  auto cars = MakeFleet("Cars", {"Car,2018,2018,1"});
+  cars->SetHandler(&demand_test::CaptureMessages);
+  CapturedLines().clear();
+  EXPECT_FALSE(cars->CheckFleet(VehicleManager()));
+  EXPECT_EQ(CapturedLines(),
+            (std::vector<std::string>{
+                "[ERROR!] : Fleet::CheckFleet() - Empty vehicle manager used for comparison in fleet check!",
+                "[ERROR!] : Fleet::CheckFleet() - Fleet 'Cars' has undefined vehicle type 'Car'!",
+            }));
+}
+
 TEST(FleetTest, FleetWithoutVehiclesFailsWithOrWithoutAHandler) {
   const VehicleManager vehicles = CarAndLorry();
   for (const bool withHandler : {false, true}) {
@@ -215,6 +227,10 @@ TEST(FleetManagerTest, BadTablesReportTheLineAndLeaveNoFleet) {
   const Case cases[] = {
       {"header missing a year", "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2018,2020\n" + urbanCar,
        {"[ERROR!] : FleetManager::ReadFromCSV() - Header line implied 9 fields, but 8 were parsed from the line!", clearing}},
+      {"header years in reverse order", "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2020,2019,2018\n" + urbanCar,
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Header line implied 5 fields, but 9 were parsed from the line!", clearing}},
+      {"header years far apart in reverse order", "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2050,2000\n",
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Invalid year range 2050-2000 in header line, years must lie within 2000-2050!", clearing}},
       {"header too short", "Fleet_ID,Fleet,Name,Vehicle,Start_Year\n" + urbanCar,
        {"[ERROR!] : FleetManager::ReadFromCSV() - Header line too short - only '5' fields parsed, but should have at least 7!", clearing}},
       {"header years outside the range", "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,1990,1991\n",

@@ -231,6 +231,32 @@ TEST(FlowScalingTest, FleetCountThatDoesNotMatchLeavesNoNames) {
   EXPECT_FALSE(read.ReadFromJSON(text));
 }
 
+TEST(FlowScalingTest, WeeklyFleetCountThatDoesNotMatchLeavesNoNamesButKeepsTables) {
+  WeeklyFlowScaling profile("Inbound");
+  ASSERT_TRUE(profile.SetUserClasses(2));
+  ASSERT_TRUE(profile.SetVehicleLoading("UC2", "HGV"));
+  std::string text = Written(profile);
+  text.replace(text.find("\"Fleet_Count\": 2"), 16, "\"Fleet_Count\": 3");
+  WeeklyFlowScaling read;
+  EXPECT_TRUE(read.ReadFromJSON(text));
+  EXPECT_FALSE(read.HasFleets());
+  EXPECT_TRUE(read.GetVehicleLoadings().empty());
+  EXPECT_TRUE(read.GetPolicies().empty());
+  EXPECT_EQ(read.Objects.size(), 2U);
+}
+
+TEST(FlowScalingTest, AnnualYearsOutsideTheRangeAreReported) {
+  AnnualFlowScaling annual;
+  ASSERT_TRUE(annual.SetFleetList({"Car"}));
+  std::string text = Written(annual);
+  text.replace(text.find("\"End\": 2050"), 12, "\"End\": 9999");
+  AnnualFlowScaling read;
+  EXPECT_FALSE(read.ReadFromJSON(text));
+  EXPECT_EQ(demand_test::RecordLines(read),
+            std::vector<std::string>{
+                "[ERROR!] : AnnualFlowScaling::ReadFromJSON() - Year 9999 of member 'End' lies outside the range 2000-2050!"});
+}
+
 TEST(FlowScalingTest, JSONTablesOutsideTheScalingsRangeAreRefused) {
   // Year tables given to scalings of week-hours and of months.
   AnnualFlowScaling annual;
