@@ -283,7 +283,8 @@ void NetworkLink::SetCoordsFromText(const std::string& text) {
   if (text.empty()) return;
   std::vector<std::string> pieces;
   const std::uint32_t count = SplitString(pieces, text, ";");
-  if (!points.SetPointCount(count)) return;
+  // A positive tolerance keeps fewer points than pieces: fill those it kept.
+  static_cast<void>(points.SetPointCount(count));
   for (std::uint32_t i = 0; i < count && i < points.GetPointCount(); ++i) {
     points.SetPoint(i, SPoint3DStruct(pieces[i], CommaSeparator));
   }

@@ -64,7 +64,7 @@ bool NetworkLinkManager::WriteToJSON(std::ostream& stream, std::uint32_t level, 
 std::uint32_t NetworkLinkManager::GetLinkKeyStrings(std::vector<std::string>& keys) const {
   keys.clear();
   keys.reserve(Objects.size());
-  for (const auto& entry : Objects) keys.push_back(FormatLinkKey(entry.first.first, entry.first.second));
+  for (const auto& entry : Objects) keys.push_back(FormatLinkKey(entry.second->ID1, entry.second->ID2));
   return static_cast<std::uint32_t>(keys.size());
 }
 
@@ -191,12 +191,13 @@ bool NetworkLinkManager::WriteToShapeFile(const std::string& folder, bool includ
 
   constexpr auto LargestFit = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
   bool result = true;
-  for (const auto& [key, link] : Objects) {
+  for (const auto& entry : Objects) {
+    const StrongPtr<NetworkLink>& link = entry.second;
     if (link->Link_Type == LinkTypeConnector && !includeConnectors) continue;
-    if (key.first > LargestFit || key.second > LargestFit) {
+    if (link->ID1 > LargestFit || link->ID2 > LargestFit) {
       AddMessage(FormatString("Link '%s' - node ID does not fit the 32-bit DBF field, writing its "
                               "low 32 bits!",
-                              FormatLinkKey(key.first, key.second).c_str()),
+                              FormatLinkKey(link->ID1, link->ID2).c_str()),
                  LevelWarning, ClassName, "WriteToShapeFile");
     }
     result = asPolygons ? link->WritePolygonToShapeFile(shapeFile.get(), dbf.get(), widthFactor)

@@ -131,8 +131,9 @@ bool NetworkNodeManager::ReadFromCSV(const std::string& path) {
 
 std::uint32_t NetworkNodeManager::GetCentroidKeys(std::vector<std::uint64_t>& keys) const {
   keys.clear();
-  for (const auto& [id, node] : Objects) {
-    if (node->Node_Type == NodeTypeCentroid) keys.push_back(id);
+  for (const auto& entry : Objects) {
+    const NetworkNode& node = *entry.second;
+    if (node.Node_Type == NodeTypeCentroid) keys.push_back(node.ID1);
   }
   return static_cast<std::uint32_t>(keys.size());
 }
@@ -217,8 +218,10 @@ bool NetworkNodeManager::WriteToShapeFile(const std::string& folder, bool includ
   }
 
   bool result = true;
-  for (const auto& [id, node] : Objects) {
+  for (const auto& entry : Objects) {
+    const StrongPtr<NetworkNode>& node = entry.second;
     if (node->Node_Type == NodeTypeCentroid && !includeCentroids) continue;
+    const std::uint64_t id = node->ID1;
     if (id > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
       const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(id & 0xffffffffu));
       AddMessage(FormatString("Node %llu - ID does not fit the 32-bit DBF field, writing its low "

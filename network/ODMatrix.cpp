@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -110,7 +111,14 @@ bool IsNumber(const std::string& text) {
   if (first != '.' && (first < '0' || first > '9')) return false;
   double value = 0.0;
   const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
-  if (error != std::errc()) return false;
+  if (error == std::errc::result_out_of_range) {
+    // The stream fails on a number too large for a double but reads one too
+    // small as zero or a tiny value, so "1e-400" is a number.
+    const std::string number(begin, stop);
+    if (!std::isfinite(std::strtod(number.c_str(), nullptr))) return false;
+  } else if (error != std::errc()) {
+    return false;
+  }
   const char* rest = stop;
   while (rest != end && IsSpaceChar(*rest)) ++rest;
   return rest == end;
@@ -306,9 +314,17 @@ bool ODMatrix::SetZonesFromString(const std::string& text, std::uint32_t expecte
 }
 
 std::uint32_t ODMatrix::FormatHeaderLines(std::vector<std::string>& lines) const {
+  // The zones in index order, the order of the rows and columns of the
+  // written cells: a reader numbers the zones in the order of the headers.
+  // (When the zones were set in ascending ID order, as the readers and the
+  // assignments set them, this is the ascending order.)
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> byIndex;
+  byIndex.reserve(Zones.size());
+  for (const auto& [id, index] : Zones) byIndex.emplace_back(index, id);
+  std::sort(byIndex.begin(), byIndex.end());
   std::vector<std::uint64_t> ids;
-  ids.reserve(Zones.size());
-  for (const auto& entry : Zones) ids.push_back(entry.first);
+  ids.reserve(byIndex.size());
+  for (const auto& entry : byIndex) ids.push_back(entry.second);
   return BuildNineItemLines<std::uint64_t>(lines, ids.size(), [&ids](std::string& out, std::size_t i) {
     char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof(buffer), ids[i]).ptr;

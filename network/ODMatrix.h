@@ -108,6 +108,8 @@ class ODMatrix : public ModelObject, public ErrorManager {
   // Helpers of the readers and the writer.
   bool SetDataFromString(const std::string& text, std::uint32_t expectedCount);
   bool SetZonesFromString(const std::string& text, std::uint32_t expectedCount);
+  // The JSON strings of nine items each: the cells in position order, and
+  // the zone IDs in index order (the order of the cells' rows and columns).
   std::uint32_t FormatDataLines(std::vector<std::string>& lines) const;
   std::uint32_t FormatHeaderLines(std::vector<std::string>& lines) const;
 

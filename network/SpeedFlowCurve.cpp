@@ -125,8 +125,11 @@ bool COBASimpleSpeed::InitialiseFromCSV(const std::string& text) {
   FileParser parser;
   CurveIdentity identity;
   if (!SplitCurveText(parser, text, identity)) return false;
-  std::uint32_t laneCount = 0;
-  if (!network_numbers::ParseUInt32(parser.GetField(12), laneCount)) return false;
+  // The lane count is a whole number as the parser reads one ("4.0" is 4,
+  // "NA" 0, which the validity test refuses); a negative count is refused
+  // here rather than wrapped onto billions of lanes.
+  const std::int32_t laneCount = parser.GetFieldAsInt(12);
+  if (laneCount < 0) return false;
   ID1 = identity.ID1;
   ID2 = identity.ID2;
   Key = parser.GetField(2);
@@ -139,7 +142,7 @@ bool COBASimpleSpeed::InitialiseFromCSV(const std::string& text) {
   Power = parser.GetFieldAsDouble(9);
   Length = parser.GetFieldAsDouble(10);
   Lane_Width = parser.GetFieldAsDouble(11);
-  Lane_Count = laneCount;
+  Lane_Count = static_cast<std::uint32_t>(laneCount);
   Dual = parser.GetFieldAsBool(13);
   return true;
 }

@@ -28,8 +28,8 @@ class SpeedFlowCurve : public ModelObject {
   [[nodiscard]] virtual double GetCost(double pcuFlow, double lengthMetres) const = 0;
   // Sets the curve from the 14 comma-separated fields of a table line (the
   // line without its keyword): ID1, ID2, Key, Name, then the class's numbers.
-  // False, with the curve unchanged, for another field count or an ID (or
-  // lane count) that is not an unsigned number of its width. Does not validate.
+  // False, with the curve unchanged, for another field count, an ID that is
+  // not an unsigned 64-bit number or a negative lane count. Does not validate.
   virtual bool InitialiseFromCSV(const std::string& text) = 0;
 };
 

@@ -121,6 +121,16 @@ TEST(NetworkLinkTest, JSONForm) {
   EXPECT_EQ(link.Length, 0.0);
   EXPECT_FALSE(NetworkLink().ReadFromJSON(R"({"ID1":1,"ID2":2})"));
 
+  // With a tolerance the coordinates keep one point for all that match the
+  // first unset one, and that point still takes the first coordinates.
+  NetworkLink tolerant;
+  tolerant.GetPointList().Tolerance = 1.0;
+  ASSERT_TRUE(tolerant.ReadFromJSON(R"({"Key":"1_2","Coords":"4,5,6;10,0,2"})"));
+  ASSERT_EQ(tolerant.GetPointList().GetPointCount(), 1u);
+  EXPECT_EQ(tolerant.GetPoint(0).X, 4.0);
+  EXPECT_EQ(tolerant.GetPoint(0).Y, 5.0);
+  EXPECT_EQ(tolerant.GetPoint(0).Z, 6.0);
+
   NetworkLinkManager manager;
   manager.AddObject(MakeLink(3, 4, {{0, 0, 0}, {3, 4, 0}}));
   std::ostringstream text;

@@ -31,7 +31,9 @@ TEST(ODMatrixTest, IsNumber) {
   const Case cases[] = {{"7", true},   {" 7", true},  {"7 ", true},   {" 12 ", true}, {"1e3", true},
                         {"-2.5", true}, {".5", true},  {"+4", true},   {"", false},    {" ", false},
                         {"7x", false},  {"12a", false}, {"1,5", false}, {"1e", false},  {"inf", false},
-                        {"nan", false}, {"0x10", false}, {"+-1", false}, {"7 8", false}, {"Key", false}};
+                        {"nan", false}, {"0x10", false}, {"+-1", false}, {"7 8", false}, {"Key", false},
+                        // Too small for a double still reads (as 0); too large does not.
+                        {"1e-400", true}, {"-1e-400 ", true}, {"1e400", false}};
   for (const Case& c : cases) EXPECT_EQ(IsNumber(c.text), c.number) << '"' << c.text << '"';
 }
 
@@ -121,6 +123,26 @@ TEST(ODMatrixTest, JSONArraysAndMembers) {
   EXPECT_EQ(back.Zones, matrix.Zones);
   EXPECT_EQ(back.Cells[0], 0.0);
   EXPECT_EQ(back.Cells[1], 1.2346);  // precision 4
+
+  // Zones set out of ID order: the headers name the rows and columns in the
+  // order of the written cells, so every value reads back in its place.
+  ODMatrix unordered;
+  ASSERT_TRUE(unordered.SetZones(std::vector<std::uint64_t>{5, 3, 8}));
+  const std::uint64_t ids[] = {5, 3, 8};
+  double next = 1.0;
+  for (const std::uint64_t o : ids) {
+    for (const std::uint64_t d : ids) ASSERT_TRUE(unordered.SetValue(o, d, next++));
+  }
+  std::vector<std::string> unorderedHeaders;
+  unordered.FormatHeaderLines(unorderedHeaders);
+  EXPECT_EQ(unorderedHeaders, std::vector<std::string>{"5,3,8"});
+  std::ostringstream unorderedText;
+  ASSERT_TRUE(unordered.WriteToJSON(unorderedText, 1));
+  ODMatrix unorderedBack;
+  ASSERT_TRUE(unorderedBack.ReadFromJSON(unorderedText.str()));
+  for (const std::uint64_t o : ids) {
+    for (const std::uint64_t d : ids) EXPECT_EQ(unorderedBack.GetValue(o, d), unordered.GetValue(o, d)) << o << "_" << d;
+  }
 
   ODMatrix reversed;
   ASSERT_TRUE(reversed.ReadFromJSON(

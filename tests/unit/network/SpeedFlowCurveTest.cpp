@@ -64,6 +64,30 @@ TEST(SpeedFlowCurveTest, WorkedValues) {
   EXPECT_DOUBLE_EQ(single.GetSpeed(880), 71.5);
 }
 
+TEST(SpeedFlowCurveTest, LaneCountIsAWholeNumber) {
+  struct Case {
+    const char* laneCount;
+    bool read;
+    std::uint32_t lanes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"4", true, 4, true},
+      {"4.0", true, 4, true},   // read as the parser reads whole numbers
+      {"NA", true, 0, false},   // no lanes: refused by the validity test
+      {"-1", false, 6, false},  // not wrapped onto 4294967295 lanes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.laneCount);
+    COBASimpleSpeed curve;
+    const std::string line = std::string("3,1,R2DM,Rural_D2M,112.0,105.5,45.0,1200.0,2430.0,3.85,16.0,3.65,") +
+                             c.laneCount + ",TRUE";
+    EXPECT_EQ(curve.InitialiseFromCSV(line), c.read);
+    EXPECT_EQ(curve.Lane_Count, c.lanes);
+    EXPECT_EQ(curve.IsValid(), c.valid);
+  }
+}
+
 TEST(SpeedFlowCurveTest, ReadsTheCurveTable) {
   SpeedFlowCurveManager manager;
   ASSERT_TRUE(manager.ReadFromCSV(DataPath("Speed_flow_curves.csv"))) << ::testing::PrintToString(MessageLines(manager));
