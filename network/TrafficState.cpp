@@ -45,7 +45,16 @@ TrafficState::~TrafficState() = default;
 bool TrafficState::IsValid() const {
   const std::size_t fleets = FleetMap.size();
   const std::size_t links = LinkMap.size();
-  return fleets > 0 && links > 0 && Data.size() == links * fleets && PCU_Values.size() == fleets;
+  if (fleets == 0 || links == 0 || Data.size() != links * fleets || PCU_Values.size() != fleets) {
+    return false;
+  }
+  // A list set from texts with a repeat that was not adjacent skips a number:
+  // a row or column beyond the table would send every walker past the cells.
+  const auto beyond = [](const auto& map, std::size_t count) {
+    return std::any_of(map.begin(), map.end(),
+                       [count](const auto& entry) { return entry.second >= count; });
+  };
+  return !beyond(LinkMap, links) && !beyond(FleetMap, fleets);
 }
 
 void TrafficState::Clear() {

@@ -303,6 +303,15 @@ TEST_F(NetworkFixture, SpeedsAndCostsRefuseStatesOfAnotherShape) {
   auto* invalid = new TrafficState("Invalid", "veh");
   invalid->ID1 = invalid->ID2 = 9;
   ASSERT_TRUE(states.AddObject(invalid));
+  // Six links, but a repeat that was not adjacent numbered the last one row 6:
+  // as many cells as six rows hold, yet a row beyond them.
+  auto* gapped = new TrafficState("Gapped", "km/h");
+  gapped->ID1 = gapped->ID2 = 10;
+  ASSERT_TRUE(gapped->SetFleetList({"Baseline", "Construction"}));
+  EXPECT_FALSE(gapped->SetLinkKeys({"1_2", "2_1", "1_2", "2_3", "3_2", "3_4", "4_5"}));
+  ASSERT_EQ(gapped->GetLinkCount(), 6u);
+  gapped->Data.assign(12, 0.0);
+  ASSERT_TRUE(states.AddObject(gapped));
 
   StrongPtr<TrafficState> speeds(network.BaseStates.GetState(SpeedKey));
   const std::vector<double> before = speeds->Data;
@@ -315,6 +324,7 @@ TEST_F(NetworkFixture, SpeedsAndCostsRefuseStatesOfAnotherShape) {
       {FlowKey, {8, 8}, NoPreload, "Output state '8_8' has 2 links, but the network has 6 links!"},
       {FlowKey, SpeedKey, {8, 8}, "Pre-load state '8_8' has 2 links, but the network has 6 links!"},
       {FlowKey, SpeedKey, {9, 9}, "Pre-load state '9_9' is not valid!"},
+      {FlowKey, {10, 10}, NoPreload, "Output state '10_10' is not valid!"},
       {{5, 5}, SpeedKey, NoPreload, "Flow state '5_5' not found!"},
       {FlowKey, SpeedKey, {3, 3}, "Pre-load state '3_3' not found!"},
   };
