@@ -115,6 +115,14 @@ void ModelObject::WriteBaseMembers(JSONMemberWriter& writer) const {
   writer.Uint64("ID2", ID2);
 }
 
+void ModelObject::WriteNamedIdentity(JSONMemberWriter& writer, const std::string& name) const {
+  writer.String("Type", GetTypeName());
+  writer.Uint64("ID1", ID1);
+  writer.Uint64("ID2", ID2);
+  writer.String("Key", Key);
+  writer.String("Name", name);
+}
+
 bool ModelObject::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
   JSONMemberWriter writer(level);
   WriteBaseMembers(writer);

@@ -110,6 +110,9 @@ class ModelObject {
  protected:
   // "Type" (GetTypeName), "Key", "ID1", "ID2", in that order.
   void WriteBaseMembers(JSONMemberWriter& writer) const;
+  // The opening of a named object's form: "Type" (GetTypeName), "ID1",
+  // "ID2", "Key", then "Name" with `name`, in that order.
+  void WriteNamedIdentity(JSONMemberWriter& writer, const std::string& name) const;
 };
 
 // The full copy that a manager's CopyObjects applies to each new object. By

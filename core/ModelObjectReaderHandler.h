@@ -114,31 +114,9 @@ class ModelObjectReaderHandler
   virtual bool Null() { return true; }
   virtual bool Bool(bool /*value*/) { return true; }
   virtual bool Int(int value) { return Double(static_cast<double>(value)); }
-  virtual bool Uint(unsigned value) {
-    if (Target == nullptr) return false;
-    if (MemberIs("ID1")) {
-      Base().ID1 = value;
-      return true;
-    }
-    if (MemberIs("ID2")) {
-      Base().ID2 = value;
-      return true;
-    }
-    return Double(static_cast<double>(value));
-  }
+  virtual bool Uint(unsigned value) { return UnsignedValue(value); }
   virtual bool Int64(std::int64_t value) { return Double(static_cast<double>(value)); }
-  virtual bool Uint64(std::uint64_t value) {
-    if (Target == nullptr) return false;
-    if (MemberIs("ID1")) {
-      Base().ID1 = value;
-      return true;
-    }
-    if (MemberIs("ID2")) {
-      Base().ID2 = value;
-      return true;
-    }
-    return Double(static_cast<double>(value));
-  }
+  virtual bool Uint64(std::uint64_t value) { return UnsignedValue(value); }
   virtual bool Double(double /*value*/) { return true; }
   virtual bool String(const char* text, SizeType length, bool /*copy*/) {
     if (Target == nullptr) return false;
@@ -172,4 +150,18 @@ class ModelObjectReaderHandler
 
  private:
   ModelObject& Base() const { return static_cast<ModelObject&>(*Target); }
+
+  // Both unsigned events: ID1 and ID2, any other member on to Double.
+  bool UnsignedValue(std::uint64_t value) {
+    if (Target == nullptr) return false;
+    if (MemberIs("ID1")) {
+      Base().ID1 = value;
+      return true;
+    }
+    if (MemberIs("ID2")) {
+      Base().ID2 = value;
+      return true;
+    }
+    return Double(static_cast<double>(value));
+  }
 };

@@ -99,14 +99,9 @@ bool PeriodMask::SetFromDateTime(std::int32_t hour, std::int32_t day, std::int32
 }
 
 bool PeriodMask::SetFromDayNumber(double dayNumber) {
-  std::int32_t hour = 0;
-  std::int32_t minute = 0;
-  std::int32_t second = 0;
-  std::int32_t day = 0;
-  std::int32_t month = 0;
-  std::int32_t year = 0;
-  DayNumberToDateTime(dayNumber, hour, minute, second, day, month, year);
-  return SetFromDateTime(hour, day, month, year);
+  DateTimeParts t;
+  DayNumberToDateTime(dayNumber, t.Hour, t.Minute, t.Second, t.Day, t.Month, t.Year);
+  return SetFromDateTime(t.Hour, t.Day, t.Month, t.Year);
 }
 
 void PeriodMask::SetAll() {

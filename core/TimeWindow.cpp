@@ -231,14 +231,9 @@ namespace {
 // Seconds of a date-time text on the scale of a base year: false when the text does not parse;
 // seconds -1 when it lies outside the base year's range.
 bool TextToSeconds(std::string_view text, std::uint32_t baseYear, std::int32_t& seconds) {
-  std::int32_t hour = 0;
-  std::int32_t minute = 0;
-  std::int32_t second = 0;
-  std::int32_t day = 0;
-  std::int32_t month = 0;
-  std::int32_t year = 0;
-  if (!ParseDateTime(text, hour, minute, second, day, month, year)) return false;
-  seconds = DateTimeToSeconds(hour, minute, second, day, month, year, baseYear);
+  DateTimeParts t;
+  if (!ParseDateTime(text, t.Hour, t.Minute, t.Second, t.Day, t.Month, t.Year)) return false;
+  seconds = DateTimeToSeconds(t.Hour, t.Minute, t.Second, t.Day, t.Month, t.Year, baseYear);
   return true;
 }
 
@@ -257,15 +252,10 @@ bool TimeWindow::SetEndString(std::string_view text) {
 }
 
 std::string TimeWindow::GetDateTimeString(std::int32_t seconds) const {
-  std::int32_t hour = 0;
-  std::int32_t minute = 0;
-  std::int32_t second = 0;
-  std::int32_t day = 0;
-  std::int32_t month = 0;
-  std::int32_t year = 0;
-  SecondsToDateTime(seconds, hour, minute, second, day, month, year);
-  if (year < 0) return UndefinedString;
-  return FormatString("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+  const DateTimeParts t = GetDateTimeParts(seconds);
+  if (t.Year < 0) return UndefinedString;
+  return FormatString("%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
+                      t.Second);
 }
 
 std::string TimeWindow::GetStartString() const { return GetDateTimeString(Start); }
@@ -288,41 +278,26 @@ void TimeWindow::SecondsToDateTime(std::int32_t seconds, std::int32_t& hour, std
   second = static_cast<std::int32_t>(rest % 60);
 }
 
-std::int32_t TimeWindow::GetDayOfWeek(std::int32_t seconds) const {
-  std::int32_t hour = 0;
-  std::int32_t minute = 0;
-  std::int32_t second = 0;
-  std::int32_t day = 0;
-  std::int32_t month = 0;
-  std::int32_t year = 0;
-  SecondsToDateTime(seconds, hour, minute, second, day, month, year);
-  return year < 0 ? -1 : DayOfWeek(day, month, year);
+DateTimeParts TimeWindow::GetDateTimeParts(std::int32_t seconds) const {
+  DateTimeParts t;
+  SecondsToDateTime(seconds, t.Hour, t.Minute, t.Second, t.Day, t.Month, t.Year);
+  return t;
 }
 
-std::int32_t TimeWindow::GetStartYear() const {
-  std::int32_t hour = 0;
-  std::int32_t minute = 0;
-  std::int32_t second = 0;
-  std::int32_t day = 0;
-  std::int32_t month = 0;
-  std::int32_t year = 0;
-  SecondsToDateTime(Start, hour, minute, second, day, month, year);
-  return year;
+std::int32_t TimeWindow::GetDayOfWeek(std::int32_t seconds) const {
+  const DateTimeParts t = GetDateTimeParts(seconds);
+  return t.Year < 0 ? -1 : DayOfWeek(t.Day, t.Month, t.Year);
 }
+
+std::int32_t TimeWindow::GetStartYear() const { return GetDateTimeParts(Start).Year; }
 
 namespace {
 
 std::int32_t DayOfYear(const TimeWindow& window, std::int32_t seconds) {
-  std::int32_t hour = 0;
-  std::int32_t minute = 0;
-  std::int32_t second = 0;
-  std::int32_t day = 0;
-  std::int32_t month = 0;
-  std::int32_t year = 0;
-  window.SecondsToDateTime(seconds, hour, minute, second, day, month, year);
-  if (year < 0) return -1;
-  const auto& before = IsLeapYear(year) ? LeapYearDaysBefore : CommonYearDaysBefore;
-  return before[static_cast<std::size_t>(month - 1)] + day;
+  const DateTimeParts t = window.GetDateTimeParts(seconds);
+  if (t.Year < 0) return -1;
+  const auto& before = IsLeapYear(t.Year) ? LeapYearDaysBefore : CommonYearDaysBefore;
+  return before[static_cast<std::size_t>(t.Month - 1)] + t.Day;
 }
 
 }  // namespace
@@ -339,15 +314,8 @@ std::int32_t TimeWindow::GetWeekNumber(std::int32_t seconds) const {
 }
 
 std::int32_t TimeWindow::GetWeekCount(double& firstFraction, double& lastFraction) const {
-  std::int32_t hs = 0;
-  std::int32_t he = 0;
-  std::int32_t minute = 0;
-  std::int32_t second = 0;
-  std::int32_t day = 0;
-  std::int32_t month = 0;
-  std::int32_t year = 0;
-  SecondsToDateTime(Start, hs, minute, second, day, month, year);
-  SecondsToDateTime(End, he, minute, second, day, month, year);
+  const std::int32_t hs = GetDateTimeParts(Start).Hour;
+  const std::int32_t he = GetDateTimeParts(End).Hour;
   const std::int32_t ds = GetDayOfWeek(Start);
   const std::int32_t de = GetDayOfWeek(End);
   std::int32_t ws = GetWeekNumber(Start);
@@ -373,15 +341,8 @@ std::int32_t TimeWindow::GetWeekCount(double& firstFraction, double& lastFractio
 }
 
 std::int32_t TimeWindow::GetWeekHourTables(std::vector<double>& table) const {
-  std::int32_t startHour = 0;
-  std::int32_t endHour = 0;
-  std::int32_t minute = 0;
-  std::int32_t second = 0;
-  std::int32_t day = 0;
-  std::int32_t month = 0;
-  std::int32_t year = 0;
-  SecondsToDateTime(Start, startHour, minute, second, day, month, year);
-  SecondsToDateTime(End, endHour, minute, second, day, month, year);
+  const std::int32_t startHour = GetDateTimeParts(Start).Hour;
+  const std::int32_t endHour = GetDateTimeParts(End).Hour;
   const std::int32_t s = 24 * GetDayOfWeek(Start) + startHour;
   const std::int32_t e = 24 * GetDayOfWeek(End) + endHour;
   double first = 0.0;

@@ -50,6 +50,17 @@ void DayNumberToDateTime(double dayNumber, std::int32_t& hour, std::int32_t& min
 void SpreadHoursOverWeekdays(std::int32_t firstHour, std::int32_t lastHour,
                              std::vector<double>& table);
 
+// The six parts of a date-time, to pass as the six outputs of SecondsToDateTime,
+// DayNumberToDateTime or ParseDateTime (hour, minute, second, day, month, year).
+struct DateTimeParts {
+  std::int32_t Hour = 0;
+  std::int32_t Minute = 0;
+  std::int32_t Second = 0;
+  std::int32_t Day = 0;
+  std::int32_t Month = 0;
+  std::int32_t Year = 0;
+};
+
 // A start and an end second counted from 00:00:00 on 1 January of BaseYear over a range of 51
 // years; -1 marks a bound that is not set. End is inclusive.
 class TimeWindow {
@@ -88,6 +99,8 @@ class TimeWindow {
   void SecondsToDateTime(std::int32_t seconds, std::int32_t& hour, std::int32_t& minute,
                          std::int32_t& second, std::int32_t& day, std::int32_t& month,
                          std::int32_t& year) const;
+  // SecondsToDateTime as one value.
+  [[nodiscard]] DateTimeParts GetDateTimeParts(std::int32_t seconds) const;
   [[nodiscard]] std::int32_t GetDayOfWeek(std::int32_t seconds) const;
   [[nodiscard]] std::int32_t GetStartYear() const;
   // Day of the year (1 for 1 January) of Start or End; -1 when not set.

@@ -7,8 +7,25 @@
 #include "core/StringUtils.h"
 
 namespace {
-constexpr std::uint32_t ValuesPerLine = 9;
+constexpr std::size_t ItemsPerLine = 9;
 }  // namespace
+
+std::vector<std::string> JoinInLinesOfNine(const std::vector<std::string>& items) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t onLine = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    line += items[i];
+    if (i + 1 < items.size()) line += CommaSeparator;
+    if (++onLine == ItemsPerLine) {
+      lines.push_back(std::move(line));
+      line.clear();
+      onLine = 0;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
 
 double LeadingNumber(const std::string& text) {
   std::size_t position = 0;
@@ -59,11 +76,7 @@ bool AnnualDataTable::WriteToJSON(std::ostream& stream, std::uint32_t level) con
   std::vector<std::string> lines;
   GetDataLines(lines);
   JSONMemberWriter writer(level);
-  writer.String("Type", GetTypeName());
-  writer.Uint64("ID1", ID1);
-  writer.Uint64("ID2", ID2);
-  writer.String("Key", Key);
-  writer.String("Name", m_name);
+  WriteNamedIdentity(writer, m_name);
   writer.Uint64("Start", m_start);
   writer.Uint64("End", m_end);
   writer.Uint64("Precision", m_precision);
@@ -151,18 +164,10 @@ std::uint32_t AnnualDataTable::GetDataLines(std::vector<std::string>& lines) con
   lines.clear();
   if (m_data.empty()) return 0;
   const int precision = static_cast<int>(m_precision);
-  std::string line;
-  std::uint32_t onLine = 0;
-  for (std::size_t i = 0; i < m_data.size(); ++i) {
-    line += DoubleToString(m_data[i], precision, m_useSci);
-    if (i + 1 < m_data.size()) line += CommaSeparator;
-    if (++onLine == ValuesPerLine) {
-      lines.push_back(std::move(line));
-      line.clear();
-      onLine = 0;
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
+  std::vector<std::string> values;
+  values.reserve(m_data.size());
+  for (const double value : m_data) values.push_back(DoubleToString(value, precision, m_useSci));
+  lines = JoinInLinesOfNine(values);
   return static_cast<std::uint32_t>(lines.size());
 }
 

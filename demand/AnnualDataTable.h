@@ -17,6 +17,10 @@
 // a table's range.
 inline constexpr double AnnualDataNotSet = 99999999.99;
 
+// Texts as lines of nine, comma-joined; every line but the last ends with a
+// comma, so that the lines joined give the whole list.
+std::vector<std::string> JoinInLinesOfNine(const std::vector<std::string>& items);
+
 class AnnualDataTable : public ModelObject {
  public:
   static constexpr std::uint32_t DefaultStart = 2008;

@@ -33,3 +33,14 @@ bool AnnualDataTableManager::AddTableWithin(const std::string& typeName, const s
   }
   return AddObject(table.release());
 }
+
+bool AnnualDataTableManager::WriteWithTables(std::ostream& stream,
+                                             const JSONMemberWriter& writer) const {
+  if (!stream) return false;
+  const bool opened = writer.WriteOpening(stream);
+  stream << ',';
+  // Qualified: the owners override WriteToJSON with their own form.
+  const bool tables = AnnualDataTableManager::WriteToJSON(stream, writer.GetLevel(), false);
+  const bool closed = writer.WriteClosing(stream, false);
+  return opened && tables && closed;
+}

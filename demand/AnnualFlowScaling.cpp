@@ -49,70 +49,44 @@ bool AnnualFlowScaling::FillAll(double start, double end, double growth) {
 }
 
 bool AnnualFlowScaling::ReadFromCSV(const std::string& fileName) {
-  const char* method = "ReadFromCSV";
-  Clear();
-  m_fleetIndex.clear();
-  ClearMessages(AllLevels);
-
-  FileParser parser;
-  parser.UseStandardConfiguration();
-  if (!parser.Open(fileName)) {
-    Report(LevelError, method, FormatString("Failed to open '%s' file!", fileName.c_str()));
-    return false;
-  }
-  if (parser.ReadLine() <= 0) return FailRead(LevelError, "Failed to read header line!");
-  if (parser.ParseLine() <= 0) return FailRead(LevelError, "Failed to parse header line!");
-
-  const std::uint32_t headerFields = parser.GetFieldCount();
-  const std::int32_t firstYear = parser.GetFieldAsInt(1);
-  const std::int32_t lastYear = parser.GetFieldAsInt(headerFields == 0 ? 0 : headerFields - 1);
-  // Years are bounded before any table is sized from them.
-  if (firstYear < static_cast<std::int32_t>(DefaultStart) ||
-      lastYear > static_cast<std::int32_t>(DefaultEnd) || lastYear < firstYear)
-    return FailRead(LevelError,
-                    FormatString("Invalid year range %d-%d in header line, years must lie within "
-                                 "%u-%u!",
-                                 firstYear, lastYear, DefaultStart, DefaultEnd));
-  m_start = static_cast<std::uint32_t>(firstYear);
-  m_end = static_cast<std::uint32_t>(lastYear);
-  const std::uint32_t expected = m_end - m_start + 2;
-
-  std::vector<std::string> names;
-  for (std::uint32_t lineNumber = 2; parser.ReadLine() > 0; ++lineNumber) {
-    if (parser.ParseLine() <= 0)
-      return FailRead(LevelError, FormatString("Failed to parse line %u!", lineNumber));
-    if (parser.GetFieldCount() != expected)
-      return FailRead(LevelError, FormatString("Parsed %u fields from line %u, but expected %u fields!",
-                                               parser.GetFieldCount(), lineNumber, expected));
-    names.push_back(parser.GetField(0));
-  }
-  if (!SetFleetList(names)) return FailRead(LevelFatal, "Failed to allocate data block!");
-
-  parser.Rewind();
-  static_cast<void>(parser.ReadLine());
-  for (std::uint32_t lineNumber = 2; parser.ReadLine() > 0; ++lineNumber) {
-    if (parser.ParseLine() <= 0) continue;
-    const StrongPtr<AnnualDataTable> table = FindObject(parser.GetField(0)).Lock();
+  const auto header = [this](const FileParser& parser, std::uint32_t& expected) {
+    const std::uint32_t headerFields = parser.GetFieldCount();
+    const std::int32_t firstYear = parser.GetFieldAsInt(1);
+    const std::int32_t lastYear = parser.GetFieldAsInt(headerFields == 0 ? 0 : headerFields - 1);
+    // Years are bounded before any table is sized from them.
+    if (firstYear < static_cast<std::int32_t>(DefaultStart) ||
+        lastYear > static_cast<std::int32_t>(DefaultEnd) || lastYear < firstYear)
+      return FailRead(LevelError,
+                      FormatString("Invalid year range %d-%d in header line, years must lie within "
+                                   "%u-%u!",
+                                   firstYear, lastYear, DefaultStart, DefaultEnd));
+    m_start = static_cast<std::uint32_t>(firstYear);
+    m_end = static_cast<std::uint32_t>(lastYear);
+    expected = m_end - m_start + 2;
+    return true;
+  };
+  const auto assign = [this](const FileParser& parser, const StrongPtr<AnnualDataTable>& table,
+                             std::uint32_t lineNumber) {
+    const std::uint32_t expected = m_end - m_start + 2;
     for (std::uint32_t i = 1; i < expected; ++i) {
       const std::uint32_t year = m_start + i - 1;
       if (!table || !table->SetValueAt(year, parser.GetFieldAsDouble(i, 0.0)))
         return FailRead(LevelError,
                         FormatString("Line %u, Failed to assign value for year %u!", lineNumber, year));
     }
-  }
-  return true;
+    return true;
+  };
+  return ReadTablesFromCSV(
+      fileName, header, [this](const std::vector<std::string>& names) { return SetFleetList(names); },
+      assign);
 }
 
 bool AnnualFlowScaling::ReadFromFile(const std::string& fileName) {
-  BeginJSONRead();
-  AnnualFlowScalingJSONHandler<AnnualFlowScaling> handler(this);
-  return ParseJSONFile(fileName, handler) == JSONParseStatus::Success && !m_tableRefused && IsValid();
+  return ReadJSONFileWith<AnnualFlowScalingJSONHandler>(this, fileName);
 }
 
 bool AnnualFlowScaling::ReadFromJSON(const std::string& text) {
-  BeginJSONRead();
-  AnnualFlowScalingJSONHandler<AnnualFlowScaling> handler(this);
-  return ParseJSONText(text, handler) && !m_tableRefused && IsValid();
+  return ReadJSONTextWith<AnnualFlowScalingJSONHandler>(this, text);
 }
 
 bool AnnualFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
@@ -120,7 +94,7 @@ bool AnnualFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level, b
   std::vector<std::string> fleetLines;
   GetFleetLines(fleetLines);
   JSONMemberWriter writer(level);
-  WriteIdentity(writer);
+  WriteNamedIdentity(writer, m_name);
   writer.Uint64("Start", m_start);
   writer.Uint64("End", m_end);
   writer.Uint64("Fleet_Count", m_fleetIndex.size());

@@ -61,16 +61,8 @@ bool Fleet::AddObjectFromJSON(const std::string& typeName, const std::string& te
 bool Fleet::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
   if (!stream) return false;
   JSONMemberWriter writer(level);
-  writer.String("Type", GetTypeName());
-  writer.Uint64("ID1", ID1);
-  writer.Uint64("ID2", ID2);
-  writer.String("Key", Key);
-  writer.String("Name", m_name);
-  const bool opened = writer.WriteOpening(stream);
-  stream << ',';
-  const bool elements = AnnualDataTableManager::WriteToJSON(stream, writer.GetLevel(), false);
-  const bool closed = writer.WriteClosing(stream, false);
-  return opened && elements && closed;
+  WriteNamedIdentity(writer, m_name);
+  return WriteWithTables(stream, writer);
 }
 
 void Fleet::Copy(const Fleet* other) {

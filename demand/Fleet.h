@@ -86,60 +86,17 @@ struct ModelObjectFullCopy<Fleet> {
 // Reads a fleet's own members; the elements of "Objects" go to the fleet's
 // AddObjectFromJSON through the base handler.
 template <class F>
-class FleetJSONHandler : public AnnualDataTableManagerJSONHandler<F>, public ErrorManager {
-  using Base = AnnualDataTableManagerJSONHandler<F>;
+class FleetJSONHandler : public NamedTableOwnerJSONHandler<F>, public ErrorManager {
+  using Base = NamedTableOwnerJSONHandler<F>;
 
  public:
   using typename Base::SizeType;
 
   explicit FleetJSONHandler(F* fleet = nullptr) : Base(fleet) {}
 
-  bool String(const char* text, SizeType length, bool copy) override {
-    if (this->Manager == nullptr) return false;
-    if (this->Depth == 0) {
-      if (this->MemberIs("Key")) {
-        this->Manager->Key = json_detail::TextUpToNul(text, length);
-        return true;
-      }
-      if (this->MemberIs("Name")) {
-        this->Manager->SetName(json_detail::TextUpToNul(text, length));
-        return true;
-      }
-    }
-    return Base::String(text, length, copy);
-  }
-
-  bool Uint(unsigned value) override {
-    if (this->Manager == nullptr) return false;
-    if (this->Depth == 0) {
-      if (this->MemberIs("ID1")) {
-        this->Manager->ID1 = value;
-        return true;
-      }
-      if (this->MemberIs("ID2")) {
-        this->Manager->ID2 = value;
-        return true;
-      }
-      if (this->MemberIs("Object_Count")) {
-        this->Manager->ObjectCount = value;
-        return true;
-      }
-    }
-    return Base::Uint(value);
-  }
-
   bool Uint64(std::uint64_t value) override {
     if (this->Manager == nullptr) return false;
-    if (this->Depth == 0) {
-      if (this->MemberIs("ID1")) {
-        this->Manager->ID1 = value;
-        return true;
-      }
-      if (this->MemberIs("ID2")) {
-        this->Manager->ID2 = value;
-        return true;
-      }
-    }
+    if (this->ReadIdentityNumber(value)) return true;
     return Base::Uint64(value);
   }
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/FileParser.h"
+#include "demand/TableRead.h"
 #include "demand/VehicleManager.h"
 
 namespace {
@@ -16,9 +17,7 @@ constexpr std::int32_t LastYear = 2050;
 
 // The calendar year of a second count of a window; -1 when it is not valid.
 std::int32_t YearOf(const TimeWindow& window, std::int32_t seconds) {
-  std::int32_t hour = 0, minute = 0, second = 0, day = 0, month = 0, year = 0;
-  window.SecondsToDateTime(seconds, hour, minute, second, day, month, year);
-  return year;
+  return window.GetDateTimeParts(seconds).Year;
 }
 
 }  // namespace
@@ -36,27 +35,17 @@ auto FleetManager::WithHandler(Fleet& fleet, Work&& work) {
 }
 
 bool FleetManager::ReadFromCSV(const std::string& fileName) {
-  const char* method = "ReadFromCSV";
   Clear();
   ClearMessages(AllLevels);
 
-  FileParser parser;
-  parser.UseStandardConfiguration();
-  if (!parser.Open(fileName)) {
-    Report(LevelError, method, FormatString("Failed to open '%s' file!", fileName.c_str()));
-    return false;
-  }
-
-  const auto fail = [&](MessageLevel level, const std::string& message) {
-    Report(level, method, message);
-    Report(LevelWarning, method,
-           FormatString("Clearing %s contents after failed load!", GetTypeName().c_str()));
-    Clear();
-    return false;
+  const auto report = [this](MessageLevel level, const std::string& message) {
+    Report(level, "ReadFromCSV", message);
   };
-
-  if (parser.ReadLine() <= 0) return fail(LevelError, "Failed to read header line!");
-  if (parser.ParseLine() <= 0) return fail(LevelError, "Failed to parse header line!");
+  const auto fail = [&](MessageLevel level, const std::string& message) {
+    return FailTableRead(report, GetTypeName(), level, message, [this] { Clear(); });
+  };
+  FileParser parser;
+  if (!OpenTable(parser, fileName, report, fail)) return false;
 
   const std::uint32_t headerFields = parser.GetFieldCount();
   const std::int32_t firstYear = parser.GetFieldAsInt(static_cast<std::uint32_t>(HeadFields));

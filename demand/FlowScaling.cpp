@@ -4,26 +4,8 @@
 #include <memory>
 #include <new>
 
-namespace {
-constexpr std::size_t ItemsPerLine = 9;
-}  // namespace
-
-std::vector<std::string> JoinInLinesOfNine(const std::vector<std::string>& items) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t onLine = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    line += items[i];
-    if (i + 1 < items.size()) line += CommaSeparator;
-    if (++onLine == ItemsPerLine) {
-      lines.push_back(std::move(line));
-      line.clear();
-      onLine = 0;
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
+#include "core/FileParser.h"
+#include "demand/TableRead.h"
 
 void FlowScaling::SetName(const std::string& name) {
   m_name = name.empty() ? std::string(UndefinedString) : name;
@@ -105,33 +87,66 @@ void FlowScaling::CopyScaling(const FlowScaling& other) {
   m_fleetIndex = other.m_fleetIndex;
 }
 
-void FlowScaling::WriteIdentity(JSONMemberWriter& writer) const {
-  writer.String("Type", GetTypeName());
-  writer.Uint64("ID1", ID1);
-  writer.Uint64("ID2", ID2);
-  writer.String("Key", Key);
-  writer.String("Name", m_name);
-}
-
-bool FlowScaling::WriteWithTables(std::ostream& stream, const JSONMemberWriter& writer) const {
-  if (!stream) return false;
-  const bool opened = writer.WriteOpening(stream);
-  stream << ',';
-  const bool tables = AnnualDataTableManager::WriteToJSON(stream, writer.GetLevel(), false);
-  const bool closed = writer.WriteClosing(stream, false);
-  return opened && tables && closed;
-}
-
 void FlowScaling::Report(MessageLevel level, const char* method, const std::string& message) {
   AddMessage(message, level, GetTypeName(), method);
 }
 
 bool FlowScaling::FailRead(MessageLevel level, const std::string& message) {
-  Report(level, "ReadFromCSV", message);
-  Report(LevelWarning, "ReadFromCSV",
-         FormatString("Clearing %s contents after failed load!", GetTypeName().c_str()));
+  return FailTableRead(
+      [this](MessageLevel reportLevel, const std::string& text) {
+        Report(reportLevel, "ReadFromCSV", text);
+      },
+      GetTypeName(), level, message, [this] { Clear(); });
+}
+
+bool FlowScaling::ReadTablesFromCSV(
+    const std::string& fileName, const CSVHeaderRule& header,
+    const std::function<bool(const std::vector<std::string>&)>& setFleets,
+    const CSVLineRule& assign) {
   Clear();
-  return false;
+  m_fleetIndex.clear();
+  ClearMessages(AllLevels);
+
+  FileParser parser;
+  const auto report = [this](MessageLevel level, const std::string& message) {
+    Report(level, "ReadFromCSV", message);
+  };
+  const auto fail = [this](MessageLevel level, const std::string& message) {
+    FailRead(level, message);
+  };
+  if (!OpenTable(parser, fileName, report, fail)) return false;
+  std::uint32_t expected = 0;
+  if (!header(parser, expected)) return false;
+
+  std::vector<std::string> names;
+  for (std::uint32_t lineNumber = 2; parser.ReadLine() > 0; ++lineNumber) {
+    if (parser.ParseLine() <= 0)
+      return FailRead(LevelError, FormatString("Failed to parse line %u!", lineNumber));
+    if (parser.GetFieldCount() != expected)
+      return FailRead(LevelError, FormatString("Parsed %u fields from line %u, but expected %u fields!",
+                                               parser.GetFieldCount(), lineNumber, expected));
+    names.push_back(parser.GetField(0));
+  }
+  if (!setFleets(names)) return FailRead(LevelFatal, "Failed to allocate data block!");
+
+  parser.Rewind();
+  static_cast<void>(parser.ReadLine());
+  for (std::uint32_t lineNumber = 2; parser.ReadLine() > 0; ++lineNumber) {
+    if (parser.ParseLine() <= 0) continue;
+    const StrongPtr<AnnualDataTable> table = FindObject(parser.GetField(0)).Lock();
+    if (!assign(parser, table, lineNumber)) return false;
+  }
+  return true;
+}
+
+FlowScaling::CSVHeaderRule FlowScaling::FixedFieldCount(std::uint32_t count) {
+  return [this, count](const FileParser& parser, std::uint32_t& fieldCount) {
+    if (parser.GetFieldCount() != count)
+      return FailRead(LevelError, FormatString("Parsed %u fields from header line, but expected %u fields!",
+                                               parser.GetFieldCount(), count));
+    fieldCount = count;
+    return true;
+  };
 }
 
 bool FlowScaling::AddObjectFromJSON(const std::string& typeName, const std::string& text) {

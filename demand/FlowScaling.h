@@ -6,6 +6,7 @@
 // JSON member.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -18,11 +19,9 @@
 #include "core/StringUtils.h"
 #include "demand/AnnualDataTableManager.h"
 
-using FleetIndexMap = std::map<std::string, std::uint32_t, StringNaturalSortCriterion>;
+class FileParser;
 
-// Texts as lines of nine, comma-joined; every line but the last ends with a
-// comma, so that the lines joined give the whole list.
-std::vector<std::string> JoinInLinesOfNine(const std::vector<std::string>& items);
+using FleetIndexMap = std::map<std::string, std::uint32_t, StringNaturalSortCriterion>;
 
 class FlowScaling : public AnnualDataTableManager, public ModelObject, public ErrorManager {
  public:
@@ -78,13 +77,43 @@ class FlowScaling : public AnnualDataTableManager, public ModelObject, public Er
   bool BuildTables(std::uint32_t start, std::uint32_t end);
   // Copies the tables, the identity, the name and the fleet index.
   void CopyScaling(const FlowScaling& other);
-  // Writes the opening members ("Type" to "Name") shared by every form.
-  void WriteIdentity(JSONMemberWriter& writer) const;
-  // The writer's members, a comma, the manager's members with the tables,
-  // and the closing brace. False when the manager's writer failed.
-  bool WriteWithTables(std::ostream& stream, const JSONMemberWriter& writer) const;
   // The message of a failed CSV read and the removal of the tables.
   bool FailRead(MessageLevel level, const std::string& message);
+
+  // Checks the parsed header line of a scaling table and gives the number of
+  // fields of every further line; false after its own FailRead.
+  using CSVHeaderRule = std::function<bool(const FileParser& parser, std::uint32_t& fieldCount)>;
+  // Sets the values of one parsed line in the table of its name (null when
+  // there is none); false after its own FailRead.
+  using CSVLineRule = std::function<bool(const FileParser& parser,
+                                         const StrongPtr<AnnualDataTable>& table,
+                                         std::uint32_t lineNumber)>;
+  // The read that every scaling's ReadFromCSV runs: empties the tables, the
+  // names and the messages; opens the table and checks its header line by
+  // `header`; gathers the names of the first fields (every line must parse
+  // and hold the header's field count) and sets them by `setFleets`; then
+  // hands every line that parses, with its table, to `assign`.
+  bool ReadTablesFromCSV(const std::string& fileName, const CSVHeaderRule& header,
+                         const std::function<bool(const std::vector<std::string>&)>& setFleets,
+                         const CSVLineRule& assign);
+  // The header rule of a table with `count` fields on every line.
+  [[nodiscard]] CSVHeaderRule FixedFieldCount(std::uint32_t count);
+
+  // The JSON reads of every scaling: empties it, parses with a fresh
+  // Handler<S> of the scaling, and fails when a table was refused.
+  template <template <class> class Handler, class S>
+  bool ReadJSONFileWith(S* self, const std::string& fileName) {
+    BeginJSONRead();
+    Handler<S> handler(self);
+    return ParseJSONFile(fileName, handler) == JSONParseStatus::Success && !m_tableRefused &&
+           IsValid();
+  }
+  template <template <class> class Handler, class S>
+  bool ReadJSONTextWith(S* self, const std::string& text) {
+    BeginJSONRead();
+    Handler<S> handler(self);
+    return ParseJSONText(text, handler) && !m_tableRefused && IsValid();
+  }
   void Report(MessageLevel level, const char* method, const std::string& message);
 
   std::string m_name = UndefinedString;
@@ -96,8 +125,8 @@ class FlowScaling : public AnnualDataTableManager, public ModelObject, public Er
 // Reads a scaling's own members and its "Fleets" array; everything else goes
 // to the base rule (the elements of "Objects" become tables).
 template <class S>
-class FlowScalingJSONHandler : public AnnualDataTableManagerJSONHandler<S> {
-  using Base = AnnualDataTableManagerJSONHandler<S>;
+class FlowScalingJSONHandler : public NamedTableOwnerJSONHandler<S> {
+  using Base = NamedTableOwnerJSONHandler<S>;
 
  public:
   using typename Base::SizeType;
@@ -106,42 +135,18 @@ class FlowScalingJSONHandler : public AnnualDataTableManagerJSONHandler<S> {
 
   bool Uint(unsigned value) override {
     if (this->Manager == nullptr) return false;
-    if (this->Depth == 0) {
-      if (this->MemberIs("ID1")) {
-        this->Manager->ID1 = value;
-        return true;
-      }
-      if (this->MemberIs("ID2")) {
-        this->Manager->ID2 = value;
-        return true;
-      }
-      if (this->MemberIs("Object_Count")) {
-        this->Manager->ObjectCount = value;
-        return true;
-      }
-      if (this->MemberIs("Fleet_Count")) {
-        FleetCount = value;
-        return true;
-      }
+    if (this->Depth == 0 && this->MemberIs("Fleet_Count")) {
+      FleetCount = value;
+      return true;
     }
     return Base::Uint(value);
   }
 
   bool String(const char* text, SizeType length, bool copy) override {
     if (this->Manager == nullptr) return false;
-    if (this->Depth == 0) {
-      if (InFleetArray) {
-        FleetText.append(text, length);
-        return true;
-      }
-      if (this->MemberIs("Key")) {
-        this->Manager->Key = json_detail::TextUpToNul(text, length);
-        return true;
-      }
-      if (this->MemberIs("Name")) {
-        this->Manager->SetName(json_detail::TextUpToNul(text, length));
-        return true;
-      }
+    if (this->Depth == 0 && InFleetArray) {
+      FleetText.append(text, length);
+      return true;
     }
     return Base::String(text, length, copy);
   }

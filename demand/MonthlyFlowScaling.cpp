@@ -14,58 +14,26 @@ bool MonthlyFlowScaling::SetFleetList(const std::vector<std::string>& names) {
 }
 
 bool MonthlyFlowScaling::ReadFromCSV(const std::string& fileName) {
-  const char* method = "ReadFromCSV";
-  Clear();
-  m_fleetIndex.clear();
-  ClearMessages(AllLevels);
-
-  FileParser parser;
-  parser.UseStandardConfiguration();
-  if (!parser.Open(fileName)) {
-    Report(LevelError, method, FormatString("Failed to open '%s' file!", fileName.c_str()));
-    return false;
-  }
-  if (parser.ReadLine() <= 0) return FailRead(LevelError, "Failed to read header line!");
-  if (parser.ParseLine() <= 0) return FailRead(LevelError, "Failed to parse header line!");
-  if (parser.GetFieldCount() != MonthlyFields)
-    return FailRead(LevelError, FormatString("Parsed %u fields from header line, but expected %u fields!",
-                                             parser.GetFieldCount(), MonthlyFields));
-
-  std::vector<std::string> names;
-  for (std::uint32_t lineNumber = 2; parser.ReadLine() > 0; ++lineNumber) {
-    if (parser.ParseLine() <= 0)
-      return FailRead(LevelError, FormatString("Failed to parse line %u!", lineNumber));
-    if (parser.GetFieldCount() != MonthlyFields)
-      return FailRead(LevelError, FormatString("Parsed %u fields from line %u, but expected %u fields!",
-                                               parser.GetFieldCount(), lineNumber, MonthlyFields));
-    names.push_back(parser.GetField(0));
-  }
-  if (!SetFleetList(names)) return FailRead(LevelFatal, "Failed to allocate data block!");
-
-  parser.Rewind();
-  static_cast<void>(parser.ReadLine());
-  for (std::uint32_t lineNumber = 2; parser.ReadLine() > 0; ++lineNumber) {
-    if (parser.ParseLine() <= 0) continue;
-    const StrongPtr<AnnualDataTable> table = FindObject(parser.GetField(0)).Lock();
+  const auto assign = [this](const FileParser& parser, const StrongPtr<AnnualDataTable>& table,
+                             std::uint32_t lineNumber) {
     for (std::uint32_t month = FirstMonth; month <= LastMonth; ++month) {
       if (!table || !table->SetValueAt(month, parser.GetFieldAsDouble(month, 0.0)))
         return FailRead(LevelError, FormatString("Line %u, Failed to assign value for month %u!",
                                                  lineNumber, month - 1));
     }
-  }
-  return true;
+    return true;
+  };
+  return ReadTablesFromCSV(
+      fileName, FixedFieldCount(MonthlyFields),
+      [this](const std::vector<std::string>& names) { return SetFleetList(names); }, assign);
 }
 
 bool MonthlyFlowScaling::ReadFromFile(const std::string& fileName) {
-  BeginJSONRead();
-  MonthlyFlowScalingJSONHandler<MonthlyFlowScaling> handler(this);
-  return ParseJSONFile(fileName, handler) == JSONParseStatus::Success && !m_tableRefused && IsValid();
+  return ReadJSONFileWith<MonthlyFlowScalingJSONHandler>(this, fileName);
 }
 
 bool MonthlyFlowScaling::ReadFromJSON(const std::string& text) {
-  BeginJSONRead();
-  MonthlyFlowScalingJSONHandler<MonthlyFlowScaling> handler(this);
-  return ParseJSONText(text, handler) && !m_tableRefused && IsValid();
+  return ReadJSONTextWith<MonthlyFlowScalingJSONHandler>(this, text);
 }
 
 bool MonthlyFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
@@ -73,7 +41,7 @@ bool MonthlyFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level, 
   std::vector<std::string> fleetLines;
   GetFleetLines(fleetLines);
   JSONMemberWriter writer(level);
-  WriteIdentity(writer);
+  WriteNamedIdentity(writer, m_name);
   writer.Uint64("Fleet_Count", m_fleetIndex.size());
   writer.StringArray("Fleets", fleetLines);
   return WriteWithTables(stream, writer);

@@ -192,11 +192,7 @@ bool Vehicle::ReadFromJSON(const std::string& text) {
 
 bool Vehicle::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
   JSONMemberWriter writer(level);
-  writer.String("Type", GetTypeName());
-  writer.Uint64("ID1", ID1);
-  writer.Uint64("ID2", ID2);
-  writer.String("Key", Key);
-  writer.String("Name", m_name);
+  WriteNamedIdentity(writer, m_name);
   writer.Double("PCU_Value", m_pcuValue);
   writer.Uint64("Class", m_class);
   writer.Uint64("Fuel", m_fuel);

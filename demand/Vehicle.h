@@ -140,13 +140,8 @@ class VehicleJSONHandler : public ModelObjectReaderHandler<T> {
   bool Uint(unsigned value) override {
     T* vehicle = this->GetTarget();
     if (vehicle == nullptr) return false;
-    if (this->MemberIs("Class")) {
-      vehicle->SetClassBits(value);
-    } else if (this->MemberIs("Fuel")) {
-      vehicle->SetFuelBits(value);
-    } else if (this->MemberIs("EURO")) {
-      vehicle->SetEUROBits(value);
-    } else if (this->MemberIs("Min_Speed")) {
+    if (ReadBits(*vehicle, value)) return true;
+    if (this->MemberIs("Min_Speed")) {
       vehicle->SetMinSpeed(value);
     } else if (this->MemberIs("Max_Speed")) {
       vehicle->SetMaxSpeed(value);
@@ -159,16 +154,8 @@ class VehicleJSONHandler : public ModelObjectReaderHandler<T> {
   bool Uint64(std::uint64_t value) override {
     T* vehicle = this->GetTarget();
     if (vehicle == nullptr) return false;
-    if (this->MemberIs("Class")) {
-      vehicle->SetClassBits(value);
-    } else if (this->MemberIs("Fuel")) {
-      vehicle->SetFuelBits(value);
-    } else if (this->MemberIs("EURO")) {
-      vehicle->SetEUROBits(value);
-    } else {
-      return Base::Uint64(value);
-    }
-    return true;
+    if (ReadBits(*vehicle, value)) return true;
+    return Base::Uint64(value);
   }
 
   bool String(const char* text, SizeType length, bool copy) override {
@@ -185,6 +172,22 @@ class VehicleJSONHandler : public ModelObjectReaderHandler<T> {
     T* vehicle = this->GetTarget();
     if (vehicle == nullptr) return false;
     if (this->MemberIs("PCU_Value")) vehicle->SetPCUValue(value);
+    return true;
+  }
+
+ private:
+  // "Class", "Fuel" or "EURO" from either unsigned event; false for any
+  // other member.
+  bool ReadBits(T& vehicle, std::uint64_t value) {
+    if (this->MemberIs("Class")) {
+      vehicle.SetClassBits(value);
+    } else if (this->MemberIs("Fuel")) {
+      vehicle.SetFuelBits(value);
+    } else if (this->MemberIs("EURO")) {
+      vehicle.SetEUROBits(value);
+    } else {
+      return false;
+    }
     return true;
   }
 };

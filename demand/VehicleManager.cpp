@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/FileParser.h"
+#include "demand/TableRead.h"
 
 void VehicleManager::Report(MessageLevel level, const char* method, const std::string& message) {
   AddMessage(message, level, GetTypeName(), method);
@@ -13,23 +14,14 @@ bool VehicleManager::ReadFromCSV(const std::string& fileName) {
   ClearMessages(AllLevels);
   Clear();
 
-  FileParser parser;
-  parser.UseStandardConfiguration();
-  if (!parser.Open(fileName)) {
-    Report(LevelError, "ReadFromCSV", FormatString("Failed to open '%s' file!", fileName.c_str()));
-    return false;
-  }
-
-  const auto fail = [&](MessageLevel level, const std::string& message) {
+  const auto report = [this](MessageLevel level, const std::string& message) {
     Report(level, "ReadFromCSV", message);
-    Report(LevelWarning, "ReadFromCSV",
-           FormatString("Clearing %s contents after failed load!", GetTypeName().c_str()));
-    Clear();
-    return false;
   };
-
-  if (parser.ReadLine() <= 0) return fail(LevelError, "Failed to read header line!");
-  if (parser.ParseLine() <= 0) return fail(LevelError, "Failed to parse header line!");
+  const auto fail = [&](MessageLevel level, const std::string& message) {
+    return FailTableRead(report, GetTypeName(), level, message, [this] { Clear(); });
+  };
+  FileParser parser;
+  if (!OpenTable(parser, fileName, report, fail)) return false;
   if (parser.GetFieldCount() != Vehicle::CSVFieldCount)
     return fail(LevelError, FormatString("Read %u fields from header, but expected %u!",
                                          parser.GetFieldCount(), Vehicle::CSVFieldCount));

@@ -65,41 +65,10 @@ bool WeeklyFlowScaling::SetPolicy(const std::string& userClass, PeriodMask mask)
 }
 
 bool WeeklyFlowScaling::ReadFromCSV(const std::string& fileName) {
-  const char* method = "ReadFromCSV";
-  Clear();
-  m_fleetIndex.clear();
   m_vehicleLoadings.clear();
   m_policies.clear();
-  ClearMessages(AllLevels);
-
-  FileParser parser;
-  parser.UseStandardConfiguration();
-  if (!parser.Open(fileName)) {
-    Report(LevelError, method, FormatString("Failed to open '%s' file!", fileName.c_str()));
-    return false;
-  }
-  if (parser.ReadLine() <= 0) return FailRead(LevelError, "Failed to read header line!");
-  if (parser.ParseLine() <= 0) return FailRead(LevelError, "Failed to parse header line!");
-  if (parser.GetFieldCount() != WeeklyFields)
-    return FailRead(LevelError, FormatString("Parsed %u fields from header line, but expected %u fields!",
-                                             parser.GetFieldCount(), WeeklyFields));
-
-  std::vector<std::string> names;
-  for (std::uint32_t lineNumber = 2; parser.ReadLine() > 0; ++lineNumber) {
-    if (parser.ParseLine() <= 0)
-      return FailRead(LevelError, FormatString("Failed to parse line %u!", lineNumber));
-    if (parser.GetFieldCount() != WeeklyFields)
-      return FailRead(LevelError, FormatString("Parsed %u fields from line %u, but expected %u fields!",
-                                               parser.GetFieldCount(), lineNumber, WeeklyFields));
-    names.push_back(parser.GetField(0));
-  }
-  if (!SetFleetList(names)) return FailRead(LevelFatal, "Failed to allocate data block!");
-
-  parser.Rewind();
-  static_cast<void>(parser.ReadLine());
-  for (std::uint32_t lineNumber = 2; parser.ReadLine() > 0; ++lineNumber) {
-    if (parser.ParseLine() <= 0) continue;
-    const StrongPtr<AnnualDataTable> table = FindObject(parser.GetField(0)).Lock();
+  const auto assign = [this](const FileParser& parser, const StrongPtr<AnnualDataTable>& table,
+                             std::uint32_t lineNumber) {
     const std::int32_t day = DayNameToIndex(parser.GetField(1));
     for (std::uint32_t hour = 0; hour < HoursPerDay; ++hour) {
       const double value = parser.GetFieldAsDouble(hour + 2, 0.0);
@@ -108,8 +77,11 @@ bool WeeklyFlowScaling::ReadFromCSV(const std::string& fileName) {
         return FailRead(LevelError, FormatString("Line %u, Failed to assign value at hour %u!",
                                                  lineNumber, hour));
     }
-  }
-  return true;
+    return true;
+  };
+  return ReadTablesFromCSV(
+      fileName, FixedFieldCount(WeeklyFields),
+      [this](const std::vector<std::string>& names) { return SetFleetList(names); }, assign);
 }
 
 bool WeeklyFlowScaling::SetFleetNamesFromText(const std::string& text, std::uint32_t count) {
@@ -166,15 +138,11 @@ bool WeeklyFlowScaling::SetPoliciesFromText(const std::string& text, std::uint32
 }
 
 bool WeeklyFlowScaling::ReadFromFile(const std::string& fileName) {
-  BeginJSONRead();
-  WeeklyFlowScalingJSONHandler<WeeklyFlowScaling> handler(this);
-  return ParseJSONFile(fileName, handler) == JSONParseStatus::Success && !m_tableRefused && IsValid();
+  return ReadJSONFileWith<WeeklyFlowScalingJSONHandler>(this, fileName);
 }
 
 bool WeeklyFlowScaling::ReadFromJSON(const std::string& text) {
-  BeginJSONRead();
-  WeeklyFlowScalingJSONHandler<WeeklyFlowScaling> handler(this);
-  return ParseJSONText(text, handler) && !m_tableRefused && IsValid();
+  return ReadJSONTextWith<WeeklyFlowScalingJSONHandler>(this, text);
 }
 
 bool WeeklyFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
@@ -189,7 +157,7 @@ bool WeeklyFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level, b
   }
 
   JSONMemberWriter writer(level);
-  WriteIdentity(writer);
+  WriteNamedIdentity(writer, m_name);
   writer.Uint64("Fleet_Count", m_fleetIndex.size());
   writer.StringArray("Fleets", fleetLines);
   writer.Uint64("Loading_Count", m_vehicleLoadings.size());

@@ -15,9 +15,8 @@ constexpr std::uint32_t LastWeekHour = WeeklyFlowScaling::LastWeekHour;
 
 // The week-hour of a second of the period: 24 x day of the week + hour.
 std::int32_t WeekHourOf(const TimeWindow& period, std::int32_t seconds) {
-  std::int32_t hour = 0, minute = 0, second = 0, day = 0, month = 0, year = 0;
-  period.SecondsToDateTime(seconds, hour, minute, second, day, month, year);
-  return static_cast<std::int32_t>(HoursPerDay) * period.GetDayOfWeek(seconds) + hour;
+  return static_cast<std::int32_t>(HoursPerDay) * period.GetDayOfWeek(seconds) +
+         period.GetDateTimeParts(seconds).Hour;
 }
 
 // Adds 1 at every week-hour from `first` to `last`, both included.

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "ScopedEnv.h"
 #include "core/StringConstants.h"
 
 namespace {
@@ -232,31 +233,6 @@ TEST_F(RecordsTest, OperationsAreVirtual) {
 }
 
 // ---- Time stamps ---------------------------------------------------------
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) {
-      m_old = old;
-      m_had = true;
-    }
-    if (value != nullptr) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-    ::tzset();
-  }
-  ~ScopedEnv() {
-    if (m_had) ::setenv(m_name.c_str(), m_old.c_str(), 1);
-    else ::unsetenv(m_name.c_str());
-    ::tzset();
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string m_name;
-  std::string m_old;
-  bool m_had = false;
-};
 
 TEST(FormatLocalTime, LocalTimeInCLocaleFormat) {
   ScopedEnv tz("TZ", "UTC0");

@@ -14,35 +14,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "ScopedEnv.h"
 #include "core/ErrorManager.h"
 #include "core/StringConstants.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) {
-      m_old = old;
-      m_had = true;
-    }
-    if (value != nullptr) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (m_had) ::setenv(m_name.c_str(), m_old.c_str(), 1);
-    else ::unsetenv(m_name.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string m_name;
-  std::string m_old;
-  bool m_had = false;
-};
 
 // Puts a pseudo-terminal on a standard descriptor for the life of the object,
 // so that the terminal-only paths can be tested under ctest.

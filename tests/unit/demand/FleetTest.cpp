@@ -252,24 +252,18 @@ TEST(FleetManagerTest, BadTablesReportTheLineAndLeaveNoFleet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder folder;
     FleetManager fleets;
-    fleets.SetHandler(&demand_test::CaptureMessages);
-    CapturedLines().clear();
-    EXPECT_FALSE(fleets.ReadFromCSV(folder.Write("Fleets_sim_table.csv", c.text)));
+    EXPECT_FALSE(demand_test::ReadCSVCaptured(fleets, "Fleets_sim_table.csv", c.text));
     EXPECT_EQ(CapturedLines(), c.messages);
     EXPECT_TRUE(fleets.Objects.empty());
   }
 }
 
 TEST(FleetManagerTest, ZeroYearIsAWarningOnly) {
-  ScratchFolder folder;
   FleetManager fleets;
-  fleets.SetHandler(&demand_test::CaptureMessages);
-  CapturedLines().clear();
-  ASSERT_TRUE(fleets.ReadFromCSV(folder.Write(
-      "Fleets_sim_table.csv",
-      FleetHeader + "1,Urban,Urban,Car,2018,2020,0,3,3\r\n1,Urban,Urban,LGV,2018,2020,0,1,1\r\n")));
+  ASSERT_TRUE(demand_test::ReadCSVCaptured(
+      fleets, "Fleets_sim_table.csv",
+      FleetHeader + "1,Urban,Urban,Car,2018,2020,0,3,3\r\n1,Urban,Urban,LGV,2018,2020,0,1,1\r\n"));
   EXPECT_EQ(CapturedLines(),
             std::vector<std::string>{"[WARNING!] : Fleet::Normalise() - Year 2018 total for fleet 'Urban' is zero!"});
   const StrongPtr<Fleet> urban = fleets.GetObject("Urban").Lock();

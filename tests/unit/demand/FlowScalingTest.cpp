@@ -35,10 +35,7 @@ const std::string MonthlyHeader = "Fleet,Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct
 // A reader run on one file with the messages captured.
 template <class Scaling>
 bool ReadCaptured(Scaling& scaling, const std::string& text) {
-  ScratchFolder folder;
-  scaling.SetHandler(&demand_test::CaptureMessages);
-  CapturedLines().clear();
-  return scaling.ReadFromCSV(folder.Write("table.csv", text));
+  return demand_test::ReadCSVCaptured(scaling, "table.csv", text);
 }
 
 TEST(AnnualFlowScalingTest, ReadsTheFixtureTable) {

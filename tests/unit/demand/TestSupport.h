@@ -39,4 +39,15 @@ class ScratchFolder {
 
 std::string ReadWholeFile(const std::string& path);
 
+// Writes `text` to the file `fileName` of a scratch folder, hands the
+// reader's messages to CaptureMessages (emptied first) and answers the
+// reader's ReadFromCSV of that file.
+template <class Reader>
+bool ReadCSVCaptured(Reader& reader, const std::string& fileName, const std::string& text) {
+  ScratchFolder folder;
+  reader.SetHandler(&CaptureMessages);
+  CapturedLines().clear();
+  return reader.ReadFromCSV(folder.Write(fileName, text));
+}
+
 }  // namespace demand_test

@@ -153,11 +153,8 @@ TEST(VehicleManagerTest, BadTablesReportTheLineAndLeaveNoVehicle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder folder;
     VehicleManager vehicles;
-    vehicles.SetHandler(&demand_test::CaptureMessages);
-    CapturedLines().clear();
-    EXPECT_FALSE(vehicles.ReadFromCSV(folder.Write("Vehicles_sim_table.csv", c.text)));
+    EXPECT_FALSE(demand_test::ReadCSVCaptured(vehicles, "Vehicles_sim_table.csv", c.text));
     EXPECT_EQ(CapturedLines(), c.messages);
     EXPECT_TRUE(vehicles.Objects.empty());
   }
