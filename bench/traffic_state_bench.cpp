@@ -1,6 +1,7 @@
 // Traffic-state files of 50,000 links x 8 fleets: JSON and binary writes and
 // reads, against RapidJSON parsing the same text with a handler that does
-// nothing and a plain read of the same binary bytes.
+// nothing (as the reader parses: iterative and in place) and a plain read of
+// the same binary bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -78,7 +79,26 @@ void BM_JSONRead(benchmark::State& run) {
   }
 }
 
+// RapidJSON as the reader runs it: iterative, in place over the text (a
+// fresh copy each time, made outside the timing), the reader's equal.
 void BM_RapidJSONNullParse(benchmark::State& run) {
+  Files& files = Fixture();
+  std::string text;
+  for (auto _ : run) {
+    run.PauseTiming();
+    text = files.jsonText;
+    run.ResumeTiming();
+    NullHandler handler;
+    rapidjson::Reader reader;
+    rapidjson::InsituStringStream stream(text.data());
+    constexpr auto flags = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
+    if (reader.Parse<flags>(stream, handler).IsError()) run.SkipWithError("parse failed");
+  }
+}
+
+// RapidJSON in its default mode (recursive, every string copied): a second,
+// slower reference.
+void BM_RapidJSONNullParseCopying(benchmark::State& run) {
   Files& files = Fixture();
   for (auto _ : run) {
     NullHandler handler;
@@ -120,6 +140,7 @@ void BM_PlainBinaryRead(benchmark::State& run) {
 BENCHMARK(BM_JSONWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJSONNullParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJSONNullParseCopying)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBinaryRead)->Unit(benchmark::kMillisecond);

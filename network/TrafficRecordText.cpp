@@ -9,6 +9,10 @@
 #include <limits>
 #include <sstream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -107,133 +111,228 @@ double ParseDoubleLikeAtof(std::string_view text) {
 
 namespace {
 
-// "[-]digits[.digits]" of at most 15 digits, ending at `end` or a comma.
-// Mantissa and power of ten are then both exact doubles, so one division
-// gives the correctly rounded value, the same as strtod's.
-bool ParsePlainDecimal(const char*& position, const char* end, double& value) {
-  static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
-  const char* p = position;
-  const bool negative = p != end && *p == '-';
-  if (negative) ++p;
-  // Unsigned arithmetic: more than 19 digits wrap, but those take the slow path.
-  std::uint64_t mantissa = 0;
-  const char* const integerStart = p;
-  while (p != end && isDigit(*p)) mantissa = mantissa * 10 + static_cast<unsigned char>(*p++ - '0');
-  const auto integerDigits = p - integerStart;
-  std::ptrdiff_t fractionDigits = 0;
-  if (p != end && *p == '.') {
-    const char* const fractionStart = ++p;
-    while (p != end && isDigit(*p)) mantissa = mantissa * 10 + static_cast<unsigned char>(*p++ - '0');
-    fractionDigits = p - fractionStart;
+// ---- Plain decimals, eight bytes at a time ----
+// Words hold eight bytes of text, the first character in the lowest byte.
+
+constexpr std::uint64_t EachByte(unsigned char c) { return 0x0101010101010101ULL * c; }
+
+std::uint64_t LoadWord(const char* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof(word));
+    return word;
+  } else {
+    std::uint64_t word = 0;
+    for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(p[i]);
+    return word;
   }
-  const auto digits = integerDigits + fractionDigits;
-  if (digits == 0 || digits > 15 || (p != end && *p != ',')) return false;
-  const double magnitude = static_cast<double>(mantissa) / powersOfTen[fractionDigits];
-  value = negative ? -magnitude : magnitude;
-  position = p;
-  return true;
 }
 
-// Eight ASCII bytes, first character in the lowest byte: the number of
-// leading decimal digits (8 when all are digits).
-int LeadingDigitCount(std::uint64_t bytes) {
-  const std::uint64_t offsets = bytes - 0x3030303030303030ULL;
-  const std::uint64_t notDigit = ((offsets + 0x7676767676767676ULL) | offsets) & 0x8080808080808080ULL;
-  return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
+// 0x80 in every byte of `word` that is zero, nothing elsewhere.
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
+  constexpr std::uint64_t low7 = EachByte(0x7F);
+  return ~(((word & low7) + low7) | word | low7);
 }
 
-// The value of the first `count` (1 to 7) ASCII digits of `bytes`.
-std::uint64_t LeadingDigitsValue(std::uint64_t bytes, int count) {
-  const auto shift = static_cast<unsigned>(8 * (8 - count));
-  std::uint64_t value = (bytes << shift) | (0x3030303030303030ULL >> (64 - shift));
-  value -= 0x3030303030303030ULL;
-  value = (value * 10) + (value >> 8);
-  value = (((value & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
-           (((value >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
-  return value & 0xFFFFFFFFULL;
+// One bit per byte of a ZeroBytes result: bit i for byte i.
+constexpr unsigned ByteBits(std::uint64_t zeroBytes) {
+  return static_cast<unsigned>(((zeroBytes >> 7) * 0x0102040810204080ULL) >> 56);
 }
 
-// ParsePlainDecimal eight bytes at a time, without a branch per digit; it
-// needs 17 bytes of text after the sign and hands anything unusual back.
-bool ParsePlainDecimalWide(const char*& position, const char* end, double& value) {
-  static constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-  static constexpr std::uint64_t integerPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-  if constexpr (std::endian::native != std::endian::little) {
-    return ParsePlainDecimal(position, end, value);
+// Bit i of `commas` (of `points`) set when byte i of the 64 bytes at `p` is a
+// comma (a point).
+void ScanBlock(const char* p, std::uint64_t& commas, std::uint64_t& points) {
+  commas = 0;
+  points = 0;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i point = _mm_set1_epi8('.');
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const auto commaMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+    const auto pointMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, point)));
+    commas |= static_cast<std::uint64_t>(commaMask) << (16 * k);
+    points |= static_cast<std::uint64_t>(pointMask) << (16 * k);
   }
-  const char* p = position;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  if (end - p < 17) return ParsePlainDecimal(position, end, value);
-  std::uint64_t bytes = 0;
-  std::memcpy(&bytes, p, sizeof(bytes));
-  const int integerDigits = LeadingDigitCount(bytes);
-  if (integerDigits == 8) return ParsePlainDecimal(position, end, value);
-  std::uint64_t mantissa = integerDigits == 0 ? 0 : LeadingDigitsValue(bytes, integerDigits);
-  p += integerDigits;
-  int fractionDigits = 0;
-  if (*p == '.') {
-    ++p;
-    std::memcpy(&bytes, p, sizeof(bytes));
-    fractionDigits = LeadingDigitCount(bytes);
-    if (fractionDigits == 8) return ParsePlainDecimal(position, end, value);
-    if (fractionDigits > 0) {
-      mantissa = mantissa * integerPowers[fractionDigits] + LeadingDigitsValue(bytes, fractionDigits);
-    }
-    p += fractionDigits;
+#else
+  for (unsigned k = 0; k < 8; ++k) {
+    const std::uint64_t word = LoadWord(p + 8 * k);
+    commas |= static_cast<std::uint64_t>(ByteBits(ZeroBytes(word ^ EachByte(',')))) << (8 * k);
+    points |= static_cast<std::uint64_t>(ByteBits(ZeroBytes(word ^ EachByte('.')))) << (8 * k);
   }
-  if (integerDigits + fractionDigits == 0 || *p != ',') return ParsePlainDecimal(position, end, value);
-  const double magnitude = static_cast<double>(mantissa) / powersOfTen[fractionDigits];
-  value = negative ? -magnitude : magnitude;
-  position = p;
+#endif
+}
+
+// True when every byte of `word` is a decimal digit.
+constexpr bool AllDigits(std::uint64_t word) {
+  return (((word - EachByte('0')) | (word + EachByte(0x46))) & EachByte(0x80)) == 0;
+}
+
+// Eight digits, the first character in the lowest byte, as a number.
+constexpr std::uint64_t EightDigitsValue(std::uint64_t digits) {
+  digits = ((digits & EachByte(0x0F)) * 2561) >> 8;
+  digits = ((digits & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+  return ((digits & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
+}
+
+// Tables by a count n of characters, 0 to 8. A word times ToHighEnd[n] has its
+// first n characters in its last n bytes and nothing else (0 for n = 0);
+// HighBytes[n] is the mask of the last n bytes; ZeroFill[n] holds '0' in the
+// first 8 - n bytes.
+struct ByteTables {
+  std::uint64_t ToHighEnd[9];
+  std::uint64_t HighBytes[9];
+  std::uint64_t ZeroFill[9];
+};
+
+constexpr ByteTables MakeByteTables() {
+  ByteTables tables{};
+  for (unsigned n = 0; n <= 8; ++n) {
+    const std::uint64_t low = n == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (8 - n))) - 1;
+    tables.ToHighEnd[n] = n == 0 ? 0 : std::uint64_t{1} << (8 * (8 - n));
+    tables.HighBytes[n] = ~low;
+    tables.ZeroFill[n] = EachByte('0') & low;
+  }
+  return tables;
+}
+
+constexpr ByteTables Bytes = MakeByteTables();
+constexpr double PowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+constexpr std::uint64_t IntegerPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                                100000, 1000000, 10000000, 100000000};
+
+// The first `count` (0 to 8) characters of `word` as digits at its high end,
+// '0' before them.
+constexpr std::uint64_t RightAligned(std::uint64_t word, std::size_t count) {
+  return word * Bytes.ToHighEnd[count] | Bytes.ZeroFill[count];
+}
+
+// "[-][digits][.[digits]]" with at most eight digits before and eight after
+// the point and a mantissa of at most 2^53: mantissa and power of ten are both
+// exact doubles, so one division gives the correctly rounded value, the same
+// as strtod's. `point` is the index of the first '.' from `piece` (any value
+// of `length` or more when the piece has none). Reads 18 bytes from `piece`,
+// whatever `length` is.
+bool ConvertPlainDecimal(const char* piece, std::size_t length, std::size_t point, double& value) {
+  const std::size_t sign = *piece == '-' ? 1 : 0;
+  const char* const digits = piece + sign;
+  const std::size_t width = length - sign;
+  const bool hasPoint = point < length;
+  const std::size_t integerDigits = hasPoint ? point - sign : width;
+  const std::size_t fractionDigits = hasPoint ? width - integerDigits - 1 : 0;
+  const std::size_t count = integerDigits + fractionDigits;
+  const std::uint64_t first = LoadWord(digits);
+  const std::uint64_t second = LoadWord(digits + integerDigits + 1);
+  double magnitude = 0.0;
+  if (count - 1 < 8) {
+    // Both parts in one word: the integer digits, then the fraction's.
+    const std::uint64_t joined = ((first * Bytes.ToHighEnd[count]) & ~Bytes.HighBytes[fractionDigits]) |
+                                 second * Bytes.ToHighEnd[fractionDigits] | Bytes.ZeroFill[count];
+    if (!AllDigits(joined)) return false;
+    magnitude = static_cast<double>(static_cast<std::int64_t>(EightDigitsValue(joined))) /
+                PowersOfTen[fractionDigits];
+  } else {
+    if (count == 0 || integerDigits > 8 || fractionDigits > 8) return false;
+    // Up to eight integer digits (in `first`) and eight fraction digits.
+    const std::uint64_t integerWord = RightAligned(first, integerDigits);
+    const std::uint64_t fractionWord = RightAligned(second, fractionDigits);
+    if (!AllDigits(integerWord) || !AllDigits(fractionWord)) return false;
+    const std::uint64_t mantissa = EightDigitsValue(integerWord) * IntegerPowersOfTen[fractionDigits] +
+                                   EightDigitsValue(fractionWord);
+    if (mantissa > (std::uint64_t{1} << 53)) return false;
+    magnitude = static_cast<double>(static_cast<std::int64_t>(mantissa)) / PowersOfTen[fractionDigits];
+  }
+  value = sign != 0 ? -magnitude : magnitude;
   return true;
 }
 
 }  // namespace
 
-void AppendCommaSeparatedDoubles(std::string_view text, std::vector<double>& out) {
+void AppendCommaSeparatedDoublesPadded(std::string_view text, std::vector<double>& out) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  while (p != end) {
-    double value = 0.0;
-    const char* stop = p;
-    if (ParsePlainDecimalWide(stop, end, value)) {
-      out.push_back(value);
-    } else {
-      const auto* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
-      stop = comma == nullptr ? end : comma;
-      if (stop != p) {
-        out.push_back(ParseDoubleLikeAtof(std::string_view(p, static_cast<std::size_t>(stop - p))));
-      }
+  // Each round takes the pieces that end within 64 bytes from `p`; the end of
+  // the text counts as a comma.
+  while (p <= end) {
+    std::uint64_t ends = 0;
+    std::uint64_t points = 0;
+    ScanBlock(p, ends, points);
+    const auto left = static_cast<std::size_t>(end - p);
+    if (left < 64) ends = (ends & ((std::uint64_t{1} << left) - 1)) | (std::uint64_t{1} << left);
+    if (ends == 0) {  // a piece longer than 64 bytes
+      const auto* comma = static_cast<const char*>(std::memchr(p, ',', left));
+      const char* const stop = comma == nullptr ? end : comma;
+      out.push_back(ParseDoubleLikeAtof(std::string_view(p, static_cast<std::size_t>(stop - p))));
+      p = stop + 1;
+      continue;
     }
-    if (stop == end) break;
-    p = stop + 1;  // past the comma
+    const char* start = p;
+    do {
+      const char* const stop = p + std::countr_zero(ends);
+      ends &= ends - 1;
+      const auto length = static_cast<std::size_t>(stop - start);
+      if (length != 0) {
+        const auto point = static_cast<std::size_t>(std::countr_zero(points >> (start - p)));
+        double value = 0.0;
+        if (!ConvertPlainDecimal(start, length, point, value)) {
+          value = ParseDoubleLikeAtof(std::string_view(start, length));
+        }
+        out.push_back(value);
+      }
+      start = stop + 1;
+    } while (ends != 0);
+    p = start;
   }
+}
+
+void AppendCommaSeparatedDoubles(std::string_view text, std::vector<double>& out) {
+  // The converter reads ahead: give it a copy with room behind, on the stack
+  // when the text is short.
+  if (text.empty()) return;
+  std::array<char, 256 + ReadAheadBytes> local;
+  if (text.size() <= 256) {
+    std::memcpy(local.data(), text.data(), text.size());
+    std::memset(local.data() + text.size(), 0, ReadAheadBytes);
+    AppendCommaSeparatedDoublesPadded(std::string_view(local.data(), text.size()), out);
+    return;
+  }
+  std::string padded;
+  padded.reserve(text.size() + ReadAheadBytes);
+  padded.assign(text);
+  padded.append(ReadAheadBytes, '\0');
+  AppendCommaSeparatedDoublesPadded(std::string_view(padded.data(), text.size()), out);
 }
 
 std::pair<std::uint64_t, std::uint64_t> ParseKeyPair(std::string_view text) {
   const std::pair<std::uint64_t, std::uint64_t> noKey{NoKeyHalf, NoKeyHalf};
-  if (text.empty()) return noKey;
-  const std::size_t separator = text.find('_');
-  if (separator == std::string_view::npos) return noKey;
-  if (text.find('_', separator + 1) != std::string_view::npos) return noKey;
-  const auto readRun = [](std::string_view run, std::uint64_t& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  // A run of digits from `p`; one of more than 19 digits may exceed 64 bits
+  // and is read again, keeping the largest value once it does.
+  const auto readRun = [&p, end](std::uint64_t& value) {
+    const char* const first = p;
     value = 0;
-    bool overflow = false;
-    for (const char c : run) {
-      if (c < '0' || c > '9') return false;
-      const auto digit = static_cast<std::uint64_t>(c - '0');
-      if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
-      if (!overflow) value = value * 10 + digit;
+    while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
+      value = value * 10 + static_cast<unsigned char>(*p++ - '0');
     }
-    if (overflow) value = std::numeric_limits<std::uint64_t>::max();
-    return true;
+    if (p - first <= 19) return;
+    constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+    value = 0;
+    for (const char* digit = first; digit != p; ++digit) {
+      const auto next = static_cast<std::uint64_t>(*digit - '0');
+      if (value > (largest - next) / 10) {
+        value = largest;
+        return;
+      }
+      value = value * 10 + next;
+    }
   };
   std::pair<std::uint64_t, std::uint64_t> key{0, 0};
-  if (!readRun(text.substr(0, separator), key.first)) return noKey;
-  if (!readRun(text.substr(separator + 1), key.second)) return noKey;
+  readRun(key.first);
+  if (p == end || *p != '_') return noKey;
+  ++p;
+  readRun(key.second);
+  if (p != end) return noKey;
   return key;
 }
 

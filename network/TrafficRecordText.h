@@ -39,6 +39,13 @@ double ParseDoubleLikeAtof(std::string_view text);
 // writers produce take a fast path that gives the same, correctly rounded value.
 void AppendCommaSeparatedDoubles(std::string_view text, std::vector<double>& out);
 
+// The bytes AppendCommaSeparatedDoublesPadded may read behind its text.
+inline constexpr std::size_t ReadAheadBytes = 64;
+
+// AppendCommaSeparatedDoubles without a copy, for a text followed by at least
+// ReadAheadBytes readable bytes (their values do not matter).
+void AppendCommaSeparatedDoublesPadded(std::string_view text, std::vector<double>& out);
+
 // The pair of unsigned 64-bit numbers of a key text "A_B": two runs of decimal
 // digits (an empty run reads as 0) joined by one "_". Anything else, and the
 // empty text, gives the no-key pair. A run too long for 64 bits reads as the

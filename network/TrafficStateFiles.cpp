@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 
 #include <rapidjson/reader.h>
 
@@ -176,19 +177,24 @@ bool TrafficState::ReadFromJSON(const std::string& text) {
 bool TrafficState::ReadFromFile(const std::string& path) {
   std::ifstream stream(path, std::ios::in | std::ios::binary);
   if (!stream.is_open() || stream.fail()) return false;
-  std::string text;
   stream.seekg(0, std::ios::end);
   const std::streamoff length = stream.tellg();
   stream.seekg(0, std::ios::beg);
-  if (length > 0) {
-    text.resize(static_cast<std::size_t>(length));
-    stream.read(text.data(), static_cast<std::streamsize>(length));
-    text.resize(static_cast<std::size_t>(stream.gcount()));
+  // The text, its terminating NUL and the read-ahead room of the cell
+  // converter; only the text is read, the rest is set here.
+  const std::size_t capacity = length > 0 ? static_cast<std::size_t>(length) : 0;
+  const auto text = std::make_unique_for_overwrite<char[]>(capacity + 1 + traffic_text::ReadAheadBytes);
+  std::size_t size = 0;
+  if (capacity > 0) {
+    stream.read(text.get(), static_cast<std::streamsize>(capacity));
+    size = static_cast<std::size_t>(stream.gcount());
   }
+  std::memset(text.get() + size, 0, capacity - size + 1 + traffic_text::ReadAheadBytes);
   if (stream.bad()) return false;
   // The text is ours: parse it in place, without copying every string.
   TrafficStateJSONHandler<TrafficState> handler(this);
-  rapidjson::InsituStringStream source(text.data());
+  handler.SetStringsHaveReadAhead(true);
+  rapidjson::InsituStringStream source(text.get());
   rapidjson::Reader reader;
   const auto flags = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
   if (reader.Parse<flags>(source, handler).IsError()) return false;

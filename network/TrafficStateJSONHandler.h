@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/ModelObjectReaderHandler.h"
 #include "network/TrafficRecordText.h"
@@ -111,28 +112,44 @@ class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
     return true;
   }
 
+  // The strings come from a text with traffic_text::ReadAheadBytes readable
+  // bytes behind its end (a text parsed in place): cells are then converted
+  // where they stand.
+  void SetStringsHaveReadAhead(bool readAhead) { m_readAhead = readAhead; }
+
  protected:
   // Converts the complete pieces of the carried text and `chunk`; the piece
   // after the last comma is carried to the next string.
   void AddCells(T& target, std::string_view chunk) {
-    if (ArrayText.empty()) {
-      const std::size_t lastComma = chunk.rfind(',');
+    if (!ArrayText.empty()) {  // a piece cut between two strings
+      const std::size_t comma = chunk.find(',');
+      if (comma == std::string_view::npos) {
+        ArrayText.append(chunk);
+        return;
+      }
+      ArrayText.append(chunk.substr(0, comma));
+      traffic_text::AppendCommaSeparatedDoubles(ArrayText, target.Data);
+      ArrayText.clear();
+      chunk.remove_prefix(comma + 1);
+    }
+    if (chunk.empty()) return;
+    std::size_t lastComma = chunk.size() - 1;  // the writer ends every string but the last with ","
+    if (chunk[lastComma] != ',') {
+      lastComma = chunk.rfind(',');
       if (lastComma == std::string_view::npos) {
         ArrayText.assign(chunk);
         return;
       }
-      traffic_text::AppendCommaSeparatedDoubles(chunk.substr(0, lastComma), target.Data);
       ArrayText.assign(chunk.substr(lastComma + 1));
-      return;
     }
-    ArrayText.append(chunk);
-    const std::size_t lastComma = ArrayText.rfind(',');
-    if (lastComma == std::string::npos) return;
-    traffic_text::AppendCommaSeparatedDoubles(std::string_view(ArrayText).substr(0, lastComma),
-                                              target.Data);
-    ArrayText.erase(0, lastComma + 1);
+    if (m_readAhead) {
+      traffic_text::AppendCommaSeparatedDoublesPadded(chunk.substr(0, lastComma), target.Data);
+    } else {
+      traffic_text::AppendCommaSeparatedDoubles(chunk.substr(0, lastComma), target.Data);
+    }
   }
 
+  bool m_readAhead = false;
   bool m_cellArray = false;
   bool InArray = false;
   std::string ArrayText;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/StringUtils.h"
+#include "network/TrafficRecordText.h"
 #include "network/TrafficState.h"
 
 namespace {
@@ -230,6 +231,33 @@ TEST_F(TrafficStateFiles, JSONReaderRules) {
   }
 }
 
+TEST_F(TrafficStateFiles, JSONListsWithARepeatApartAreNotValid) {
+  // The repeat is not entered but still takes a number, so the last row or
+  // column lies beyond a table whose cell count matches the lists.
+  struct Case {
+    const char* name;
+    const char* fleets;
+    const char* links;
+    const char* pcu;
+    const char* data;
+  };
+  const Case cases[] = {
+      {"links", "Car", "1_2,2_3,1_2,3_4", "1", "1,2,3"},
+      {"fleets", "A,B,A,C", "1_2", "1,1,1", "1,2,3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = FormatString(
+        "{\"Fleet_Count\": 3, \"Fleets\": [\"%s\"], \"PCU_Count\": %u, \"PCU_Values\": [\"%s\"],"
+        " \"Link_Count\": 3, \"Links\": [\"%s\"], \"Data_Count\": 3, \"Data\": [\"%s\"]}",
+        c.fleets, static_cast<unsigned>(std::string(c.pcu).size() / 2 + 1), c.pcu, c.links, c.data);
+    TrafficState state;
+    EXPECT_FALSE(state.ReadFromJSON(text));
+    EXPECT_EQ(state.Data.size(), state.GetLinkCount() * std::size_t{state.GetFleetCount()});
+    EXPECT_FALSE(state.IsValid());
+  }
+}
+
 TEST_F(TrafficStateFiles, JSONCountsThatNoTextHoldsAllocateNothing) {
   std::ostringstream written;
   ASSERT_TRUE(SmallState().WriteToJSON(written, 1));
@@ -387,5 +415,130 @@ TEST(TrafficStateNumberText, CellListsReadAsStrtodReadsThem) {
     } else {
       EXPECT_EQ(state.Data[i], expected) << pieces[i];
     }
+  }
+}
+
+namespace {
+
+// The same double, or both not-a-number; -0.0 and 0.0 differ.
+bool SameDouble(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// `text` (a written state) with the strings of its "Data" array replaced.
+std::string WithDataStrings(const std::string& text, const std::vector<std::string>& strings) {
+  const std::string open = "\"Data\": [";
+  const std::size_t first = text.find(open) + open.size();
+  const std::size_t close = text.rfind(']');
+  std::string out = text.substr(0, first);
+  for (std::size_t i = 0; i < strings.size(); ++i) out += (i == 0 ? "\n    \"" : ",\n    \"") + strings[i] + "\"";
+  out += "\n  " + text.substr(close);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(TrafficStateFiles, CellsReadAsStrtodReadsThemWhereverTheStringsAreCut) {
+  // Shapes at the edges of the fast conversions, then numbers of every size
+  // and precision, fixed and scientific.
+  std::vector<std::string> pieces = {
+      "0", "-0", "-0.0000", "0.5", ".5", "-.5", "7.", "12345678", "123456789", "12345678.",
+      "12345678.87654321", "1234567.87654321", "99999999.99999999", "9007199254740993",
+      "90071992.54740992", "90071992.54740993", "00000000000000000001.5", "1e3", "-1.5E-3",
+      "NA", "+5", " 4.5", "nan", "-inf", "0x1A", "1.5x", "1..2", "--1", "-", ".", "4.9e-324",
+      "2.2250738585072011e-308", "1e400", "-99999999.9900", "0.000000000000001", "3.14159265358979"};
+  std::uint64_t seed = 987654321;
+  const auto next = [&seed]() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 11;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const double unit = static_cast<double>(next()) / 9007199254740992.0;
+    const double value = unit * std::pow(10.0, static_cast<int>(next() % 24) - 10) *
+                         ((next() & 1) != 0 ? -1.0 : 1.0);
+    const int precision = static_cast<int>(next() % 18);
+    pieces.push_back(FormatString((next() % 4) == 0 ? "%.*e" : "%.*f", precision, value));
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < pieces.size(); ++i) joined += (i == 0 ? "" : ",") + pieces[i];
+  joined.insert(joined.find(",NA,") + 1, ",");  // an empty piece counts for nothing
+
+  // A state of one fleet with a link per cell.
+  TrafficState state("Cells");
+  ASSERT_TRUE(state.SetFleetList({"Car"}));
+  std::vector<std::string> links;
+  for (std::size_t i = 0; i < pieces.size(); ++i) links.push_back("1_" + std::to_string(i + 2));
+  ASSERT_TRUE(state.SetLinkKeys(links));
+  state.PCU_Values = {1.0};
+  std::ostringstream written;
+  ASSERT_TRUE(state.WriteToJSON(written, 1));
+
+  // Strings cut as the writer cuts them (nine pieces each), at random places
+  // (inside numbers too), and one string holding everything.
+  std::vector<std::vector<std::string>> layouts(3);
+  std::size_t piece = 0;
+  std::string line;
+  for (const char c : joined) {
+    line += c;
+    if (c == ',' && ++piece % 9 == 0) {
+      layouts[0].push_back(line);
+      line.clear();
+    }
+  }
+  layouts[0].push_back(line);
+  for (std::size_t at = 0; at < joined.size();) {
+    const std::size_t length = 1 + next() % 40;
+    layouts[1].push_back(joined.substr(at, length));
+    at += length;
+  }
+  layouts[2].push_back(joined);
+
+  for (std::size_t layout = 0; layout < layouts.size(); ++layout) {
+    SCOPED_TRACE("layout " + std::to_string(layout));
+    const std::string text = WithDataStrings(written.str(), layouts[layout]);
+    TrafficState fromFile;
+    ASSERT_TRUE(fromFile.ReadFromFile(WriteText("cells.json", text)));
+    TrafficState fromText;
+    ASSERT_TRUE(fromText.ReadFromJSON(text));
+    ASSERT_EQ(fromFile.Data.size(), pieces.size());
+    ASSERT_EQ(fromText.Data.size(), pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const double expected = std::strtod(pieces[i].c_str(), nullptr);
+      EXPECT_TRUE(SameDouble(fromFile.Data[i], expected)) << pieces[i] << " " << fromFile.Data[i];
+      EXPECT_TRUE(SameDouble(fromText.Data[i], expected)) << pieces[i] << " " << fromText.Data[i];
+    }
+  }
+
+  // Cut inside the cells, the file does not read.
+  const std::string text = WithDataStrings(written.str(), layouts[0]);
+  TrafficState cut;
+  EXPECT_FALSE(cut.ReadFromFile(WriteText("cut.json", text.substr(0, text.size() / 2))));
+}
+
+TEST(TrafficStateNumberText, LinkKeysOfLongDigitRuns) {
+  constexpr std::uint64_t largest = ~std::uint64_t{0};
+  struct Case {
+    const char* text;
+    std::uint64_t a;
+    std::uint64_t b;
+  };
+  const Case cases[] = {
+      {"1000_2000", 1000, 2000},
+      {"_", 0, 0},
+      {"1_", 1, 0},
+      {"0000000000000000000000012_3", 12, 3},             // 25 digits, small value
+      {"18446744073709551615_1", largest, 1},             // 20 digits, the largest value
+      {"18446744073709551616_1", largest, 1},             // one more: the largest value
+      {"1_99999999999999999999999", 1, largest},          // far too long
+      {"1234567890123456789_9876543210987654321", 1234567890123456789ULL, 9876543210987654321ULL},
+      {"99999999999999999999x_1", largest, largest},      // a long run, then no key
+      {"1_2 ", largest, largest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto key = traffic_text::ParseKeyPair(c.text);
+    EXPECT_EQ(key.first, c.a);
+    EXPECT_EQ(key.second, c.b);
   }
 }
