@@ -11,9 +11,35 @@ namespace {
 
 constexpr char ClassName[] = "Network";
 
-std::string KeyText(std::uint64_t aNode, std::uint64_t bNode) {
-  return FormatString("%llu_%llu", static_cast<unsigned long long>(aNode),
-                      static_cast<unsigned long long>(bNode));
+// The binders' first test: false, with "No links defined!" or the message
+// of the other list, when either list is empty.
+bool HasLinksAnd(ErrorManager& log, const char* method, bool noLinks, bool noOthers,
+                 const char* noOthersMessage) {
+  if (noLinks) {
+    log.AddMessage("No links defined!", LevelError, ClassName, method);
+    return false;
+  }
+  if (noOthers) {
+    log.AddMessage(noOthersMessage, LevelError, ClassName, method);
+    return false;
+  }
+  return true;
+}
+
+// Binds one end of a link to its node; false, with the pointer emptied and
+// an ERROR naming the end ("A" or "B"), when the node is missing.
+bool BindLinkEnd(ErrorManager& log, const NetworkNodeManager& nodes, std::uint64_t nodeID,
+                 WeakPtr<NetworkNode>& end, const std::string& keyText, const char* endName) {
+  WeakPtr<NetworkNode> node = nodes.GetObject(nodeID);
+  if (StrongPtr<NetworkNode>(node)) {
+    end = node;
+    return true;
+  }
+  end = WeakPtr<NetworkNode>();
+  log.AddMessage(FormatString("Link '%s' - Failed obtain pointer to %s-node!", keyText.c_str(),
+                              endName),
+                 LevelError, ClassName, "BindLinksToNodes");
+  return false;
 }
 
 }  // namespace
@@ -36,12 +62,8 @@ void Network::SetStateNames() {
 bool Network::BindLinksToCostCurves(bool keepMessages) {
   static constexpr char Method[] = "BindLinksToCostCurves";
   if (!keepMessages) ClearMessages(AllLevels);
-  if (Links.Objects.empty()) {
-    AddMessage("No links defined!", LevelError, ClassName, Method);
-    return false;
-  }
-  if (Cost_Curves.Objects.empty()) {
-    AddMessage("No cost curves defined!", LevelError, ClassName, Method);
+  if (!HasLinksAnd(*this, Method, Links.Objects.empty(), Cost_Curves.Objects.empty(),
+                   "No cost curves defined!")) {
     return false;
   }
   bool allBound = true;
@@ -51,7 +73,7 @@ bool Network::BindLinksToCostCurves(bool keepMessages) {
       link->CostCurvePtr = curve;
     } else {
       AddMessage(FormatString("Link '%s' - Failed to bind cost curve '%s'!",
-                              KeyText(key.first, key.second).c_str(), link->Cost_Curve.c_str()),
+                              FormatLinkKey(key.first, key.second).c_str(), link->Cost_Curve.c_str()),
                  LevelError, ClassName, Method);
       allBound = false;
     }
@@ -63,35 +85,15 @@ bool Network::BindLinksToCostCurves(bool keepMessages) {
 bool Network::BindLinksToNodes(bool keepMessages) {
   static constexpr char Method[] = "BindLinksToNodes";
   if (!keepMessages) ClearMessages(AllLevels);
-  if (Links.Objects.empty()) {
-    AddMessage("No links defined!", LevelError, ClassName, Method);
-    return false;
-  }
-  if (Nodes.Objects.empty()) {
-    AddMessage("No nodes defined!", LevelError, ClassName, Method);
+  if (!HasLinksAnd(*this, Method, Links.Objects.empty(), Nodes.Objects.empty(),
+                   "No nodes defined!")) {
     return false;
   }
   bool allFound = true;
   for (const auto& [key, link] : Links.Objects) {
-    const std::string keyText = KeyText(key.first, key.second);
-    WeakPtr<NetworkNode> aNode = Nodes.GetObject(link->ID1);
-    if (StrongPtr<NetworkNode>(aNode)) {
-      link->ANodePtr = aNode;
-    } else {
-      link->ANodePtr = WeakPtr<NetworkNode>();
-      AddMessage(FormatString("Link '%s' - Failed obtain pointer to A-node!", keyText.c_str()),
-                 LevelError, ClassName, Method);
-      allFound = false;
-    }
-    WeakPtr<NetworkNode> bNode = Nodes.GetObject(link->ID2);
-    if (StrongPtr<NetworkNode>(bNode)) {
-      link->BNodePtr = bNode;
-    } else {
-      link->BNodePtr = WeakPtr<NetworkNode>();
-      AddMessage(FormatString("Link '%s' - Failed obtain pointer to B-node!", keyText.c_str()),
-                 LevelError, ClassName, Method);
-      allFound = false;
-    }
+    const std::string keyText = FormatLinkKey(key.first, key.second);
+    if (!BindLinkEnd(*this, Nodes, link->ID1, link->ANodePtr, keyText, "A")) allFound = false;
+    if (!BindLinkEnd(*this, Nodes, link->ID2, link->BNodePtr, keyText, "B")) allFound = false;
   }
   return allFound;
 }
@@ -100,16 +102,12 @@ bool Network::BindLinksToNodes(double tolerance) {
   static constexpr char Method[] = "BindLinksToNodes";
   ClearMessages(AllLevels);
   const double limit = std::fabs(tolerance);
-  if (Links.Objects.empty()) {
-    AddMessage("No links defined!", LevelError, ClassName, Method);
-    return false;
-  }
-  if (Nodes.Objects.empty()) {
-    AddMessage("No nodes defined!", LevelError, ClassName, Method);
+  if (!HasLinksAnd(*this, Method, Links.Objects.empty(), Nodes.Objects.empty(),
+                   "No nodes defined!")) {
     return false;
   }
   for (const auto& [key, link] : Links.Objects) {
-    const std::string keyText = KeyText(key.first, key.second);
+    const std::string keyText = FormatLinkKey(key.first, key.second);
     StrongPtr<NetworkNode> aNode(link->ANodePtr);
     StrongPtr<NetworkNode> bNode(link->BNodePtr);
     if (!aNode || !bNode) {
@@ -228,7 +226,7 @@ StrongPtr<TrafficState> Network::GetWalkableState(TrafficStateManager& states, c
                                                   const char* role) {
   static constexpr char Method[] = "CalculateSpeedsOrCosts";
   StrongPtr<TrafficState> state(states.GetState(key));
-  const std::string keyText = KeyText(key.first, key.second);
+  const std::string keyText = FormatLinkKey(key.first, key.second);
   if (!state) {
     AddMessage(FormatString("%s state '%s' not found!", role, keyText.c_str()), LevelError,
                ClassName, Method);

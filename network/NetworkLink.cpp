@@ -9,10 +9,7 @@ namespace {
 
 constexpr std::uint32_t LinkFieldCount = 7;
 
-// The 32 bits that the DBF's node fields hold: the low half, read as signed.
-std::int32_t LowSigned32(std::uint64_t id) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(id & 0xffffffffu));
-}
+using shape_files::LowSigned32;
 
 }  // namespace
 
@@ -90,10 +87,8 @@ bool NetworkLink::WriteToShapeFile(SHPHandle shapeFile, DBFHandle dbf) const {
     xs.push_back(point->X);
     ys.push_back(point->Y);
   }
-  ShapeObjectHandle shape(SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(xs.size()), xs.data(),
-                                                ys.data(), nullptr));
-  if (!shape) return false;
-  const int record = SHPWriteObject(shapeFile, -1, shape.get());
+  const int record = shape_files::AppendSimpleShape(shapeFile, SHPT_ARC, static_cast<int>(xs.size()),
+                                                    xs.data(), ys.data());
   if (record < 0) return false;
   return WriteRecord(dbf, record, false);
 }
@@ -139,10 +134,8 @@ bool NetworkLink::WritePolygonToShapeFile(SHPHandle shapeFile, DBFHandle dbf,
     xs.push_back(point.X);
     ys.push_back(point.Y);
   }
-  ShapeObjectHandle shape(SHPCreateSimpleObject(SHPT_POLYGON, static_cast<int>(xs.size()), xs.data(),
-                                                ys.data(), nullptr));
-  if (!shape) return false;
-  const int record = SHPWriteObject(shapeFile, -1, shape.get());
+  const int record = shape_files::AppendSimpleShape(shapeFile, SHPT_POLYGON,
+                                                    static_cast<int>(xs.size()), xs.data(), ys.data());
   if (record < 0) return false;
   return WriteRecord(dbf, record, true);
 }
@@ -235,10 +228,7 @@ bool NetworkLink::InitialiseFromShapeFile(const SHPObject* shape, DBFHandle dbf,
     return false;
   }
 
-  const auto text = [dbf, record](int index) {
-    const char* value = DBFReadStringAttribute(dbf, record, index);
-    return std::string(value != nullptr ? value : "");
-  };
+  const auto text = [dbf, record](int index) { return shape_files::ReadDBFText(dbf, record, index); };
   ID1 = aNode;
   ID2 = bNode;
   const std::string name = text(nameField);
@@ -267,14 +257,10 @@ void NetworkLink::CopyLinkData(const NetworkLink& other) {
 
 double NetworkLink::GetLength() const { return Length > 0.0 ? Length : GetPointList().GetLength(); }
 
-void NetworkLink::SetName(const std::string& name) {
-  Name = UndefinedString;
-  if (!name.empty()) Name = name;
-}
+void NetworkLink::SetName(const std::string& name) { network_text::AssignOrUndefined(Name, name); }
 
 void NetworkLink::SetCostCurve(const std::string& curve) {
-  Cost_Curve = UndefinedString;
-  if (!curve.empty()) Cost_Curve = curve;
+  network_text::AssignOrUndefined(Cost_Curve, curve);
 }
 
 void NetworkLink::SetCoordsFromText(const std::string& text) {

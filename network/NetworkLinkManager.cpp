@@ -1,30 +1,17 @@
 #include "network/NetworkLinkManager.h"
 
-#include <filesystem>
 #include <limits>
 #include <memory>
-#include <system_error>
 
 #include "core/FileParser.h"
-#include "core/FileUtils.h"
 #include "core/StringUtils.h"
+#include "network/NetworkTableRead.h"
 #include "network/ShapeFileHandles.h"
+#include "network/ShapeFileRead.h"
 
 namespace {
 
 constexpr char ClassName[] = "NetworkLinkManager";
-
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
-std::string DbfPathOf(const std::string& shapePath) {
-  const bool hasFolder = shapePath.find_first_of("/\\") != std::string::npos;
-  const std::string stem = ExtractFileStem(shapePath);
-  return hasFolder ? ExtractDirectory(shapePath) + PathSeparator + stem + DbfExtension
-                   : stem + DbfExtension;
-}
 
 constexpr const char* LinkFieldNames[] = {"A_Node",   "B_Node",   "Name",    "Type",
                                           "Cost_Cur", "Pol_Type", "Gradient"};
@@ -69,111 +56,31 @@ std::uint32_t NetworkLinkManager::GetLinkKeyStrings(std::vector<std::string>& ke
 }
 
 bool NetworkLinkManager::ReadFromCSV(const std::string& path) {
-  ClearMessages(AllLevels);
-  Clear();
-  ObjectCount = 0;
-
-  FileParser parser;
-  parser.UseStandardConfiguration();
-  if (!parser.Open(path)) {
-    AddMessage(FormatString("Failed to open '%s' file!", path.c_str()), LevelError, ClassName,
-               "ReadFromCSV");
-    return false;
-  }
-
-  bool ok = true;
-  if (parser.ReadLine() <= 0) {
-    AddMessage("Failed to read header line!", LevelError, ClassName, "ReadFromCSV");
-    ok = false;
-  }
-  std::uint32_t lineNumber = 1;
-  while (ok && parser.ReadLine() > 0) {
-    ++lineNumber;
-    parser.ParseLine();
-    auto link = std::make_unique<NetworkLink>();
-    link->InitialiseFromCSV(parser);
-    if (!link->IsValid()) {
-      AddMessage(FormatString("Line %u, Failed to add link!", lineNumber), LevelError, ClassName,
-                 "ReadFromCSV");
-      ok = false;
-      break;
-    }
-    // A duplicate key, or A equal to B, ends the read; the link is freed.
-    if (!AddObject(link.release())) ok = false;
-  }
-  if (ok) return true;
-
-  Clear();
-  AddMessage(FormatString("Clearing %s contents after failed load!", ClassName), LevelInfo,
-             ClassName, "ReadFromCSV");
-  return false;
+  return network_table::ReadManagerTable(
+      *this, ClassName, path, [this](const FileParser& parser, std::uint32_t lineNumber) {
+        auto link = std::make_unique<NetworkLink>();
+        link->InitialiseFromCSV(parser);
+        if (!link->IsValid()) {
+          AddMessage(FormatString("Line %u, Failed to add link!", lineNumber), LevelError,
+                     ClassName, network_table::ReadMethod);
+          return false;
+        }
+        // A duplicate key, or A equal to B, ends the read; the link is freed.
+        return AddObject(link.release());
+      });
 }
 
 bool NetworkLinkManager::ReadFromShapeFile(const std::string& path) {
-  constexpr char Method[] = "ReadFromShapeFile";
-  ClearMessages(AllLevels);
-
-  const std::string dbfPath = DbfPathOf(path);
-  for (const std::string* file : {&path, &dbfPath}) {
-    if (!FileExists(*file)) {
-      AddMessage(FormatString("Failed to open '%s' file!", file->c_str()), LevelError, ClassName,
-                 Method);
-      return false;
-    }
-  }
-
-  const ShapeFileHandle shapeFile(SHPOpen(path.c_str(), "rb"));
-  if (!shapeFile) {
-    AddMessage("Failed to obtain handle to shapefile!", LevelError, ClassName, Method);
-    return false;
-  }
-  int entityCount = 0;
-  int shapeType = 0;
-  SHPGetInfo(shapeFile.get(), &entityCount, &shapeType, nullptr, nullptr);
-  if (shapeType != SHPT_ARC && shapeType != SHPT_ARCZ && shapeType != SHPT_ARCM) {
-    AddMessage("Invalid geometry type in shapefile (must be a line/polyline object)!", LevelError,
-               ClassName, Method);
-    return false;
-  }
-
-  const DBFFileHandle dbf(DBFOpen(dbfPath.c_str(), "rb"));
-  if (!dbf) {
-    AddMessage("Failed to obtain handle to DBF file!", LevelError, ClassName, Method);
-    return false;
-  }
-
-  DBFFieldMap fields;
-  for (const char* name : LinkFieldNames) {
-    const int index = DBFGetFieldIndex(dbf.get(), name);
-    if (index >= 0) fields.emplace(name, index);
-  }
-  const int recordCount = DBFGetRecordCount(dbf.get());
-  if (fields.size() != std::size(LinkFieldNames) || recordCount != entityCount) {
-    AddMessage(FormatString("The number of shape entities (%d) does not match the DBF record "
-                            "count (%d)!",
-                            entityCount, recordCount),
-               LevelError, ClassName, Method);
-    return false;
-  }
-
-  for (int i = 0; i < entityCount; ++i) {
-    const ShapeObjectHandle shape(SHPReadObject(shapeFile.get(), i));
-    auto link = std::make_unique<NetworkLink>();
-    link->InitialiseFromShapeFile(shape.get(), dbf.get(), i, fields);
-    if (!link->IsValid()) {
-      AddMessage(FormatString("Failed to create link from shapefile, entity %d!", i), LevelError,
-                 ClassName, Method);
-      return false;
-    }
-    if (!AddObject(link.release())) {
-      AddMessage(FormatString("Link created from entity %d is not a valid link!", i), LevelError,
-                 ClassName, Method);
-      return false;
-    }
-  }
-  AddMessage(FormatString("Read %d links from '%s'.", entityCount, path.c_str()), LevelInfo,
-             ClassName, Method);
-  return true;
+  static constexpr shape_read::ShapeFileKind Kind = {
+      {SHPT_ARC, SHPT_ARCZ, SHPT_ARCM}, "line/polyline", LinkFieldNames, std::size(LinkFieldNames),
+      "link", "Link"};
+  return shape_read::ReadShapeFileObjects<NetworkLink>(
+      *this, ClassName, path, Kind,
+      [](NetworkLink& link, const SHPObject* shape, DBFHandle dbf, int record,
+         const DBFFieldMap& fields) {
+        link.InitialiseFromShapeFile(shape, dbf, record, fields);
+        return link.IsValid();
+      });
 }
 
 bool NetworkLinkManager::WriteToShapeFile(const std::string& folder, bool includeConnectors,
@@ -183,11 +90,9 @@ bool NetworkLinkManager::WriteToShapeFile(const std::string& folder, bool includ
   const ShapeFileHandle shapeFile(SHPCreate(stem.c_str(), asPolygons ? SHPT_POLYGON : SHPT_ARC));
   const DBFFileHandle dbf(DBFCreate((stem + DbfExtension).c_str()));
   if (!shapeFile || !dbf) return false;
-  for (const char* name : LinkFieldNames) {
-    const bool numeric = name == LinkFieldNames[0] || name == LinkFieldNames[1];
-    if (DBFAddNativeFieldType(dbf.get(), name, numeric ? 'N' : 'C', numeric ? 10 : 64, 0) < 0)
-      return false;
-  }
+  // The two node IDs are numbers, the other fields texts.
+  if (!shape_files::AddDBFFields(dbf.get(), LinkFieldNames, std::size(LinkFieldNames), 2))
+    return false;
 
   constexpr auto LargestFit = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
   bool result = true;

@@ -79,11 +79,9 @@ bool NetworkNode::InitialiseFromDBF(const SHPObject* shape, DBFHandle dbf, std::
     return false;
   }
   ID1 = id;
-  const char* name = DBFReadStringAttribute(dbf, record, nameField->second);
-  SetName(name != nullptr ? name : "");
+  SetName(shape_files::ReadDBFText(dbf, record, nameField->second));
   Key = Name;
-  const char* type = DBFReadStringAttribute(dbf, record, typeField->second);
-  Node_Type = NodeTypeFromText(type != nullptr ? type : "");
+  Node_Type = NodeTypeFromText(shape_files::ReadDBFText(dbf, record, typeField->second));
   return true;
 }
 
@@ -91,12 +89,10 @@ bool NetworkNode::WriteToShapeFile(SHPHandle shapeFile, DBFHandle dbf) const {
   if (shapeFile == nullptr || dbf == nullptr) return false;
   double x = X;
   double y = Y;
-  ShapeObjectHandle shape(SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr));
-  if (!shape) return false;
-  const int record = SHPWriteObject(shapeFile, -1, shape.get());
+  const int record = shape_files::AppendSimpleShape(shapeFile, SHPT_POINT, 1, &x, &y);
   if (record < 0) return false;
   // The DBF field holds 32 bits: the low half of the ID, read as signed.
-  const auto id = static_cast<std::int32_t>(static_cast<std::uint32_t>(ID1 & 0xffffffffu));
+  const std::int32_t id = shape_files::LowSigned32(ID1);
   bool written = DBFWriteDoubleAttribute(dbf, record, 0, static_cast<double>(id)) != 0;
   written = DBFWriteStringAttribute(dbf, record, 1, Key.c_str()) != 0 && written;
   written = DBFWriteStringAttribute(dbf, record, 2, NodeTypeToText(Node_Type)) != 0 && written;
@@ -125,10 +121,7 @@ bool NetworkNode::InitialiseFromCSV(const FileParser& parser) {
   return true;
 }
 
-void NetworkNode::SetName(const std::string& name) {
-  Name = UndefinedString;
-  if (!name.empty()) Name = name;
-}
+void NetworkNode::SetName(const std::string& name) { network_text::AssignOrUndefined(Name, name); }
 
 void NetworkNode::SetPointFromText(const std::string& text) {
   if (text.empty()) return;

@@ -1,31 +1,19 @@
 #include "network/NetworkNodeManager.h"
 
-#include <filesystem>
 #include <limits>
 #include <memory>
-#include <system_error>
 
 #include "core/FileParser.h"
-#include "core/FileUtils.h"
 #include "core/StringUtils.h"
+#include "network/NetworkTableRead.h"
 #include "network/ShapeFileHandles.h"
+#include "network/ShapeFileRead.h"
 
 namespace {
 
 constexpr char ClassName[] = "NetworkNodeManager";
 
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
-// The DBF beside a .shp path: same folder, same stem.
-std::string DbfPathOf(const std::string& shapePath) {
-  const bool hasFolder = shapePath.find_first_of("/\\") != std::string::npos;
-  const std::string stem = ExtractFileStem(shapePath);
-  return hasFolder ? ExtractDirectory(shapePath) + PathSeparator + stem + DbfExtension
-                   : stem + DbfExtension;
-}
+constexpr const char* NodeFieldNames[] = {"A_Node", "Name", "Type"};
 
 }  // namespace
 
@@ -89,44 +77,18 @@ void NetworkNodeManager::Reindex() {
 }
 
 bool NetworkNodeManager::ReadFromCSV(const std::string& path) {
-  ClearMessages(AllLevels);
-  Clear();
-  ObjectCount = 0;
-
-  FileParser parser;
-  parser.UseStandardConfiguration();
-  if (!parser.Open(path)) {
-    AddMessage(FormatString("Failed to open '%s' file!", path.c_str()), LevelError, ClassName,
-               "ReadFromCSV");
-    return false;
-  }
-
-  bool ok = true;
-  if (parser.ReadLine() <= 0) {
-    AddMessage("Failed to read header line!", LevelError, ClassName, "ReadFromCSV");
-    ok = false;
-  }
-  std::uint32_t lineNumber = 1;
-  while (ok && parser.ReadLine() > 0) {
-    ++lineNumber;
-    parser.ParseLine();
-    auto node = std::make_unique<NetworkNode>();
-    node->InitialiseFromCSV(parser);
-    if (!node->IsValid()) {
-      AddMessage(FormatString("Line %u, Failed to add node!", lineNumber), LevelError, ClassName,
-                 "ReadFromCSV");
-      ok = false;
-      break;
-    }
-    // A duplicate ID ends the read; AddObject has already destroyed the node.
-    if (!AddObject(node.release())) ok = false;
-  }
-  if (ok) return true;
-
-  Clear();
-  AddMessage(FormatString("Clearing %s contents after failed load!", ClassName), LevelInfo,
-             ClassName, "ReadFromCSV");
-  return false;
+  return network_table::ReadManagerTable(
+      *this, ClassName, path, [this](const FileParser& parser, std::uint32_t lineNumber) {
+        auto node = std::make_unique<NetworkNode>();
+        node->InitialiseFromCSV(parser);
+        if (!node->IsValid()) {
+          AddMessage(FormatString("Line %u, Failed to add node!", lineNumber), LevelError,
+                     ClassName, network_table::ReadMethod);
+          return false;
+        }
+        // A duplicate ID ends the read; AddObject has already destroyed the node.
+        return AddObject(node.release());
+      });
 }
 
 std::uint32_t NetworkNodeManager::GetCentroidKeys(std::vector<std::uint64_t>& keys) const {
@@ -139,70 +101,15 @@ std::uint32_t NetworkNodeManager::GetCentroidKeys(std::vector<std::uint64_t>& ke
 }
 
 bool NetworkNodeManager::ReadFromShapeFile(const std::string& path) {
-  constexpr char Method[] = "ReadFromShapeFile";
-  ClearMessages(AllLevels);
-
-  const std::string dbfPath = DbfPathOf(path);
-  for (const std::string* file : {&path, &dbfPath}) {
-    if (!FileExists(*file)) {
-      AddMessage(FormatString("Failed to open '%s' file!", file->c_str()), LevelError, ClassName,
-                 Method);
-      return false;
-    }
-  }
-
-  const ShapeFileHandle shapeFile(SHPOpen(path.c_str(), "rb"));
-  if (!shapeFile) {
-    AddMessage("Failed to obtain handle to shapefile!", LevelError, ClassName, Method);
-    return false;
-  }
-  int entityCount = 0;
-  int shapeType = 0;
-  SHPGetInfo(shapeFile.get(), &entityCount, &shapeType, nullptr, nullptr);
-  if (shapeType != SHPT_POINT && shapeType != SHPT_POINTZ && shapeType != SHPT_POINTM) {
-    AddMessage("Invalid geometry type in shapefile (must be a point object)!", LevelError,
-               ClassName, Method);
-    return false;
-  }
-
-  const DBFFileHandle dbf(DBFOpen(dbfPath.c_str(), "rb"));
-  if (!dbf) {
-    AddMessage("Failed to obtain handle to DBF file!", LevelError, ClassName, Method);
-    return false;
-  }
-
-  DBFFieldMap fields;
-  for (const char* name : {"A_Node", "Name", "Type"}) {
-    const int index = DBFGetFieldIndex(dbf.get(), name);
-    if (index >= 0) fields.emplace(name, index);
-  }
-  const int recordCount = DBFGetRecordCount(dbf.get());
-  if (fields.size() != 3 || recordCount != entityCount) {
-    AddMessage(FormatString("The number of shape entities (%d) does not match the DBF record "
-                            "count (%d)!",
-                            entityCount, recordCount),
-               LevelError, ClassName, Method);
-    return false;
-  }
-
-  for (int i = 0; i < entityCount; ++i) {
-    const ShapeObjectHandle shape(SHPReadObject(shapeFile.get(), i));
-    auto node = std::make_unique<NetworkNode>();
-    const bool initialised = node->InitialiseFromDBF(shape.get(), dbf.get(), i, fields);
-    if (!initialised || !node->IsValid()) {
-      AddMessage(FormatString("Failed to create node from shapefile, entity %d!", i), LevelError,
-                 ClassName, Method);
-      return false;
-    }
-    if (!AddObject(node.release())) {
-      AddMessage(FormatString("Node created from entity %d is not a valid node!", i), LevelError,
-                 ClassName, Method);
-      return false;
-    }
-  }
-  AddMessage(FormatString("Read %d nodes from '%s'.", entityCount, path.c_str()), LevelInfo,
-             ClassName, Method);
-  return true;
+  static constexpr shape_read::ShapeFileKind Kind = {
+      {SHPT_POINT, SHPT_POINTZ, SHPT_POINTM}, "point", NodeFieldNames, std::size(NodeFieldNames),
+      "node", "Node"};
+  return shape_read::ReadShapeFileObjects<NetworkNode>(
+      *this, ClassName, path, Kind,
+      [](NetworkNode& node, const SHPObject* shape, DBFHandle dbf, int record,
+         const DBFFieldMap& fields) {
+        return node.InitialiseFromDBF(shape, dbf, record, fields) && node.IsValid();
+      });
 }
 
 bool NetworkNodeManager::WriteToShapeFile(const std::string& folder, bool includeCentroids) {
@@ -211,11 +118,9 @@ bool NetworkNodeManager::WriteToShapeFile(const std::string& folder, bool includ
   const ShapeFileHandle shapeFile(SHPCreate(stem.c_str(), SHPT_POINT));
   const DBFFileHandle dbf(DBFCreate((stem + DbfExtension).c_str()));
   if (!shapeFile || !dbf) return false;
-  if (DBFAddNativeFieldType(dbf.get(), "A_Node", 'N', 10, 0) < 0 ||
-      DBFAddNativeFieldType(dbf.get(), "Name", 'C', 64, 0) < 0 ||
-      DBFAddNativeFieldType(dbf.get(), "Type", 'C', 64, 0) < 0) {
+  // The node ID is a number, the name and type texts.
+  if (!shape_files::AddDBFFields(dbf.get(), NodeFieldNames, std::size(NodeFieldNames), 1))
     return false;
-  }
 
   bool result = true;
   for (const auto& entry : Objects) {
@@ -223,7 +128,7 @@ bool NetworkNodeManager::WriteToShapeFile(const std::string& folder, bool includ
     if (node->Node_Type == NodeTypeCentroid && !includeCentroids) continue;
     const std::uint64_t id = node->ID1;
     if (id > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-      const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(id & 0xffffffffu));
+      const std::int32_t low = shape_files::LowSigned32(id);
       AddMessage(FormatString("Node %llu - ID does not fit the 32-bit DBF field, writing its low "
                               "32 bits (%d)!",
                               static_cast<unsigned long long>(id), low),

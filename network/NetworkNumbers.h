@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/StringConstants.h"
+
 namespace network_numbers {
 
 // Blanks and tabs around the digits are allowed, as is one leading "+".
@@ -36,6 +38,13 @@ inline std::string UpToNul(const char* text, std::size_t length) {
   return std::string(
       text, nul == nullptr ? length
                            : static_cast<std::size_t>(static_cast<const char*>(nul) - text));
+}
+
+// The setters of names and curve names: "UNDEFINED!", then the text when it
+// is not empty.
+inline void AssignOrUndefined(std::string& target, const std::string& text) {
+  target = UndefinedString;
+  if (!text.empty()) target = text;
 }
 
 }  // namespace network_text

@@ -14,6 +14,8 @@
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
 #include "network/NetworkNumbers.h"
+#include "network/NetworkTableRead.h"
+#include "network/RecordHeaderRead.h"
 
 namespace {
 
@@ -22,18 +24,6 @@ constexpr std::uint32_t CSVFieldCount = 3;
 
 bool IsSpaceChar(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The calendar year of a window bound; an unset bound gives 4294967295.
-std::uint32_t YearOfBound(const TimeWindow& window, std::int32_t seconds) {
-  std::int32_t hour = 0;
-  std::int32_t minute = 0;
-  std::int32_t second = 0;
-  std::int32_t day = 0;
-  std::int32_t month = 0;
-  std::int32_t year = -1;
-  window.SecondsToDateTime(seconds, hour, minute, second, day, month, year);
-  return static_cast<std::uint32_t>(year);
 }
 
 // Descending order of values with NaN last: a strict weak order even when
@@ -53,6 +43,21 @@ bool CellBefore(const MatrixCell& a, const MatrixCell& b) {
   if (!ValueEqual(a.Value, b.Value)) return ValueBefore(a.Value, b.Value);
   if (a.Origin != b.Origin) return a.Origin > b.Origin;
   return a.Destination > b.Destination;
+}
+
+// The totals of GetOriginTotals and GetDestinationTotals: one per zone,
+// totalOf(zone index, zone count) when the cells are filled (else 0), sorted.
+template <class TotalOf>
+std::uint32_t SortedZoneTotals(const std::map<std::uint64_t, std::uint32_t>& zones,
+                               const std::vector<double>& cells, std::vector<ZoneTotal>& totals,
+                               TotalOf&& totalOf) {
+  totals.clear();
+  const std::size_t n = zones.size();
+  totals.reserve(n);
+  const bool filled = n > 0 && cells.size() == n * n;
+  for (const auto& [zone, index] : zones) totals.push_back({filled ? totalOf(index, n) : 0.0, zone});
+  std::sort(totals.begin(), totals.end(), TotalBefore);
+  return static_cast<std::uint32_t>(totals.size());
 }
 
 template <class Item, class AppendItem>
@@ -158,10 +163,7 @@ void ODMatrix::Clear() {
 }
 
 void ODMatrix::SetBaseYear(std::uint32_t year) {
-  const std::uint32_t startYear = YearOfBound(Period.Window, Period.Window.Start);
-  const std::uint32_t endYear = YearOfBound(Period.Window, Period.Window.End);
-  const std::uint32_t capped = std::min(endYear, year);
-  Base_Year = std::max(startYear, capped);
+  Base_Year = record_header::KeepYearInWindow(Period.Window, year);
 }
 
 bool ODMatrix::SetZones(const std::vector<std::uint64_t>& zones) {
@@ -237,36 +239,20 @@ double ODMatrix::GetValue(std::uint64_t origin, std::uint64_t destination) const
 // ---- Sorted views ---------------------------------------------------------------------
 
 std::uint32_t ODMatrix::GetOriginTotals(std::vector<ZoneTotal>& totals) const {
-  totals.clear();
-  const std::size_t n = Zones.size();
-  totals.reserve(n);
-  const bool filled = n > 0 && Cells.size() == n * n;
-  for (const auto& [zone, index] : Zones) {
+  return SortedZoneTotals(Zones, Cells, totals, [this](std::uint32_t index, std::size_t n) {
     double total = 0.0;
-    if (filled) {
-      const double* row = Cells.data() + static_cast<std::size_t>(index) * n;
-      for (std::size_t k = 0; k < n; ++k) total += row[k];
-    }
-    totals.push_back({total, zone});
-  }
-  std::sort(totals.begin(), totals.end(), TotalBefore);
-  return static_cast<std::uint32_t>(totals.size());
+    const double* row = Cells.data() + static_cast<std::size_t>(index) * n;
+    for (std::size_t k = 0; k < n; ++k) total += row[k];
+    return total;
+  });
 }
 
 std::uint32_t ODMatrix::GetDestinationTotals(std::vector<ZoneTotal>& totals) const {
-  totals.clear();
-  const std::size_t n = Zones.size();
-  totals.reserve(n);
-  const bool filled = n > 0 && Cells.size() == n * n;
-  for (const auto& [zone, index] : Zones) {
+  return SortedZoneTotals(Zones, Cells, totals, [this](std::uint32_t index, std::size_t n) {
     double total = 0.0;
-    if (filled) {
-      for (std::size_t k = 0; k < n; ++k) total += Cells[k * n + index];
-    }
-    totals.push_back({total, zone});
-  }
-  std::sort(totals.begin(), totals.end(), TotalBefore);
-  return static_cast<std::uint32_t>(totals.size());
+    for (std::size_t k = 0; k < n; ++k) total += Cells[k * n + index];
+    return total;
+  });
 }
 
 std::uint32_t ODMatrix::GetSortedCells(std::vector<MatrixCell>& cells) const {
@@ -424,12 +410,7 @@ bool ODMatrix::ReadFromCSV(const std::string& path) {
   Clear();
 
   FileParser parser;
-  parser.UseStandardConfiguration();
-  if (!parser.Open(path)) {
-    AddMessage(FormatString("Failed to open '%s' file!", path.c_str()), LevelError, GetTypeName(),
-               ReadMethod);
-    return false;
-  }
+  if (!network_table::OpenCSV(parser, path, *this, GetTypeName(), ReadMethod)) return false;
 
   const bool ok = ReadCSVZones(parser) && ReadCSVValues(parser);
   if (ok) {
@@ -438,8 +419,7 @@ bool ODMatrix::ReadFromCSV(const std::string& path) {
     return true;
   }
   Clear();
-  AddMessage(FormatString("Clearing %s contents after failed load!", GetTypeName().c_str()),
-             LevelInfo, GetTypeName(), ReadMethod);
+  network_table::ReportClearedAfterFailedLoad(*this, GetTypeName(), ReadMethod);
   return false;
 }
 
@@ -587,29 +567,12 @@ bool ODMatrix::ReadCSVValues(FileParser& parser) {
         return false;
       }
       (StringNaturalCompare(keyword, "ID1") == 0 ? ID1 : ID2) = id;
-    } else if (StringNaturalCompare(keyword, "Key") == 0) {
-      Key = second;
-    } else if (StringNaturalCompare(keyword, "Start") == 0) {
-      if (!Period.Window.SetStartString(second)) {
-        AddMessage(FormatString("Line %u, Failed to set start date '%s'!", lineNumber, second.c_str()),
-                   LevelError, className, ReadMethod);
-        return false;
-      }
-    } else if (StringNaturalCompare(keyword, "End") == 0) {
-      if (!Period.Window.SetEndString(second)) {
-        AddMessage(FormatString("Line %u, Failed to set end date '%s'!", lineNumber, second.c_str()),
-                   LevelError, className, ReadMethod);
-        return false;
-      }
-    } else if (StringNaturalCompare(keyword, "PCU_Value") == 0) {
-      const double value = parser.GetFieldAsDouble(1, 0.0);
-      PCU_Value = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 10.0);
-    } else if (StringNaturalCompare(keyword, "Units") == 0) {
-      Units = second;
     } else {
-      AddMessage(FormatString("Line %u contained an unknown keyword '%s'!", lineNumber, keyword),
-                 LevelError, className, ReadMethod);
-      return false;
+      std::string error;
+      if (!record_header::ApplyKeywordLine(*this, parser, lineNumber, error)) {
+        AddMessage(error, LevelError, className, ReadMethod);
+        return false;
+      }
     }
   }
   return true;

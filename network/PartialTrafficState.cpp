@@ -8,32 +8,18 @@
 
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
+#include "network/NetworkTableRead.h"
 #include "network/PartialTrafficStateJSONHandler.h"
+#include "network/RecordHeaderRead.h"
 #include "network/TrafficRecordText.h"
 
 namespace {
 
 constexpr char ClassName[] = "PartialTrafficState";
 
-std::uint32_t YearOfBound(const TimeWindow& window, std::int32_t seconds) {
-  std::int32_t hour = -1;
-  std::int32_t minute = -1;
-  std::int32_t second = -1;
-  std::int32_t day = -1;
-  std::int32_t month = -1;
-  std::int32_t year = -1;
-  window.SecondsToDateTime(seconds, hour, minute, second, day, month, year);
-  return static_cast<std::uint32_t>(year);
-}
-
 // A 32-bit signed field widened to 64 bits, as the CSV readers take IDs.
 std::uint64_t WidenedInt(std::int32_t value) {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
-}
-
-double ClampUnitRange(double value) {
-  if (std::isnan(value)) return 0.0;
-  return value < 0.0 ? 0.0 : (value > 10.0 ? 10.0 : value);
 }
 
 }  // namespace
@@ -135,10 +121,7 @@ bool PartialTrafficState::ShiftPeriod(std::int32_t seconds) {
 }
 
 void PartialTrafficState::SetBaseYear(std::uint32_t year) {
-  const std::uint32_t startYear = YearOfBound(Period.Window, Period.Window.Start);
-  const std::uint32_t endYear = YearOfBound(Period.Window, Period.Window.End);
-  const std::uint32_t capped = year <= endYear ? year : endYear;
-  Base_Year = startYear < capped ? capped : startYear;
+  Base_Year = record_header::KeepYearInWindow(Period.Window, year);
 }
 
 const LinkValue* PartialTrafficState::FindLinkValue(std::uint64_t aNode,
@@ -155,18 +138,12 @@ bool PartialTrafficState::ReadFromCSV(const std::string& path) {
   ClearLinkValues();
 
   FileParser parser;
-  parser.UseStandardConfiguration();
-  if (!parser.Open(path)) {
-    AddMessage(FormatString("Failed to open '%s' file!", path.c_str()), LevelError, ClassName,
-               Method);
-    return false;
-  }
+  if (!network_table::OpenCSV(parser, path, *this, ClassName, Method)) return false;
 
   const auto fail = [this](const std::string& message) {
     AddMessage(message, LevelError, ClassName, Method);
     ClearLinkValues();
-    AddMessage(FormatString("Clearing %s contents after failed load!", ClassName), LevelInfo,
-               ClassName, Method);
+    network_table::ReportClearedAfterFailedLoad(*this, ClassName, Method);
     return false;
   };
 
@@ -198,23 +175,9 @@ bool PartialTrafficState::ReadFromCSV(const std::string& path) {
       ID1 = WidenedInt(parser.GetFieldAsInt(1));
     } else if (StringNaturalCompare(first, "ID2") == 0) {
       ID2 = WidenedInt(parser.GetFieldAsInt(1));
-    } else if (StringNaturalCompare(first, "Key") == 0) {
-      Key = second;
-    } else if (StringNaturalCompare(first, "Start") == 0) {
-      if (!Period.Window.SetStartString(second)) {
-        return fail(FormatString("Line %u, Failed to set start date '%s'!", line, second.c_str()));
-      }
-    } else if (StringNaturalCompare(first, "End") == 0) {
-      if (!Period.Window.SetEndString(second)) {
-        return fail(FormatString("Line %u, Failed to set end date '%s'!", line, second.c_str()));
-      }
-    } else if (StringNaturalCompare(first, "PCU_Value") == 0) {
-      PCU_Value = ClampUnitRange(parser.GetFieldAsDouble(1, 0.0));
-    } else if (StringNaturalCompare(first, "Units") == 0) {
-      Units = second;
     } else {
-      return fail(
-          FormatString("Line %u contained an unknown keyword '%s'!", line, first.c_str()));
+      std::string error;
+      if (!record_header::ApplyKeywordLine(*this, parser, line, error)) return fail(error);
     }
   }
 

@@ -12,6 +12,7 @@
 #include "core/ModelObjectManager.h"
 #include "core/ModelObjectReaderHandler.h"
 #include "core/StringUtils.h"
+#include "network/RecordHeaderRead.h"
 
 template <class T>
 class PartialTrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
@@ -88,7 +89,7 @@ class PartialTrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
     T* target = GetTarget();
     if (target == nullptr) return false;
     if (MemberIs("PCU_Value")) {
-      target->PCU_Value = std::isnan(value) ? 0.0 : (value < 0.0 ? 0.0 : (value > 10.0 ? 10.0 : value));
+      target->PCU_Value = record_header::ClampPCUValueRange(value);
     }
     return true;
   }

@@ -26,6 +26,31 @@ bool SplitCurveText(FileParser& parser, const std::string& text, CurveIdentity& 
          network_numbers::ParseUInt64(parser.GetField(1), identity.ID2);
 }
 
+// Stores the identity read by SplitCurveText and the key (field 2).
+void StoreCurveIdentity(ModelObject& curve, const CurveIdentity& identity,
+                        const FileParser& parser) {
+  curve.ID1 = identity.ID1;
+  curve.ID2 = identity.ID2;
+  curve.Key = parser.GetField(2);
+}
+
+// The BPR travel-time factor 1 + 0.15 (flow / capacity)^4.
+double BPRFactor(double pcuFlow, double capacity) {
+  const double ratio = pcuFlow / capacity;
+  return 1.0 + 0.15 * ratio * ratio * ratio * ratio;
+}
+
+// The start of every curve's Copy: the source as the curve's own class, its
+// identity copied; null, copying nothing, for a null source, this curve or a
+// curve of another class.
+template <class Curve>
+const Curve* CopyIdentityFrom(Curve& target, const SpeedFlowCurve* source) {
+  const auto* other = dynamic_cast<const Curve*>(source);
+  if (other == nullptr || other == &target) return nullptr;
+  target.CopyFrom(*other);
+  return other;
+}
+
 void WriteCurveIdentity(JSONMemberWriter& writer, const ModelObject& curve) {
   writer.String("Type", curve.GetTypeName());
   writer.Uint64("ID1", curve.ID1);
@@ -85,9 +110,8 @@ bool COBASimpleSpeed::WriteToJSON(std::ostream& stream, std::uint32_t level) con
 }
 
 void COBASimpleSpeed::Copy(const SpeedFlowCurve* source) {
-  const auto* other = dynamic_cast<const COBASimpleSpeed*>(source);
-  if (other == nullptr || other == this) return;
-  CopyFrom(*other);
+  const COBASimpleSpeed* other = CopyIdentityFrom(*this, source);
+  if (other == nullptr) return;
   Name = other->Name;
   Speed_0 = other->Speed_0;
   Speed_1 = other->Speed_1;
@@ -130,9 +154,7 @@ bool COBASimpleSpeed::InitialiseFromCSV(const std::string& text) {
   // here rather than wrapped onto billions of lanes.
   const std::int32_t laneCount = parser.GetFieldAsInt(12);
   if (laneCount < 0) return false;
-  ID1 = identity.ID1;
-  ID2 = identity.ID2;
-  Key = parser.GetField(2);
+  StoreCurveIdentity(*this, identity, parser);
   Name = parser.GetField(3);
   Speed_0 = parser.GetFieldAsDouble(4);
   Speed_1 = parser.GetFieldAsDouble(5);
@@ -169,33 +191,24 @@ bool BPRFunction::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
 }
 
 void BPRFunction::Copy(const SpeedFlowCurve* source) {
-  const auto* other = dynamic_cast<const BPRFunction*>(source);
-  if (other == nullptr || other == this) return;
-  CopyFrom(*other);
+  const BPRFunction* other = CopyIdentityFrom(*this, source);
+  if (other == nullptr) return;
   Name = other->Name;
   Ta = other->Ta;
   Ca = other->Ca;
 }
 
-double BPRFunction::GetSpeed(double pcuFlow) const {
-  const double ratio = pcuFlow / Ca;
-  const double f = 1.0 + 0.15 * ratio * ratio * ratio * ratio;
-  return 3600.0 / (Ta * f);
-}
+double BPRFunction::GetSpeed(double pcuFlow) const { return 3600.0 / (Ta * BPRFactor(pcuFlow, Ca)); }
 
 double BPRFunction::GetCost(double pcuFlow, double lengthMetres) const {
-  const double ratio = pcuFlow / Ca;
-  const double f = 1.0 + 0.15 * ratio * ratio * ratio * ratio;
-  return Ta * f * lengthMetres * 0.001;
+  return Ta * BPRFactor(pcuFlow, Ca) * lengthMetres * 0.001;
 }
 
 bool BPRFunction::InitialiseFromCSV(const std::string& text) {
   FileParser parser;
   CurveIdentity identity;
   if (!SplitCurveText(parser, text, identity)) return false;
-  ID1 = identity.ID1;
-  ID2 = identity.ID2;
-  Key = parser.GetField(2);
+  StoreCurveIdentity(*this, identity, parser);
   Name = parser.GetField(3);
   Ta = parser.GetFieldAsDouble(4);
   Ca = parser.GetFieldAsDouble(5);
@@ -219,9 +232,7 @@ bool CentroidFunction::WriteToJSON(std::ostream& stream, std::uint32_t level) co
 }
 
 void CentroidFunction::Copy(const SpeedFlowCurve* source) {
-  const auto* other = dynamic_cast<const CentroidFunction*>(source);
-  if (other == nullptr || other == this) return;
-  CopyFrom(*other);
+  static_cast<void>(CopyIdentityFrom(*this, source));
 }
 
 double CentroidFunction::GetSpeed(double /*pcuFlow*/) const { return 0.0; }
@@ -232,8 +243,6 @@ bool CentroidFunction::InitialiseFromCSV(const std::string& text) {
   FileParser parser;
   CurveIdentity identity;
   if (!SplitCurveText(parser, text, identity)) return false;
-  ID1 = identity.ID1;
-  ID2 = identity.ID2;
-  Key = parser.GetField(2);
+  StoreCurveIdentity(*this, identity, parser);
   return true;
 }

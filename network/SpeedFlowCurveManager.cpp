@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/FileParser.h"
+#include "network/NetworkTableRead.h"
 
 namespace {
 
@@ -78,73 +79,49 @@ bool SpeedFlowCurveManager::CreateDefaultCurves() {
 }
 
 bool SpeedFlowCurveManager::ReadFromCSV(const std::string& path) {
-  ClearMessages(AllLevels);
-  Clear();
-  ObjectCount = 0;
-
-  FileParser parser;
-  parser.UseStandardConfiguration();
-  if (!parser.Open(path)) {
-    AddMessage(FormatString("Failed to open '%s' file!", path.c_str()), LevelError, ClassName,
-               "ReadFromCSV");
-    return false;
-  }
-
-  bool ok = true;
-  if (parser.ReadLine() <= 0) {
-    AddMessage("Failed to read header line!", LevelError, ClassName, "ReadFromCSV");
-    ok = false;
-  }
-  std::uint32_t lineNumber = 1;
+  constexpr const char* Method = network_table::ReadMethod;
   std::string curveText;
-  while (ok && parser.ReadLine() > 0) {
-    ++lineNumber;
-    parser.ParseLine();
-    const std::uint32_t fieldCount = parser.GetFieldCount();
-    if (fieldCount == 0) {
-      AddMessage(FormatString("Failed to parse line %u!", lineNumber), LevelError, ClassName,
-                 "ReadFromCSV");
-      ok = false;
-      break;
-    }
-    if (fieldCount <= 2) continue;
+  return network_table::ReadManagerTable(
+      *this, ClassName, path,
+      [this, &curveText](const FileParser& parser, std::uint32_t lineNumber) {
+        const std::uint32_t fieldCount = parser.GetFieldCount();
+        if (fieldCount == 0) {
+          AddMessage(FormatString("Failed to parse line %u!", lineNumber), LevelError, ClassName,
+                     Method);
+          return false;
+        }
+        if (fieldCount <= 2) return true;
 
-    curveText.clear();
-    for (std::uint32_t i = 1; i < fieldCount; ++i) {
-      if (i > 1) curveText += ',';
-      curveText += parser.GetField(i);
-    }
-    const std::string& keyword = parser.GetField(0);
-    std::unique_ptr<SpeedFlowCurve> curve;
-    std::string failure;
-    if (StringNaturalCompare(keyword.c_str(), "COBA") == 0) {
-      curve = std::make_unique<COBASimpleSpeed>();
-      failure = FormatString("Line %u, Failed to add COBA function!", lineNumber);
-    } else if (StringNaturalCompare(keyword.c_str(), "BPR") == 0) {
-      curve = std::make_unique<BPRFunction>();
-      failure = FormatString("Line %u, Failed to add BPR function!", lineNumber);
-    } else if (StringNaturalCompare(keyword.c_str(), "CENT") == 0) {
-      curve = std::make_unique<CentroidFunction>();
-      failure = FormatString("Line %u, Failed to add centroid function!", lineNumber);
-    } else {
-      AddMessage(FormatString("Line %u contained unknown keyword '%s'!", lineNumber, keyword.c_str()),
-                 LevelError, ClassName, "ReadFromCSV");
-      ok = false;
-      break;
-    }
-    // A line that does not fill the curve leaves it undefined, so the
-    // validity test refuses it as well.
-    const bool initialised = curve->InitialiseFromCSV(curveText);
-    if (!initialised || !curve->IsValid() || !AddObject(curve.release())) {
-      AddMessage(failure, LevelError, ClassName, "ReadFromCSV");
-      ok = false;
-      break;
-    }
-  }
-  if (ok) return true;
-
-  Clear();
-  AddMessage(FormatString("Clearing %s contents after failed load!", ClassName), LevelInfo,
-             ClassName, "ReadFromCSV");
-  return false;
+        curveText.clear();
+        for (std::uint32_t i = 1; i < fieldCount; ++i) {
+          if (i > 1) curveText += ',';
+          curveText += parser.GetField(i);
+        }
+        const std::string& keyword = parser.GetField(0);
+        std::unique_ptr<SpeedFlowCurve> curve;
+        std::string failure;
+        if (StringNaturalCompare(keyword.c_str(), "COBA") == 0) {
+          curve = std::make_unique<COBASimpleSpeed>();
+          failure = FormatString("Line %u, Failed to add COBA function!", lineNumber);
+        } else if (StringNaturalCompare(keyword.c_str(), "BPR") == 0) {
+          curve = std::make_unique<BPRFunction>();
+          failure = FormatString("Line %u, Failed to add BPR function!", lineNumber);
+        } else if (StringNaturalCompare(keyword.c_str(), "CENT") == 0) {
+          curve = std::make_unique<CentroidFunction>();
+          failure = FormatString("Line %u, Failed to add centroid function!", lineNumber);
+        } else {
+          AddMessage(
+              FormatString("Line %u contained unknown keyword '%s'!", lineNumber, keyword.c_str()),
+              LevelError, ClassName, Method);
+          return false;
+        }
+        // A line that does not fill the curve leaves it undefined, so the
+        // validity test refuses it as well.
+        const bool initialised = curve->InitialiseFromCSV(curveText);
+        if (!initialised || !curve->IsValid() || !AddObject(curve.release())) {
+          AddMessage(failure, LevelError, ClassName, Method);
+          return false;
+        }
+        return true;
+      });
 }

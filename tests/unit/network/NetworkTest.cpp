@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "StaticNetworkTestSupport.h"
 #include "network/Network.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using StateKey = Network::StateKey;
 
 const StateKey FlowKey(3000000, 3000000);
@@ -46,18 +46,8 @@ std::vector<std::string> MessagesOf(const ErrorManager& log) {
   return texts;
 }
 
-class NetworkFixture : public ::testing::Test {
+class NetworkFixture : public static_network_test::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    m_folder = fs::temp_directory_path() /
-               (std::string("rtc_network_") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_folder);
-    fs::create_directories(m_folder);
-  }
-  void TearDown() override { fs::remove_all(m_folder); }
-  std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
-
   // Reads the fixture tables and binds them as the link loader does.
   static void Load(Network& network) {
     ASSERT_TRUE(network.Cost_Curves.ReadFromCSV(StatePath("Speed_flow_curves.csv")));
@@ -69,8 +59,6 @@ class NetworkFixture : public ::testing::Test {
     ASSERT_TRUE(network.BindLinksToNodes(false)) << ::testing::PrintToString(MessagesOf(network));
     ASSERT_TRUE(network.BindLinksToNodes(Network::DefaultCoordinateTolerance));
   }
-
-  fs::path m_folder;
 };
 
 }  // namespace

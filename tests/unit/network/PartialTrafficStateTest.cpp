@@ -8,32 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "StaticNetworkTestSupport.h"
 #include "network/PartialTrafficState.h"
 #include "network/PartialTrafficStateManager.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr std::uint64_t NoKey = std::numeric_limits<std::uint64_t>::max();
 
-class PartialTrafficStates : public ::testing::Test {
+class PartialTrafficStates : public static_network_test::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    m_folder = fs::temp_directory_path() /
-               (std::string("rtc_partial_") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_folder);
-    fs::create_directories(m_folder);
-  }
-  void TearDown() override { fs::remove_all(m_folder); }
-
   std::string WriteText(const std::string& name, const std::string& text) const {
-    const std::string path = (m_folder / name).string();
+    const std::string path = PathOf(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-
-  fs::path m_folder;
 };
 
 }  // namespace
@@ -271,7 +260,7 @@ TEST_F(PartialTrafficStates, ManagerFile) {
   ASSERT_TRUE(second->AddLinkValue(2, 3, 4.0));
   ASSERT_TRUE(manager.AddObject(first));
   ASSERT_TRUE(manager.AddObject(second));
-  const std::string path = (m_folder / "states.json").string();
+  const std::string path = PathOf("states.json");
   ASSERT_TRUE(manager.WriteToFile(path));
 
   PartialTrafficStateManager read;
