@@ -24,6 +24,45 @@ std::uint32_t YearOfBound(const TimeWindow& window, std::int32_t seconds) {
 
 }  // namespace
 
+namespace traffic_state_detail {
+
+NodePool::NodePool(std::size_t slotSize) : m_slotSize(slotSize) {}
+
+NodePool::~NodePool() {
+  for (void* block : m_blocks) ::operator delete(block);
+}
+
+void NodePool::AddBlock() {
+  const std::size_t bytes = m_nextBlockSlots * m_slotSize;
+  m_blocks.reserve(m_blocks.size() + 1);
+  void* block = ::operator new(bytes);
+  m_blocks.push_back(block);
+  m_bump = static_cast<char*>(block);
+  m_bumpEnd = m_bump + bytes;
+  // Blocks grow up to a size the heap serves without a mapping of its own.
+  if (m_nextBlockSlots < 1024) m_nextBlockSlots *= 2;
+}
+
+void* NodePool::Allocate() {
+  if (m_free != nullptr) {
+    FreeSlot* slot = m_free;
+    m_free = slot->next;
+    return slot;
+  }
+  if (m_bump == m_bumpEnd) AddBlock();
+  void* slot = m_bump;
+  m_bump += m_slotSize;
+  return slot;
+}
+
+void NodePool::Deallocate(void* slot) noexcept {
+  auto* freed = static_cast<FreeSlot*>(slot);
+  freed->next = m_free;
+  m_free = freed;
+}
+
+}  // namespace traffic_state_detail
+
 double ClampPCUValue(double value) {
   if (value > 10.0) value = 10.0;
   if (!(value > 0.0)) value = 0.0;
@@ -172,36 +211,92 @@ std::vector<std::string> TrafficState::GetFleetNames() const {
 // ---- Links and cells -------------------------------------------------------
 
 bool TrafficState::SetLinkKeys(const std::vector<std::string>& keys) {
-  std::vector<std::string_view> views(keys.begin(), keys.end());
-  return SetLinkKeyViews(views);
+  auto next = keys.begin();
+  const bool complete =
+      EnterLinkKeyTexts([&next, &keys](std::string_view& text, LinkKeyType& key) {
+        if (next == keys.end()) return false;
+        text = *next++;
+        key = traffic_text::ParseKeyPair(text);
+        return true;
+      });
+  if (complete && !FleetMap.empty()) Data.assign(LinkMap.size() * FleetMap.size(), 0.0);
+  return complete;
 }
 
-bool TrafficState::SetLinkKeyViews(std::vector<std::string_view>& keys) {
+bool TrafficState::EnterLinkKeyList(std::string_view text) {
+  // One pass over the text: each piece ends at the next comma, the last at
+  // the end of the text (n commas give n + 1 pieces). A piece of the common
+  // form, two runs of at most 19 digits (never beyond 64 bits) joined by
+  // "_", is read as it is scanned; any other goes through ParseKeyPair.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool more = !text.empty();
+  const auto readRun = [end](const char*& q, std::uint64_t& value) {
+    const char* const first = q;
+    value = 0;
+    while (q != end && static_cast<unsigned char>(*q - '0') < 10) {
+      value = value * 10 + static_cast<unsigned char>(*q++ - '0');
+    }
+    return q - first <= 19;
+  };
+  return EnterLinkKeyTexts([&p, end, &more, &readRun](std::string_view& piece, LinkKeyType& key) {
+    if (!more) return false;
+    const char* q = p;
+    bool common = readRun(q, key.first) && q != end && *q == '_';
+    if (common) {
+      ++q;
+      common = readRun(q, key.second) && (q == end || *q == ',');
+    }
+    const char* stop = q;
+    while (stop != end && *stop != ',') ++stop;
+    piece = std::string_view(p, static_cast<std::size_t>(stop - p));
+    if (!common) key = traffic_text::ParseKeyPair(piece);
+    more = stop != end;
+    p = stop + (more ? 1 : 0);
+    return true;
+  });
+}
+
+template <class NextText>
+bool TrafficState::EnterLinkKeyTexts(NextText&& nextText) {
   LinkMap.clear();
-  if (keys.empty()) return false;
+  std::string_view text;
+  LinkKeyType key;
+  if (!nextText(text, key)) return false;  // an empty list
 
-  // Drop empty texts and merge adjacent repeats, in place.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].empty()) continue;
-    if (kept > 0 && keys[kept - 1] == keys[i]) continue;
-    keys[kept++] = keys[i];
-  }
-  keys.resize(kept);
-
+  // The worked list is the texts without the empty ones and with runs of
+  // identical adjacent texts merged; row i goes to its i-th text.
+  constexpr LinkKeyType noKey{traffic_text::NoKeyHalf, traffic_text::NoKeyHalf};
+  std::string_view previous;
+  LinkKeyType previousKey = noKey;
+  LinkKeyType lastKey = noKey;  // the largest key entered
   std::uint32_t row = 0;
-  for (const auto text : keys) {
-    const auto key = traffic_text::ParseKeyPair(text);
-    if (key.first == traffic_text::NoKeyHalf || key.second == traffic_text::NoKeyHalf) break;
+  bool complete = true;
+  do {
+    if (text.empty()) continue;
+    // Equal texts give equal keys: only then are the texts compared.
+    if (key == previousKey && text == previous) continue;
+    if (key.first == traffic_text::NoKeyHalf || key.second == traffic_text::NoKeyHalf) {
+      complete = false;
+      break;
+    }
+    previous = text;
+    previousKey = key;
     // Keys in ascending order (the writer's order) land at the end in O(1).
-    auto hint = LinkMap.end();
-    if (!LinkMap.empty() && !(std::prev(hint)->first < key)) hint = LinkMap.lower_bound(key);
-    if (hint == LinkMap.end() || hint->first != key) LinkMap.emplace_hint(hint, key, row);
-    ++row;
-  }
-  if (LinkMap.size() != keys.size()) return false;
-  if (!FleetMap.empty()) Data.assign(LinkMap.size() * FleetMap.size(), 0.0);
-  return true;
+    if (LinkMap.empty() || lastKey < key) {
+      LinkMap.emplace_hint(LinkMap.end(), key, row++);
+      lastKey = key;
+      continue;
+    }
+    const auto hint = LinkMap.lower_bound(key);
+    if (hint->first == key) {
+      complete = false;  // a repeat apart: no row, but the number is taken
+      ++row;
+      continue;
+    }
+    LinkMap.emplace_hint(hint, key, row++);
+  } while (nextText(text, key));
+  return complete;
 }
 
 std::uint32_t TrafficState::GetLinkIndex(std::uint64_t aNode, std::uint64_t bNode) const {

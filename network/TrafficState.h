@@ -5,11 +5,15 @@
 // traffic record and one PCU factor per fleet. Rows are links, columns
 // fleets; the cells are one flat row-major array.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,6 +24,97 @@
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
 
+namespace traffic_state_detail {
+
+// Fixed-size slots carved from blocks that one map owns: a node costs a
+// pointer bump (or a pop from the list of freed slots) instead of a heap
+// allocation, and the blocks go back to the heap whole when the map goes.
+// Not synchronised: a pool serves one map, used by one thread at a time.
+class NodePool {
+ public:
+  explicit NodePool(std::size_t slotSize);
+  ~NodePool();
+  NodePool(const NodePool&) = delete;
+  NodePool& operator=(const NodePool&) = delete;
+
+  [[nodiscard]] std::size_t SlotSize() const { return m_slotSize; }
+  void* Allocate();
+  void Deallocate(void* slot) noexcept;
+
+ private:
+  void AddBlock();
+
+  struct FreeSlot {
+    FreeSlot* next;
+  };
+  std::size_t m_slotSize;
+  std::size_t m_nextBlockSlots = 32;
+  FreeSlot* m_free = nullptr;
+  char* m_bump = nullptr;
+  char* m_bumpEnd = nullptr;
+  std::vector<void*> m_blocks;
+};
+
+// The allocator of the link map: single nodes from the map's own NodePool,
+// anything else from the heap. A copied map gets a pool of its own; moved or
+// swapped maps take theirs along.
+template <class T>
+class PooledNodeAllocator {
+ public:
+  using value_type = T;
+  using propagate_on_container_copy_assignment = std::false_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  using is_always_equal = std::false_type;
+
+  PooledNodeAllocator() : m_pool(std::make_shared<NodePool>(SlotSizeOf<T>())) {}
+  template <class U>
+  PooledNodeAllocator(const PooledNodeAllocator<U>& other) noexcept  // implicit: rebinding
+      : m_pool(other.m_pool) {}
+
+  [[nodiscard]] T* allocate(std::size_t n) {
+    if (n == 1 && Pooled()) return static_cast<T*>(m_pool->Allocate());
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n == 1 && Pooled()) {
+      m_pool->Deallocate(p);
+    } else {
+      std::allocator<T>().deallocate(p, n);
+    }
+  }
+
+  [[nodiscard]] PooledNodeAllocator select_on_container_copy_construction() const {
+    return PooledNodeAllocator();
+  }
+
+  template <class U>
+  bool operator==(const PooledNodeAllocator<U>& other) const noexcept {
+    return m_pool == other.m_pool;
+  }
+
+ private:
+  template <class U>
+  friend class PooledNodeAllocator;
+
+  template <class U>
+  static constexpr std::size_t SlotSizeOf() {
+    constexpr std::size_t align = alignof(U) > alignof(void*) ? alignof(U) : alignof(void*);
+    constexpr std::size_t size = sizeof(U) > sizeof(void*) ? sizeof(U) : sizeof(void*);
+    return (size + align - 1) / align * align;
+  }
+  // Whether a T fits a slot: no larger, and with an alignment that divides
+  // the slot size (slots lie at multiples of it in blocks aligned for any type).
+  [[nodiscard]] bool Pooled() const noexcept {
+    return alignof(T) <= alignof(std::max_align_t) && SlotSizeOf<T>() <= m_pool->SlotSize() &&
+           m_pool->SlotSize() % alignof(T) == 0;
+  }
+
+  std::shared_ptr<NodePool> m_pool;
+};
+
+}  // namespace traffic_state_detail
+
 class NetworkLinkManager;
 class FleetManager;
 class VehicleManager;
@@ -29,7 +124,10 @@ class TrafficState : public ModelObject, public ErrorManager {
  public:
   // (A-node ID, B-node ID).
   using LinkKeyType = std::pair<std::uint64_t, std::uint64_t>;
-  using LinkMapType = std::map<LinkKeyType, std::uint32_t>;
+  // Ordered by key; its nodes come from a pool of the map's own.
+  using LinkMapType =
+      std::map<LinkKeyType, std::uint32_t, std::less<LinkKeyType>,
+               traffic_state_detail::PooledNodeAllocator<std::pair<const LinkKeyType, std::uint32_t>>>;
   using FleetMapType = std::map<std::string, std::uint32_t, StringNaturalSortCriterion>;
 
   // Default_Op codes: how a pre-load applies this state to another, cell by cell.
@@ -152,11 +250,17 @@ class TrafficState : public ModelObject, public ErrorManager {
 
  private:
   friend class TrafficStateTextAccess;
-  // Rows from key texts (empty texts dropped, adjacent repeats merged, the
-  // first text that is not a key stops the list).
-  bool SetLinkKeyViews(std::vector<std::string_view>& keys);
+  // Replaces the rows from key texts in their order: empty texts dropped,
+  // adjacent repeats merged, the first text that is not a key stops the list,
+  // a key already entered takes no row but still a number. `nextText(text,
+  // key)` gives the texts one by one, each with its ParseKeyPair result, and
+  // false after the last. True when every text of the worked list was
+  // entered. The cells are left as they are.
+  template <class NextText>
+  bool EnterLinkKeyTexts(NextText&& nextText);
+  // EnterLinkKeyTexts over the pieces of a non-empty text split at ",".
+  bool EnterLinkKeyList(std::string_view text);
   void ResetCellsIfComplete();
-  [[nodiscard]] bool ParseJSON(char* text, std::size_t length, bool inSitu);
 };
 
 // The PCU clamp: above 10 gives 10, then not above 0 (NaN included) gives 0.

@@ -170,8 +170,9 @@ bool TrafficState::WriteToFile(const std::string& path) const {
 
 bool TrafficState::ReadFromJSON(const std::string& text) {
   TrafficStateJSONHandler<TrafficState> handler(this);
-  if (!ParseJSONText(text, handler)) return false;
-  return IsValid();
+  const bool parsed = ParseJSONText(text, handler);
+  handler.SettleCells();
+  return parsed && IsValid();
 }
 
 bool TrafficState::ReadFromFile(const std::string& path) {
@@ -197,8 +198,9 @@ bool TrafficState::ReadFromFile(const std::string& path) {
   rapidjson::InsituStringStream source(text.get());
   rapidjson::Reader reader;
   const auto flags = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
-  if (reader.Parse<flags>(source, handler).IsError()) return false;
-  return IsValid();
+  const bool parsed = !reader.Parse<flags>(source, handler).IsError();
+  handler.SettleCells();
+  return parsed && IsValid();
 }
 
 bool TrafficState::SetDataFromText(std::string_view text, std::uint32_t expectedCount) {
@@ -212,12 +214,8 @@ bool TrafficState::SetDataFromText(std::string_view text, std::uint32_t expected
 }
 
 bool TrafficState::SetLinksFromText(std::string_view text, std::uint32_t expectedCount) {
-  if (!text.empty()) {
-    std::vector<std::string_view> pieces;
-    pieces.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1);
-    traffic_text::ForEachCommaPiece(text,
-                                    [&pieces](std::string_view piece) { pieces.push_back(piece); });
-    SetLinkKeyViews(pieces);
+  if (!text.empty() && EnterLinkKeyList(text) && !FleetMap.empty()) {
+    Data.assign(LinkMap.size() * FleetMap.size(), 0.0);
   }
   return LinkMap.size() == expectedCount;
 }

@@ -14,6 +14,17 @@
 #include "core/ModelObjectReaderHandler.h"
 #include "network/TrafficRecordText.h"
 
+// The reader's way to the link setter without its reset of the cells.
+class TrafficStateTextAccess {
+ public:
+  // The rows from the pieces of `text` split at ","; true when the whole
+  // worked list was entered (when SetLinksFromText resets the cells).
+  template <class T>
+  static bool EnterLinkKeyList(T& state, std::string_view text) {
+    return state.EnterLinkKeyList(text);
+  }
+};
+
 template <class T>
 class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
  public:
@@ -85,6 +96,7 @@ class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
       InArray = true;
       m_cellArray = MemberIs("Data");
       if (m_cellArray) {
+        m_cellsDue = false;  // the cells are rebuilt from the array
         target->Data.clear();
         // Reserve only what the lists already read can account for.
         const std::size_t cells = target->LinkMap.size() * target->FleetMap.size();
@@ -99,11 +111,18 @@ class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
     T* target = GetTarget();
     if (target == nullptr || !InArray) return true;
     if (MemberIs("Fleets")) {
+      SettleCells();
       target->SetFleets(ArrayText, Fleet_Count);
     } else if (MemberIs("PCU_Values")) {
       target->SetPCUValuesFromText(ArrayText, PCU_Count);
     } else if (MemberIs("Links")) {
-      target->SetLinksFromText(ArrayText, Link_Count);
+      // SetLinksFromText, its reset of the cells held back: the "Data" array
+      // that follows rebuilds them anyway.
+      if (!ArrayText.empty() && TrafficStateTextAccess::EnterLinkKeyList(*target, ArrayText) &&
+          !target->FleetMap.empty()) {
+        m_cellsDue = true;
+        m_zeroCellsDue = target->LinkMap.size() * target->FleetMap.size();
+      }
     } else if (m_cellArray) {
       traffic_text::AppendCommaSeparatedDoubles(ArrayText, target->Data);  // the last piece
     }
@@ -116,6 +135,15 @@ class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
   // bytes behind its end (a text parsed in place): cells are then converted
   // where they stand.
   void SetStringsHaveReadAhead(bool readAhead) { m_readAhead = readAhead; }
+
+  // Completes what the events held back: the cells that setting the links
+  // resets to 0.0 when no "Data" array rebuilt them since. Called once the
+  // parse has ended, completed or not, before the state is looked at.
+  void SettleCells() {
+    T* target = GetTarget();
+    if (target != nullptr && m_cellsDue) target->Data.assign(m_zeroCellsDue, 0.0);
+    m_cellsDue = false;
+  }
 
  protected:
   // Converts the complete pieces of the carried text and `chunk`; the piece
@@ -149,6 +177,10 @@ class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
     }
   }
 
+  // Whether setting the links left m_zeroCellsDue cells of 0.0 due (none
+  // when the links are set from texts that are all empty).
+  bool m_cellsDue = false;
+  std::size_t m_zeroCellsDue = 0;
   bool m_readAhead = false;
   bool m_cellArray = false;
   bool InArray = false;

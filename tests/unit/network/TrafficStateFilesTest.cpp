@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/StringUtils.h"
@@ -540,5 +541,104 @@ TEST(TrafficStateNumberText, LinkKeysOfLongDigitRuns) {
     const auto key = traffic_text::ParseKeyPair(c.text);
     EXPECT_EQ(key.first, c.a);
     EXPECT_EQ(key.second, c.b);
+  }
+}
+
+namespace {
+
+using LinkRows = std::vector<std::pair<TrafficState::LinkKeyType, std::uint32_t>>;
+
+LinkRows RowsOf(const TrafficState& state) {
+  return LinkRows(state.LinkMap.begin(), state.LinkMap.end());
+}
+
+}  // namespace
+
+TEST_F(TrafficStateFiles, JSONLinkKeysKeepTheirOrderAndRepeatRules) {
+  // One fleet; the "Links" strings are given as JSON array elements.
+  struct Case {
+    const char* name;
+    const char* links;
+    const char* data;
+    bool ok;
+    LinkRows rows;
+    std::vector<double> cells;
+  };
+  const Case cases[] = {
+      {"ascending", R"("1_2,1_3,", "2_1")", "1,2,3", true, {{{1, 2}, 0}, {{1, 3}, 1}, {{2, 1}, 2}},
+       {1, 2, 3}},
+      {"out of order", R"("5_6,1_2,3_4")", "1,2,3", true, {{{1, 2}, 1}, {{3, 4}, 2}, {{5, 6}, 0}},
+       {1, 2, 3}},
+      {"adjacent repeats and empty pieces merge", R"("1_2,1_2,", ",2_3,2_3")", "1,2", true,
+       {{{1, 2}, 0}, {{2, 3}, 1}}, {1, 2}},
+      {"a key cut between two strings", R"("1_", "2,2_3")", "1,2", true, {{{1, 2}, 0}, {{2, 3}, 1}},
+       {1, 2}},
+      // A repeat apart takes a number but no row: the rows stay inside the
+      // table when it comes last, not when a link follows it.
+      {"repeat apart at the end", R"("1_2,2_3,1_2")", "1,2", true, {{{1, 2}, 0}, {{2, 3}, 1}},
+       {1, 2}},
+      {"repeat apart in the middle", R"("1_2,2_3,1_2,3_4")", "1,2,3", false,
+       {{{1, 2}, 0}, {{2, 3}, 1}, {{3, 4}, 3}}, {1, 2, 3}},
+      {"the same key in another text", R"("01_2,1_2")", "1", true, {{{1, 2}, 0}}, {1}},
+      {"a text that is no key stops the list", R"("1_2,x_3,2_4")", "1", true, {{{1, 2}, 0}}, {1}},
+      {"all pieces empty: no link", R"(",")", "", false, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = FormatString(
+        "{\"Fleet_Count\": 1, \"Fleets\": [\"Car\"], \"PCU_Count\": 1, \"PCU_Values\": [\"1\"],"
+        " \"Link_Count\": 3, \"Links\": [%s], \"Data_Count\": 3, \"Data\": [\"%s\"]}",
+        c.links, c.data);
+    TrafficState fromText;
+    EXPECT_EQ(fromText.ReadFromJSON(text), c.ok);
+    TrafficState fromFile;
+    EXPECT_EQ(fromFile.ReadFromFile(WriteText("links.json", text)), c.ok);
+    for (const TrafficState* state : {&fromText, &fromFile}) {
+      EXPECT_EQ(RowsOf(*state), c.rows);
+      EXPECT_EQ(state->Data, c.cells);
+      EXPECT_EQ(state->IsValid(), c.ok);
+    }
+  }
+}
+
+TEST_F(TrafficStateFiles, JSONLinksResetTheCellsWhateverFollows) {
+  const std::string head =
+      "{\"Fleet_Count\": 2, \"Fleets\": [\"Car,HGV\"], \"PCU_Count\": 2, \"PCU_Values\": [\"1,2\"]";
+  const std::string links = ", \"Link_Count\": 2, \"Links\": [\"1_2,2_3\"]";
+  const std::string data = ", \"Data_Count\": 4, \"Data\": [\"1,2,3,4\"]";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+    std::size_t links;
+    std::vector<double> cells;
+  };
+  const Case cases[] = {
+      {"links then data", head + links + data + "}", true, 2, {1, 2, 3, 4}},
+      {"data then links", head + data + links + "}", true, 2, {0, 0, 0, 0}},
+      {"no data", head + links + "}", true, 2, {0, 0, 0, 0}},
+      {"cut after the links", head + links + ", \"Data_Count\": 4, \"Da", false, 2, {0, 0, 0, 0}},
+      {"cut inside the data", head + links + ", \"Data\": [\"1,2,\", \"3", false, 2, {1, 2}},
+      // A second list that fails keeps the cells the first one reset.
+      {"links set twice, the second failing",
+       head + data + links + ", \"Links\": [\"3_4,x_5\"]}", false, 1, {0, 0, 0, 0}},
+      {"links of empty pieces only", head + data + ", \"Links\": [\",,\"]}", false, 0, {}},
+      {"fleets again after the links", head + links + ", \"Fleets\": [\"Car\"]}", true, 2, {0, 0}},
+      // A fleet list that fails leaves the cells the links reset.
+      {"failing fleets after the links", head + links + ", \"Fleets\": [\"A,B,A\"]}", false, 2,
+       {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrafficState fromText;
+    fromText.Data = {9.0};
+    EXPECT_EQ(fromText.ReadFromJSON(c.text), c.ok);
+    TrafficState fromFile;
+    fromFile.Data = {9.0};
+    EXPECT_EQ(fromFile.ReadFromFile(WriteText("cells.json", c.text)), c.ok);
+    for (const TrafficState* state : {&fromText, &fromFile}) {
+      EXPECT_EQ(state->GetLinkCount(), c.links);
+      EXPECT_EQ(state->Data, c.cells);
+    }
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -275,4 +276,59 @@ TEST(TrafficStateCopy, CopyFromTakesIdentityOnlyCopyTakesAll) {
   EXPECT_EQ(whole.Default_Op, 3u);
   EXPECT_EQ(whole.Base_Year, source.Base_Year);
   EXPECT_EQ(whole.Period.Window.GetStartString(), "2010-01-01 00:00:00");
+}
+
+TEST(TrafficStateLinks, CopiesKeepLinksOfTheirOwn) {
+  TrafficState source = MakeState({"1_2", "2_3", "3_4"}, {"Car"});
+  TrafficState copied(source);
+  TrafficState assigned;
+  assigned.Copy(source);
+  EXPECT_EQ(copied.LinkMap, source.LinkMap);
+  EXPECT_EQ(assigned.LinkMap, source.LinkMap);
+
+  // Changing or dropping a copy leaves the source alone.
+  ASSERT_TRUE(copied.SetLinkKeys({"9_9"}));
+  assigned.LinkMap.erase({2, 3});
+  assigned.LinkMap.emplace(TrafficState::LinkKeyType{7, 7}, 1u);
+  { TrafficState dropped(source); }
+  EXPECT_EQ(source.GetLinkCount(), 3u);
+  EXPECT_EQ(source.GetLinkIndex(1, 2), 0u);
+  EXPECT_EQ(source.GetLinkIndex(2, 3), 1u);
+  EXPECT_EQ(source.GetLinkIndex(3, 4), 2u);
+  EXPECT_EQ(copied.GetLinkIndex(9, 9), 0u);
+  EXPECT_EQ(assigned.GetLinkIndex(7, 7), 1u);
+  EXPECT_EQ(assigned.GetLinkIndex(2, 3), 3u);
+
+  // Lists set again and again over the same state, each time from scratch.
+  TrafficState state;
+  for (std::uint32_t round = 1; round <= 3; ++round) {
+    std::vector<std::string> keys;
+    for (std::uint32_t i = 0; i < 100 * round; ++i) {
+      keys.push_back(std::to_string(1000 - i) + "_" + std::to_string(round));
+    }
+    ASSERT_TRUE(state.SetLinkKeys(keys));
+    ASSERT_EQ(state.GetLinkCount(), keys.size());
+    EXPECT_EQ(state.GetLinkIndex(1000, round), 0u);
+    EXPECT_EQ(state.GetLinkIndex(1001 - 100 * round, round), 100 * round - 1);
+    EXPECT_EQ(state.GetLinkIndex(1000, round - 1), state.GetLinkCount());
+  }
+}
+
+TEST(TrafficStateLinks, RowsOutsideTheTableAreNeverValid) {
+  // Set by the setters or changed in the map itself, a row number beyond the
+  // table makes the state not valid.
+  TrafficState apart = MakeState({"1_2"}, {"Car"});
+  EXPECT_FALSE(apart.SetLinkKeys({"1_2", "2_3", "1_2", "3_4"}));
+  apart.Data.assign(3, 0.0);
+  EXPECT_FALSE(apart.IsValid());
+
+  TrafficState grown = MakeState({"1_2", "2_3"}, {"Car"});
+  EXPECT_TRUE(grown.IsValid());
+  grown.LinkMap.emplace(TrafficState::LinkKeyType{5, 6}, 7u);
+  grown.Data.push_back(0.0);
+  EXPECT_FALSE(grown.IsValid());
+  grown.LinkMap[{5, 6}] = 2;
+  EXPECT_TRUE(grown.IsValid());
+  grown.LinkMap[{1, 2}] = 3;  // a number rewritten in place
+  EXPECT_FALSE(grown.IsValid());
 }
