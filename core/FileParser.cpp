@@ -55,7 +55,7 @@ FileParser::FileParser(std::int32_t maxFields, std::uint32_t fieldWidth)
 FileParser::~FileParser() = default;
 
 void FileParser::UseStandardConfiguration() {
-  Separators = CommaSeparator;
+  Separators = std::string(CommaSeparator);
   Options = FileParserOptions::Standard;
   if (!IsOpen()) PageSize = StandardPageSize;
 }

@@ -1,6 +1,7 @@
 #include "core/PeriodMask.h"
 
 #include <array>
+#include <iterator>
 
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
@@ -59,7 +60,7 @@ bool PeriodMask::ParsePeriodCodes(std::string_view text, PeriodMask& mask) {
 
   FileParser parser;
   parser.Options = FileParserOptions::Standard;
-  parser.Separators = "+";
+  parser.Separators = std::string("+");
   parser.SetLine(text);
   const std::int32_t fieldCount = parser.ParseLine();
   if (fieldCount <= 0) return false;
@@ -190,7 +191,18 @@ bool PeriodMask::FromString(std::string_view text) {
   return true;
 }
 
-std::string PeriodMask::ToString() const { return Value.str(); }
+std::string PeriodMask::ToString() const {
+  // Decimal digits by hand: at most 39, and it keeps Boost's string code (which
+  // g++ 12 warns about falsely once inlined) out of optimised builds.
+  char digits[40];
+  std::size_t count = 0;
+  PeriodMaskValue rest = Value;
+  do {
+    digits[count++] = static_cast<char>('0' + static_cast<unsigned>(rest % 10U));
+    rest /= 10U;
+  } while (rest != 0U);
+  return std::string(std::make_reverse_iterator(digits + count), std::make_reverse_iterator(digits));
+}
 
 bool PeriodMask::TestBit(std::uint32_t bit) const { return bit < 128 && ((Value >> bit) & 1) != 0; }
 

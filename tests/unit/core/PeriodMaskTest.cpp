@@ -162,6 +162,8 @@ TEST(PeriodMaskTest, FullMaskAndTextForms) {
   EXPECT_EQ(largest, FromText("0xffffffffffffffffffffffffffffffff"));
   EXPECT_EQ(FromText("03777777777777777777777777777777777777777777"), largest);
   EXPECT_FALSE(largest.TestBit(128));
+  EXPECT_EQ(largest.ToString(), "340282366920938463463374607431768211455");
+  EXPECT_EQ(PeriodMask().ToString(), "0");
 }
 
 TEST(PeriodMaskTest, FromStringRejectsMalformedTextAndOverflow) {
