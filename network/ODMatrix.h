@@ -16,6 +16,7 @@
 #include "core/ModelObject.h"
 #include "core/ModelObjectReaderHandler.h"
 #include "network/NetworkNumbers.h"
+#include "network/RecordHeaderRead.h"
 #include "core/PeriodMask.h"
 #include "core/StringConstants.h"
 
@@ -165,13 +166,12 @@ class ODMatrixJSONHandler : public ModelObjectReaderHandler<T> {
     if (target == nullptr) return false;
     if (InArray) {
       ArrayText.append(text, length);
-    } else if (this->MemberIs("Start")) {
-      target->Period.Window.SetStartString(network_text::UpToNul(text, length));
-    } else if (this->MemberIs("End")) {
-      target->Period.Window.SetEndString(network_text::UpToNul(text, length));
-    } else if (this->MemberIs("Mask")) {
-      static_cast<void>(target->Period.Mask.FromString(network_text::UpToNul(text, length)));
-    } else if (this->MemberIs("Units")) {
+      return true;
+    }
+    if (record_header::ReadPeriodMember(*this, target->Period, network_text::UpToNul(text, length))) {
+      return true;
+    }
+    if (this->MemberIs("Units")) {
       target->Units = network_text::UpToNul(text, length);
     } else {
       return Base::String(text, length, copy);

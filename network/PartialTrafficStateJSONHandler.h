@@ -55,13 +55,10 @@ class PartialTrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
       }
       return true;
     }
-    if (MemberIs("Start")) {
-      target->Period.Window.SetStartString(std::string_view(text, length));
-    } else if (MemberIs("End")) {
-      target->Period.Window.SetEndString(std::string_view(text, length));
-    } else if (MemberIs("Mask")) {
-      target->Period.Mask.FromString(std::string_view(text, length));
-    } else if (MemberIs("Units")) {
+    if (record_header::ReadPeriodMember(*this, target->Period, std::string_view(text, length))) {
+      return true;
+    }
+    if (MemberIs("Units")) {
       target->Units = json_detail::TextUpToNul(text, length);
     } else {
       return Base::String(text, length, copy);  // "Key"; "Type" and others ignored

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
+#include "core/PeriodMask.h"
 #include "core/TimeWindow.h"
 
 namespace record_header {
@@ -56,6 +58,22 @@ bool ApplyKeywordLine(Record& record, const FileParser& parser, std::uint32_t li
     record.Units = value;
   } else {
     error = FormatString("Line %u contained an unknown keyword '%s'!", line, keyword.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The "Start", "End" and "Mask" members that every traffic record's JSON
+// handler reads into its period; true when the current member was one of them.
+template <class Handler>
+bool ReadPeriodMember(const Handler& handler, TimePeriod& period, std::string_view text) {
+  if (handler.MemberIs("Start")) {
+    period.Window.SetStartString(text);
+  } else if (handler.MemberIs("End")) {
+    period.Window.SetEndString(text);
+  } else if (handler.MemberIs("Mask")) {
+    static_cast<void>(period.Mask.FromString(text));
+  } else {
     return false;
   }
   return true;

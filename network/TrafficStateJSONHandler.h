@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/ModelObjectReaderHandler.h"
+#include "network/RecordHeaderRead.h"
 #include "network/TrafficRecordText.h"
 
 // The reader's way to the link setter without its reset of the cells.
@@ -69,14 +70,11 @@ class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
       }
       return true;
     }
+    if (record_header::ReadPeriodMember(*this, target->Period, std::string_view(text, length))) {
+      return true;
+    }
     if (MemberIs("Units")) {
       target->SetUnits(json_detail::TextUpToNul(text, length));
-    } else if (MemberIs("Start")) {
-      target->Period.Window.SetStartString(std::string_view(text, length));
-    } else if (MemberIs("End")) {
-      target->Period.Window.SetEndString(std::string_view(text, length));
-    } else if (MemberIs("Mask")) {
-      target->Period.Mask.FromString(std::string_view(text, length));
     } else {
       return Base::String(text, length, copy);  // "Key"; "Type" and others ignored
     }
