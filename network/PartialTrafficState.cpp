@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <system_error>
 
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
@@ -165,7 +168,11 @@ bool PartialTrafficState::ReadFromCSV(const std::string& path) {
     const std::string& first = parser.GetField(0);
     const std::string& second = parser.GetField(1);
     if (traffic_text::IsNumberText(first) && traffic_text::IsNumberText(second)) {
-      if (!AddLinkValue(WidenedInt(parser.GetFieldAsInt(0)), WidenedInt(parser.GetFieldAsInt(1)),
+      // A node ID beyond 32 bits must not pass as the 0 the field reader gives.
+      const double infinity = std::numeric_limits<double>::infinity();
+      if (!traffic_text::FitsInt32(parser.GetFieldAsDouble(0, infinity)) ||
+          !traffic_text::FitsInt32(parser.GetFieldAsDouble(1, infinity)) ||
+          !AddLinkValue(WidenedInt(parser.GetFieldAsInt(0)), WidenedInt(parser.GetFieldAsInt(1)),
                         parser.GetFieldAsDouble(2, 0.0))) {
         return fail(FormatString("Line %u, Failed to set value!", line));
       }
@@ -238,9 +245,17 @@ bool PartialTrafficState::ReadFromJSON(const std::string& text) {
 }
 
 bool PartialTrafficState::ReadFromFile(const std::string& path) {
+  // A folder opens as a stream, but reading it throws.
+  std::error_code folderError;
+  if (std::filesystem::is_directory(path, folderError)) return false;
   std::ifstream stream(path, std::ios::in | std::ios::binary);
   if (!stream.is_open()) return false;
-  const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  std::string text;
+  try {
+    text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return false;
+  }
   if (stream.bad()) return false;
   return ReadFromJSON(text);
 }

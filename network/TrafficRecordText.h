@@ -56,6 +56,11 @@ std::pair<std::uint64_t, std::uint64_t> ParseKeyPair(std::string_view text);
 // blanks around it allowed ("7 ", " 1e3"); "", "12a" and "1,5" are not numbers.
 bool IsNumberText(const std::string& text);
 
+// Whether a number read from a node-ID field truncates into a 32-bit signed
+// integer; the CSV readers take node IDs as such, and a larger one must not
+// pass as the 0 that the field reader gives for it. False for NaN.
+inline bool FitsInt32(double value) { return value > -2147483649.0 && value < 2147483648.0; }
+
 // Calls visit(piece) for every piece of `text` split at ",", empty pieces
 // included (n commas give n + 1 pieces). Nothing for an empty text.
 template <class Visitor>

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
+#include <system_error>
 
 #include <rapidjson/reader.h>
 
@@ -176,15 +179,24 @@ bool TrafficState::ReadFromJSON(const std::string& text) {
 }
 
 bool TrafficState::ReadFromFile(const std::string& path) {
+  // A folder opens as a stream but has no length to size the text by.
+  std::error_code folderError;
+  if (std::filesystem::is_directory(path, folderError)) return false;
   std::ifstream stream(path, std::ios::in | std::ios::binary);
   if (!stream.is_open() || stream.fail()) return false;
   stream.seekg(0, std::ios::end);
   const std::streamoff length = stream.tellg();
   stream.seekg(0, std::ios::beg);
+  if (length < 0 || !stream.good()) return false;
   // The text, its terminating NUL and the read-ahead room of the cell
   // converter; only the text is read, the rest is set here.
-  const std::size_t capacity = length > 0 ? static_cast<std::size_t>(length) : 0;
-  const auto text = std::make_unique_for_overwrite<char[]>(capacity + 1 + traffic_text::ReadAheadBytes);
+  const std::size_t capacity = static_cast<std::size_t>(length);
+  std::unique_ptr<char[]> text;
+  try {
+    text = std::make_unique_for_overwrite<char[]>(capacity + 1 + traffic_text::ReadAheadBytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   std::size_t size = 0;
   if (capacity > 0) {
     stream.read(text.get(), static_cast<std::streamsize>(capacity));
@@ -331,6 +343,7 @@ bool TrafficState::ReadFromCSV(const std::string& path) {
   std::vector<std::string> fleetNames;
   std::vector<std::string> linkTexts;
   std::uint32_t line = 1;
+  bool nodeIDsFit = true;
   while (parser.ReadLine() > 0) {
     ++line;
     if (parser.ParseLine() <= 0) {
@@ -344,6 +357,12 @@ bool TrafficState::ReadFromCSV(const std::string& path) {
     if (isDataLine()) {
       linkTexts.push_back(
           FormatString("%d_%d", parser.GetFieldAsInt(0), parser.GetFieldAsInt(1)));
+      // A node ID beyond 32 bits names no link, as a negative one names none.
+      const double infinity = std::numeric_limits<double>::infinity();
+      if (!traffic_text::FitsInt32(parser.GetFieldAsDouble(0, infinity)) ||
+          !traffic_text::FitsInt32(parser.GetFieldAsDouble(1, infinity))) {
+        nodeIDsFit = false;
+      }
     } else if (StringNaturalCompare(parser.GetField(0), "Fleet") == 0) {
       fleetNames.push_back(parser.GetField(1));
     }
@@ -358,7 +377,7 @@ bool TrafficState::ReadFromCSV(const std::string& path) {
   // the link list fail here.
   const bool fleetsSet = SetFleetList(fleetNames);
   const bool linksSet = SetLinkKeys(linkTexts);
-  if (!fleetsSet || !linksSet) return fail("Failed to allocate memory for data block!", LevelFatal);
+  if (!fleetsSet || !linksSet || !nodeIDsFit) return fail("Failed to allocate memory for data block!", LevelFatal);
 
   // Second pass: the values and the keywords.
   parser.Rewind();

@@ -425,4 +425,18 @@ TEST_F(LogFileTest, ClosedLogGetsNothingMore) {
   EXPECT_TRUE(CloseLogFile());  // closing twice is harmless
 }
 
+TEST_F(LogFileTest, BadLogIsSkippedAndConsoleGoesOn) {
+  ProjectPath = m_folder.string();
+  ASSERT_TRUE(OpenLogFile());
+  MessageLog.Handler = PrintMessages;
+  MessageLog.AddMessage("before", LevelInfo, "", "");
+  LogStream->setstate(std::ios::badbit);  // the file went bad during the run
+  MessageLog.AddMessage("after", LevelError, "", "");
+  LogStream.reset();  // closes the file
+  const std::string text = ReadFile(m_folder / LogFileName);
+  EXPECT_NE(text.find("before"), std::string::npos);
+  EXPECT_EQ(text.find("after"), std::string::npos);
+  EXPECT_EQ(m_console.str(), "[INFO] : before\n[ERROR!] : after\n");
+}
+
 }  // namespace

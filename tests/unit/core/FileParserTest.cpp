@@ -197,6 +197,8 @@ TEST(FileParserTest, StandardFieldSplitting) {
       {" 12 ,x", 2, {" 12 ", "x"}, 2},    // blanks stay
       {"\"a,b\",c", 2, {"a,b", "c"}, 2},  // quotes group and are removed
       {"a,\"b,c\",d", 3, {"a", "b,c", "d"}, 3},
+      {"\"a,,b\",c", 2, {"a,,b", "c"}, 2},  // inside quotes a separator run is kept whole
+      {"\",x\",y", 2, {",x", "y"}, 2},
       {"a,\"\",b", 3, {"a", "", "b"}, 1},    // empty quoted field stops the count
       {"O'Neil,x", 0, {}, 1},                // the apostrophe opens a quote
       {"a\tb,c", 3, {"a", "b", "c"}, 3},     // a tab inside a field ends it
@@ -330,6 +332,8 @@ TEST(FileParserTest, OtherOptions) {
   const std::vector<Case> cases = {
       {FileParserOptions::Standard, " \t", "  a  b\tc ", {"a", "b", "c"}},
       {FileParserOptions::EmptyFieldPerSeparator, ",", "x,,z", {"x", "", "z"}},
+      // Without merging or empty fields, separators at the start of a field are copied into it.
+      {FileParserOptions::UseQuotes | FileParserOptions::DropQuotes, ",", "x,,z", {"x", ",z"}},
       {FileParserOptions::UseBrackets | FileParserOptions::MergeSeparators,
        ",",
        "(a,b),c",

@@ -359,6 +359,50 @@ TEST_F(ManagerFiles, ObjectCountIgnoresOtherNumberForms) {
   }
 }
 
+TEST_F(ManagerFiles, TypeAndCountAreTakenOnlyAtTheirOwnDepth) {
+  struct Case {
+    std::string text;
+    bool result;
+    std::vector<std::string> objects;  // "Key:Type" in key order
+    std::uint32_t count;
+  };
+  const Case cases[] = {
+      // The first element has no type to inherit: it is refused.
+      {R"({"Object_Count": 2, "Objects": [{"Key": "A"}, {"Type": "Gadget", "Key": "B"}]})",
+       false, {"B:Gadget"}, 2},
+      // A "Type" of the file's own object is not an element's type.
+      {R"({"Type": "Widget", "Object_Count": 1, "Objects": [{"Key": "A"}]})", false, {}, 1},
+      // A "Type" nested inside an element neither sets nor replaces its type.
+      {R"({"Object_Count": 1, "Objects": [{"Type": "Gadget", "Key": "A", "Sub": {"Type": "Widget"}}]})",
+       true, {"A:Gadget"}, 1},
+      {R"({"Object_Count": 1, "Objects": [{"Key": "A", "Sub": {"Type": "Widget"}}]})", false, {}, 1},
+      // "Object_Count" inside an element is the element's member.
+      {R"({"Object_Count": 1, "Objects": [{"Type": "Widget", "Key": "A", "Object_Count": 5}]})",
+       true, {"A:Widget"}, 1},
+      {R"({"Objects": [{"Type": "Widget", "Key": "A"}], "Object_Count": 1})", true, {"A:Widget"}, 1},
+      // A refused element does not stop the parse.
+      {R"({"Object_Count": 2, "Objects": [{"Type": "Widget", "ID1": 1}, {"Type": "Widget", "Key": "B"}]})",
+       false, {"B:Widget"}, 2},
+      {"{\r\n  \"Object_Count\": 1,\r\n  \"Objects\": [\r\n  {\r\n    \"Type\": \"Widget\",\r\n"
+       "    \"Key\": \"A\"\r\n  }\r\n  ]\r\n}\r\n",
+       true, {"A:Widget"}, 1},
+      // Anything after the file's object is a syntax error.
+      {R"({"Object_Count": 1, "Objects": [{"Type": "Widget", "Key": "A"}]} x)", false, {"A:Widget"}, 1},
+      {"", false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(Path("types.json"), std::ios::binary | std::ios::trunc) << c.text;
+    WidgetManager manager;
+    EXPECT_EQ(manager.ReadFromFile(Path("types.json")), c.result);
+    std::vector<std::string> objects;
+    for (const auto& entry : manager.Objects)
+      objects.push_back(entry.first + ":" + entry.second->GetTypeName());
+    EXPECT_EQ(objects, c.objects);
+    EXPECT_EQ(manager.ObjectCount, c.count);
+  }
+}
+
 TEST_F(ManagerFiles, WriteObjectToFileWritesOneObjectAtLevelOne) {
   WidgetManager manager;
   manager.AddObject(NewWidget("Bolt", 1, 2, 2.5));

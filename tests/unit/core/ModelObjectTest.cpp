@@ -120,6 +120,39 @@ TEST(ModelObjectTest, ReadingDoesNotResetUnmentionedMembers) {
   EXPECT_EQ(point.ID2, 3u);
 }
 
+TEST(ModelObjectTest, ValuesOfTheWrongKindKeepThePreviousIdentity) {
+  struct Case {
+    const char* text;
+    const char* key;
+    std::uint64_t id1;
+    std::uint64_t id2;
+  };
+  const Case cases[] = {
+      {R"({"ID1": -3})", "Old", 11, 12},
+      {R"({"ID1": -5000000000})", "Old", 11, 12},
+      {R"({"ID1": 3.5})", "Old", 11, 12},
+      {R"({"ID1": 5.0})", "Old", 11, 12},
+      {R"({"ID2": 1e2})", "Old", 11, 12},
+      {R"({"ID1": 18446744073709551616})", "Old", 11, 12},
+      {R"({"ID1": "7", "ID2": true})", "Old", 11, 12},
+      {R"({"ID2": null})", "Old", 11, 12},
+      {R"({"Key": 12})", "Old", 11, 12},
+      {R"({"Key": null})", "Old", 11, 12},
+      {R"({"Key": false})", "Old", 11, 12},
+      // An array value is matched against the name of the member holding it.
+      {R"({"Key": ["X", "Y"]})", "Y", 11, 12},
+      {R"({"Type": "Key", "ID1": 0})", "Old", 0, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Point point(11, 12, "Old");
+    EXPECT_TRUE(point.ReadFromJSON(c.text));
+    EXPECT_EQ(point.Key, c.key);
+    EXPECT_EQ(point.ID1, c.id1);
+    EXPECT_EQ(point.ID2, c.id2);
+  }
+}
+
 TEST(ModelObjectTest, UnboundHandlerRefusesValues) {
   ModelObjectReaderHandler<ModelObject> handler(nullptr);
   EXPECT_FALSE(ParseJSONText(R"({"Key": "A"})", handler));

@@ -172,3 +172,33 @@ TEST(PointersTest, ConvertingConstructionSharesTheObject) {
   EXPECT_TRUE(weakBase.Lock().IsEmpty());
   EXPECT_TRUE(WeakPtr<Tracked>(weakDerived).IsEmpty());
 }
+
+TEST(PointersTest, AssigningFromAPointerToADeadObjectEmptiesTheTarget) {
+  int destroyed = 0;
+  WeakPtr<Tracked> dead;
+  {
+    StrongPtr<Tracked> gone(new Tracked(&destroyed, "Gone"));
+    dead = gone;
+  }
+  ASSERT_EQ(destroyed, 1);
+
+  StrongPtr<Tracked> alive(new Tracked(&destroyed, "Alive"));
+  WeakPtr<Tracked> weak(alive);
+  weak = dead;
+  EXPECT_TRUE(weak.IsEmpty());
+  EXPECT_TRUE(weak.Lock().IsEmpty());
+  EXPECT_EQ(alive.UseCount(), 1);
+
+  StrongPtr<Tracked> other(alive);
+  other = dead.Lock();
+  EXPECT_TRUE(other.IsEmpty());
+  EXPECT_EQ(alive.UseCount(), 1);
+  EXPECT_EQ(destroyed, 1);
+
+  weak = alive;
+  WeakPtr<ModelObject> base(weak);
+  alive.Release();
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_TRUE(weak.Expired());
+  EXPECT_EQ(base.Get(), nullptr);
+}

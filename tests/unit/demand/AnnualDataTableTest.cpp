@@ -158,6 +158,11 @@ TEST(AnnualDataTableTest, JSONMembersThatAreReadOrRefused) {
       {"DataString with an empty piece", head + R"("DataString": "1,,3"})", true, 9, {1, 0, 3}},
       {"DataString of the wrong count", head + R"("DataString": "1,2"})", false, 9, {}},
       {"Data shorter than the range", head + R"("Data_Count": 2, "Data": ["1,2"]})", false, 9, {1, 2}},
+      {"an empty Data array", head + R"("Data_Count": 0, "Data": []})", false, 9, {}},
+      // The data array flag stays set after "Data": later members other than
+      // the identifiers are not applied.
+      {"members after Data", head + R"("Data_Count": 3, "Data": ["1,2,3"], "Precision": 5, "Start": 2001})", true, 9,
+       {1, 2, 3}},
       {"another array member", head + R"("Fleets": ["A"], "Data_Count": 3, "Data": ["1,2,3"]})", false, 9, {}},
       {"an index beyond the model's range", R"({"Key": "Car", "End": 4000000000})", false, 9, {}},
       {"a start beyond the model's range", R"({"Key": "Car", "Start": 2051})", false, 9, {}},

@@ -104,6 +104,8 @@ TEST(FleetTest, CheckFleetNamesMissingVehicleTypes) {
   EXPECT_FALSE(cars->CheckFleet(VehicleManager()));
   EXPECT_EQ(demand_test::RecordLines(*cars),
             std::vector<std::string>{"[ERROR!] : Fleet::CheckFleet() - Empty vehicle manager used for comparison in fleet check!"});
+  // The check does not clear its records: the held error still fails it.
+  EXPECT_FALSE(cars->CheckFleet(vehicles));
 }
 
 TEST(FleetTest, EmptyVehicleManagerWithAHandlerStillNamesTheMissingType) {
@@ -249,6 +251,10 @@ TEST(FleetManagerTest, BadTablesReportTheLineAndLeaveNoFleet) {
       {"share left out", FleetHeader + urbanCar + "1,Urban,Urban,LGV,2018,2020,1,,1\n",
        {"[ERROR!] : FleetManager::ReadFromCSV() - Parsed 8 fields from line 2, but expected 9 fields!", clearing}},
       {"header alone", FleetHeader, {}},
+      {"line ends alone", "\r\n\n",
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Failed to read header line!", clearing}},
+      {"line that parses into no field", FleetHeader + urbanCar + "O'Neil,x\n",
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Failed to parse line 2!", clearing}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,6 +263,25 @@ TEST(FleetManagerTest, BadTablesReportTheLineAndLeaveNoFleet) {
     EXPECT_EQ(CapturedLines(), c.messages);
     EXPECT_TRUE(fleets.Objects.empty());
   }
+}
+
+TEST(FleetManagerTest, LinesGoToTheFleetOfTheirKey) {
+  // The fleet number only decides whether a fleet is made; a known number
+  // with the key of another fleet adds to that other fleet.
+  FleetManager fleets;
+  ASSERT_TRUE(demand_test::ReadCSVCaptured(fleets, "Fleets_sim_table.csv",
+                                           FleetHeader + "1,Urban,Urban,Car,2018,2020,3,3,3\n"
+                                                         "2,Rural,Rural,Car,2018,2020,1,1,1\n"
+                                                         "1,Rural,Other name,LGV,2018,2020,3,3,3\n"));
+  EXPECT_TRUE(CapturedLines().empty());
+  const StrongPtr<Fleet> urban = fleets.GetObject("Urban").Lock();
+  const StrongPtr<Fleet> rural = fleets.GetObject("Rural").Lock();
+  ASSERT_TRUE(urban && rural);
+  EXPECT_EQ(urban->Objects.size(), 1U);
+  EXPECT_EQ(rural->ID1, 2U);
+  EXPECT_EQ(rural->GetName(), "Rural");
+  EXPECT_EQ(rural->GetObject("Car").Lock()->GetData(), (std::vector<double>{0.25, 0.25, 0.25}));
+  EXPECT_EQ(rural->GetObject("LGV").Lock()->GetData(), (std::vector<double>{0.75, 0.75, 0.75}));
 }
 
 TEST(FleetManagerTest, ZeroYearIsAWarningOnly) {
@@ -268,6 +293,22 @@ TEST(FleetManagerTest, ZeroYearIsAWarningOnly) {
             std::vector<std::string>{"[WARNING!] : Fleet::Normalise() - Year 2018 total for fleet 'Urban' is zero!"});
   const StrongPtr<Fleet> urban = fleets.GetObject("Urban").Lock();
   EXPECT_EQ(urban->GetObject("Car").Lock()->GetData(), (std::vector<double>{0, 0.75, 0.75}));
+}
+
+TEST(FleetManagerTest, NormaliseAllStopsAtAFleetWithoutElements) {
+  FleetManager fleets;
+  EXPECT_FALSE(fleets.NormaliseAll());
+  EXPECT_TRUE(fleets.Records.empty());
+
+  fleets.AddObject(MakeFleet("A", {"Car,2018,2019,1,3", "HGV,2018,2019,3,1"}).release());
+  fleets.AddObject(MakeFleet("B", {}).release());
+  fleets.AddObject(MakeFleet("C", {"Car,2018,2018,4"}).release());
+  EXPECT_FALSE(fleets.NormaliseAll());
+  EXPECT_EQ(demand_test::RecordLines(fleets),
+            std::vector<std::string>{"[ERROR!] : FleetManager::NormaliseAll() - Failed to normalise fleet 'B'!"});
+  // Fleets before the failing one are normalised, those after it are not.
+  EXPECT_EQ(fleets.GetObject("A").Lock()->GetObject("Car").Lock()->GetData(), (std::vector<double>{0.25, 0.75}));
+  EXPECT_EQ(fleets.GetObject("C").Lock()->GetObject("Car").Lock()->ValueAt(2018), 4.0);
 }
 
 TEST(FleetManagerTest, CheckFleetsNeedsFleets) {
@@ -374,6 +415,14 @@ TEST(FleetManagerTest, ManagerFileReadsBackToTheSameFleets) {
   const std::string again = folder.Path("again.json");
   ASSERT_TRUE(read.WriteToFile(again));
   EXPECT_EQ(demand_test::ReadWholeFile(again), demand_test::ReadWholeFile(path));
+
+  // A declared count that does not match fails the read; what was read stays.
+  std::string text = demand_test::ReadWholeFile(path);
+  text.replace(text.find("\"Object_Count\": 2"), 17, "\"Object_Count\": 3");
+  FleetManager miscounted;
+  EXPECT_FALSE(miscounted.ReadFromFile(folder.Write("miscounted.json", text)));
+  EXPECT_EQ(miscounted.Objects.size(), 2U);
+  EXPECT_TRUE(miscounted.Records.empty());
 
   FleetManager copy;
   ASSERT_TRUE(copy.CopyObjects(read));

@@ -338,6 +338,8 @@ TEST(WeeklyFlowScalingTest, TablesAndTheirFailures) {
        {"[FATAL!] : WeeklyFlowScaling::ReadFromCSV() - Failed to allocate data block!", clearing}},
       {"header of 25 fields", "Fleet,Day,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22\n",
        {"[ERROR!] : WeeklyFlowScaling::ReadFromCSV() - Parsed 25 fields from header line, but expected 26 fields!", clearing}},
+      {"line that parses into no field", WeeklyHeader + "Car,Mon" + Hours(1) + "\nO'Neil,Mon\n",
+       {"[ERROR!] : WeeklyFlowScaling::ReadFromCSV() - Failed to parse line 3!", clearing}},
       {"hour left out", WeeklyHeader + "Car,Mon,1,,2\n",
        {"[ERROR!] : WeeklyFlowScaling::ReadFromCSV() - Parsed 4 fields from line 2, but expected 26 fields!", clearing}},
   };

@@ -66,6 +66,8 @@ TEST(NetworkLinkTest, ReadsTheLinkTable) {
   NetworkLink line;
   EXPECT_FALSE(line.InitialiseFromCSV(std::string("1,2,Link,R4DM,All,100")));
   EXPECT_EQ(line.Key, "UNDEFINED!");
+  EXPECT_TRUE(line.InitialiseFromCSV(std::string("1,2, turning ,R4DM,All,100,All")));
+  EXPECT_EQ(line.Link_Type, LinkTypeTurning);  // type texts match without case and blanks
   EXPECT_TRUE(line.InitialiseFromCSV(std::string("12,7,Link,R4DM,Car,0,Level")));
   line.GetPointList().AddPoint(0, 0, 0);
   line.GetPointList().AddPoint(3, 4, 0);
@@ -86,6 +88,7 @@ TEST(NetworkLinkTest, BadTablesAreClearedWithTheirMessage) {
       {"Links_duplicate.csv", {clearing}},
       // 4294967296 fits the 64-bit ID; 2^64 does not and is not wrapped to 0.
       {"Links_overflow_id.csv", {prefix + "Line 3, Failed to add link!", clearing}},
+      {"Empty.csv", {prefix + "Failed to open '" + DataPath("Empty.csv") + "' file!"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -265,6 +268,20 @@ TEST_F(LinkShapeFileTest, LinesWriteAndReadBack) {
   // A link without points stops the dump.
   manager.AddObject(MakeLink(0, 9, {}));
   EXPECT_FALSE(manager.WriteToShapeFile(Folder(), true, false, 1.0));
+}
+
+TEST_F(LinkShapeFileTest, UndefinedTypeIsWrittenAsText) {
+  NetworkLinkManager manager;
+  manager.AddObject(MakeLink(1, 2, {{0, 0, 0}, {1, 0, 0}}, LinkTypeUndefined));
+  ASSERT_TRUE(manager.WriteToShapeFile(Folder(), true, false, 1.0));
+  {
+    const DBFFileHandle dbf(DBFOpen(PathOf("Links.dbf").c_str(), "rb"));
+    ASSERT_TRUE(dbf);
+    EXPECT_STREQ(DBFReadStringAttribute(dbf.get(), 0, 3), "UNDEFINED!");
+  }
+  NetworkLinkManager back;
+  ASSERT_TRUE(back.ReadFromShapeFile(PathOf("Links.shp")));
+  EXPECT_EQ(LinkOf(back, 1, 2).Link_Type, LinkTypeUndefined);
 }
 
 TEST_F(LinkShapeFileTest, PolygonRings) {

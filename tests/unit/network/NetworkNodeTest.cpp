@@ -69,6 +69,8 @@ TEST(NetworkNodeTest, BadTablesAreClearedWithTheirMessage) {
       {"Nodes_negative_id.csv", {prefix + "Line 2, Failed to add node!", clearing}},
       {"Nodes_overflow_id.csv", {prefix + "Line 2, Failed to add node!", clearing}},
       {"Missing.csv", {prefix + "Failed to open '" + DataPath("Missing.csv") + "' file!"}},
+      // The parser does not open a file of no bytes: no clearing follows.
+      {"Empty.csv", {prefix + "Failed to open '" + DataPath("Empty.csv") + "' file!"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -214,6 +214,13 @@ TEST_F(NetworkFixture, BaseStatesNeedLinksAndFleets) {
   EXPECT_EQ(MessagesOf(network), std::vector<std::string>{"Invalid base state '3000000'!"});
   EXPECT_TRUE(network.BaseStates.Objects.empty());
 
+  // Links without fleets: no columns, so no valid state either.
+  Network noFleets;
+  ASSERT_TRUE(noFleets.Links.ReadFromCSV(StatePath("Links.csv")));
+  EXPECT_FALSE(noFleets.InitialiseBaseTrafficStates(false));
+  EXPECT_EQ(MessagesOf(noFleets), std::vector<std::string>{"Invalid base state '3000000'!"});
+  EXPECT_TRUE(noFleets.BaseStates.Objects.empty());
+
   network.StateNames.pop_back();
   EXPECT_FALSE(network.InitialiseBaseTrafficStates(false));
   EXPECT_EQ(MessagesOf(network), std::vector<std::string>{"No state names defined!"});
@@ -247,6 +254,22 @@ TEST_F(NetworkFixture, BindingFailuresAndTolerance) {
   EXPECT_FALSE(network.BindLinksToNodes(20.0));
   EXPECT_EQ(MessagesOf(network),
             std::vector<std::string>{"Link '3_4' - Failed obtain A-node or B-node pointer!"});
+
+  // A link missing both nodes is reported for each; the others still bind.
+  ASSERT_TRUE(network.Nodes.RemoveObject(3));
+  EXPECT_FALSE(network.BindLinksToNodes(false));
+  EXPECT_EQ(MessagesOf(network),
+            (std::vector<std::string>{"Link '2_3' - Failed obtain pointer to B-node!",
+                                      "Link '3_2' - Failed obtain pointer to A-node!",
+                                      "Link '3_4' - Failed obtain pointer to A-node!",
+                                      "Link '3_4' - Failed obtain pointer to B-node!",
+                                      "Link '4_5' - Failed obtain pointer to A-node!"}));
+  StrongPtr<NetworkLink> link12(network.Links.GetObject({1, 2}));
+  EXPECT_TRUE(StrongPtr<NetworkNode>(link12->ANodePtr));
+  EXPECT_TRUE(StrongPtr<NetworkNode>(link12->BNodePtr));
+  StrongPtr<NetworkLink> link23(network.Links.GetObject({2, 3}));
+  EXPECT_TRUE(StrongPtr<NetworkNode>(link23->ANodePtr));
+  EXPECT_FALSE(StrongPtr<NetworkNode>(link23->BNodePtr));
 }
 
 TEST_F(NetworkFixture, EndPointTolerance) {
@@ -352,11 +375,13 @@ TEST_F(NetworkFixture, NetworkFileReaderRules) {
   };
 
   Network later;
+  later.Use_Monthly = true;  // not in the file: kept
   ASSERT_TRUE(later.ReadFromFile(variant("\"Base_Year\": 2019,",
                                          "\"Base_Year\": 2070, \"Use_Weekly\": true, \"Name\": \"\",")));
   EXPECT_EQ(later.Base_Year, 2050u);
   EXPECT_TRUE(later.Use_Weekly);
   EXPECT_FALSE(later.Use_Annual);
+  EXPECT_TRUE(later.Use_Monthly);
   EXPECT_EQ(later.Name, "UNDEFINED!");
   EXPECT_EQ(MessagesOf(later).front(), "Opened '" + PathOf("variant.json") + "' file for network read!");
 

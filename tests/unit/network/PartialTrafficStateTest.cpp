@@ -212,6 +212,7 @@ TEST_F(PartialTrafficStates, CSVFailures) {
   const Case cases[] = {
       {"repeated link", "A,B,V\n1,2,3\n2,3,4\n1,2,5\n", "Line 4, Failed to set value!"},
       {"field count", "A,B,V\n1,2,3,4\n", "Line 2, Read 4 fields, but 3 were expected!"},
+      {"node ID beyond 32 bits", "A,B,V\n1,2,3\n0,3000000000,5\n", "Line 3, Failed to set value!"},
       {"header", "A,B\n1,2,3\n", "Header line contained 2 fields, but 3 fields were expected!"},
       {"end date", "A,B,V\nEnd,2051-01-01 00:00:00,x\n",
        "Line 2, Failed to set end date '2051-01-01 00:00:00'!"},
@@ -287,4 +288,16 @@ TEST_F(PartialTrafficStates, ManagerFile) {
   ASSERT_TRUE(copied);
   EXPECT_NE(copied.Get(), StrongPtr<PartialTrafficState>(manager.GetObject(std::make_pair(std::uint64_t{5}, std::uint64_t{8}))).Get());
   EXPECT_EQ(copied->LinkValues.size(), 1u);
+}
+
+TEST_F(PartialTrafficStates, AFolderIsNoStateFile) {
+  const std::string folder = PathOf("folder");
+  std::filesystem::create_directories(folder);
+  PartialTrafficState state("Car");
+  ASSERT_TRUE(state.AddLinkValue(1, 2, 3.0));
+  EXPECT_FALSE(state.ReadFromFile(folder));
+  EXPECT_FALSE(state.ReadFromFile(PathOf("missing.json")));
+  EXPECT_EQ(state.LinkValues.size(), 1u);
+  PartialTrafficStateManager manager;
+  EXPECT_FALSE(manager.ReadFromFile(folder));
 }

@@ -128,6 +128,9 @@ TEST(SpeedFlowCurveTest, BadTablesAreClearedWithTheirMessage) {
       {"Curves_negative_id.csv", {prefix + "Line 2, Failed to add BPR function!", clearing}},
       {"Curves_invalid_coba.csv", {prefix + "Line 2, Failed to add COBA function!", clearing}},
       {"No_such_file.csv", {prefix + "Failed to open '" + DataPath("No_such_file.csv") + "' file!"}},
+      {"Empty.csv", {prefix + "Failed to open '" + DataPath("Empty.csv") + "' file!"}},
+      // A CENT line carries the fifteen columns too: four leave the curve undefined.
+      {"Curves_short_centroid.csv", {prefix + "Line 2, Failed to add centroid function!", clearing}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -177,6 +180,11 @@ TEST(SpeedFlowCurveTest, JSONClampsAndRoundTrips) {
   EXPECT_EQ(coba.Lane_Count, 10u);
   EXPECT_EQ(coba.Power, 3.81);
   EXPECT_FALSE(coba.Dual);
+  // A whole number is taken for a real member as well.
+  // The read answers the validity test: capacity below the break-point flow.
+  EXPECT_FALSE(coba.ReadFromJSON(R"({"Capacity":2520,"Free_Flow":20000})"));
+  EXPECT_EQ(coba.Capacity, 2520.0);
+  EXPECT_EQ(coba.Free_Flow, 10000.0);
 
   BPRFunction bpr;
   bpr.Key = "B";

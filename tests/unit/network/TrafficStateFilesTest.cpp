@@ -345,6 +345,9 @@ TEST_F(TrafficStateFiles, CSVFailures) {
       {"fleet declared twice apart", "A,B,F,V\nFleet,Car,-,-\nFleet,LGV,-,-\nFleet,Car,-,-\n1,2,Car,1\n",
        {"Failed to allocate memory for data block!"}},
       {"undeclared fleet", head + "1,2,Car,1\n1,2,HGV,1\n", {"Line 5, Failed to set data value!"}},
+      {"node ID beyond 32 bits", head + "1,2,Car,1\n3000000000,2,Car,1\n",
+       {"Failed to allocate memory for data block!"}},
+      {"negative node ID", head + "1,-2,Car,1\n", {"Failed to allocate memory for data block!"}},
       {"three fields", head + "1,2,Car\n", {"Line 4 contained 3 fields, but 4 fields were expected!"}},
       {"empty trailing fields", head + "Units,veh,,\n",
        {"Line 4 contained 2 fields, but 4 fields were expected!"}},
@@ -389,6 +392,55 @@ TEST_F(TrafficStateFiles, CSVAcceptsCRLFAndKeywordsInAnyCase) {
   ASSERT_TRUE(state.ReadFromCSV(WriteText("crlf.csv", text)));
   EXPECT_EQ(state.Units, "pcu");
   EXPECT_EQ(state.Data, std::vector<double>{2.5});  // the later line overwrites
+}
+
+TEST_F(TrafficStateFiles, CSVDeclarationsAndUnnamedCells) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> fleets;
+    std::vector<std::string> links;  // in row order
+    std::vector<double> cells;
+  };
+  const Case cases[] = {
+      {"a fleet declared on two lines in a row counts once",
+       "A,B,F,V\nFleet,LGV,-,-\nFleet,LGV,-,-\nFleet,Car,-,-\n1,2,LGV,4\n",
+       {"Car", "LGV"}, {"1_2"}, {0.0, 4.0}},
+      {"cells no line names stay 0",
+       "A,B,F,V\nFleet,Car,-,-\nFleet,LGV,-,-\n1,2,Car,1\n1,2,LGV,2\n2,3,Car,3\n",
+       {"Car", "LGV"}, {"1_2", "2_3"}, {1.0, 2.0, 3.0, 0.0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrafficState state;
+    ASSERT_TRUE(state.ReadFromCSV(WriteText("good.csv", c.text)));
+    EXPECT_TRUE(state.Records.empty());
+    EXPECT_EQ(state.GetFleetNames(), c.fleets);
+    std::vector<std::string> lines;
+    state.GetLinkLines(lines);
+    std::string joined;
+    for (const auto& link : c.links) joined += (joined.empty() ? "" : ",") + link;
+    EXPECT_EQ(lines, std::vector<std::string>{joined});
+    EXPECT_EQ(state.Data, c.cells);
+    EXPECT_EQ(state.PCU_Values, std::vector<double>(c.fleets.size(), 1.0));
+    // Without a "Start" line the year is that of the default period's start.
+    EXPECT_EQ(state.Base_Year, 2000u);
+  }
+}
+
+TEST_F(TrafficStateFiles, AFolderIsNoStateFile) {
+  const std::string folder = PathOf("folder");
+  fs::create_directories(folder);
+  TrafficState state = SmallState();
+  const std::vector<double> cells = state.Data;
+  EXPECT_FALSE(state.ReadFromFile(folder));
+  EXPECT_FALSE(state.ReadFromBinaryFile(folder));
+  EXPECT_FALSE(state.ReadFromCSV(folder));
+  EXPECT_FALSE(state.WriteToFile(folder));
+  EXPECT_FALSE(state.WriteToBinaryFile(folder));
+  TrafficState untouched = SmallState();
+  EXPECT_FALSE(untouched.ReadFromFile(folder));
+  EXPECT_EQ(untouched.Data, cells);
 }
 
 TEST(TrafficStateNumberText, CellListsReadAsStrtodReadsThem) {

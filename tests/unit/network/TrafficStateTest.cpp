@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Pointers.h"
+#include "network/NetworkLinkManager.h"
 #include "network/PartialTrafficState.h"
 #include "network/TrafficState.h"
 
@@ -331,4 +332,26 @@ TEST(TrafficStateLinks, RowsOutsideTheTableAreNeverValid) {
   EXPECT_TRUE(grown.IsValid());
   grown.LinkMap[{1, 2}] = 3;  // a number rewritten in place
   EXPECT_FALSE(grown.IsValid());
+}
+
+TEST(TrafficStateLinks, RowsFromALinkManagerFollowItsKeyOrder) {
+  NetworkLinkManager links;
+  ASSERT_TRUE(links.ReadFromCSV(std::string(RTC_TEST_DATA) + "/network/state/Links.csv"));
+  TrafficState state = MakeState({"9_9", "8_8"}, {"Car", "HGV"});
+
+  // An empty manager changes nothing.
+  EXPECT_FALSE(state.SetLinks(NetworkLinkManager()));
+  EXPECT_EQ(state.GetLinkCount(), 2u);
+  EXPECT_EQ(state.GetLinkIndex(9, 9), 0u);
+  EXPECT_EQ(state.Data, (std::vector<double>{0, 1, 2, 3}));
+
+  ASSERT_TRUE(state.SetLinks(links));
+  ASSERT_EQ(state.GetLinkCount(), links.Objects.size());
+  std::uint32_t row = 0;
+  for (const auto& entry : links.Objects) {
+    EXPECT_EQ(state.GetLinkIndex(entry.first.first, entry.first.second), row++);
+  }
+  EXPECT_EQ(state.GetLinkIndex(9, 9), state.GetLinkCount());
+  EXPECT_EQ(state.Data, std::vector<double>(2 * links.Objects.size(), 0.0));
+  EXPECT_TRUE(state.IsValid());
 }
