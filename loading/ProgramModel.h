@@ -1,0 +1,17 @@
+#pragma once
+
+// The model objects of a program: built before main, destroyed after it,
+// filled by the start-up steps and read and changed by the program's own
+// processing. They are defined together in one translation unit, so that
+// they are constructed in the order of their dependencies; a program that
+// uses none of them (DirSeed) does not link them in.
+
+#include "core/PeriodMask.h"
+#include "network/Network.h"
+
+// The road network with its vehicles, fleets, curves, nodes, links, flow
+// scalings and base traffic states.
+extern Network GlobalNetwork;
+
+// The simulation window that the fleet step checks the fleets against.
+extern TimePeriod SimulationPeriod;
