@@ -152,6 +152,16 @@ TEST_F(ShapefileInputs, EndPointsAreCheckedAgainstTheToleranceOfTwentyUnits) {
   }
 }
 
+// The bundled example's input tables pass every step.
+TEST_F(ProjectTest, BundledExampleLoads) {
+  UseProjectFrom(ExampleProject());
+  SetSimulationYear(2021);
+  ASSERT_TRUE(RunSteps(InputSteps)) << Dump();
+  EXPECT_EQ(GlobalNetwork.Links.Objects.size(), 42U);
+  EXPECT_EQ(GlobalNetwork.Fleets.Objects.size(), 3U);
+  EXPECT_EQ(GlobalNetwork.Cost_Curves.Objects.size(), 6U);
+}
+
 // The class name of a step's lines is the program that runs it.
 TEST_F(InputTableSteps, StepLinesCarryTheProgramName) {
   ProgramName = "EmitCalc";

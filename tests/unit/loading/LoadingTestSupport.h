@@ -63,10 +63,16 @@ inline bool RunSteps(const std::vector<std::function<bool()>>& steps) {
 class ProjectTest : public ::testing::Test {
  protected:
   // Copies tests/data/loading/<fixture> into a fresh folder and makes it the project.
-  void UseProject(const std::string& fixture) {
-    fs::copy(fs::path(RTC_TEST_DATA) / "loading" / fixture, Project(), fs::copy_options::recursive);
+  void UseProject(const std::string& fixture) { UseProjectFrom(fs::path(RTC_TEST_DATA) / "loading" / fixture); }
+
+  // Copies a project folder (its BaseInputs and whatever else it holds).
+  void UseProjectFrom(const fs::path& source) {
+    fs::copy(source, Project(), fs::copy_options::recursive);
     ProjectPath = Project().string();
   }
+
+  // The bundled example project of the repository.
+  [[nodiscard]] static fs::path ExampleProject() { return fs::path(RTC_TEST_DATA) / ".." / ".." / "examples" / "Town"; }
 
   void SetUp() override {
     ProgramName = "FlowBuild";
