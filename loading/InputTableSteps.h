@@ -7,6 +7,10 @@
 // it runs, and answers false (after its FATAL line, or the checked object's
 // own messages) when the chain must stop. They run in the order below.
 
+// BaseInputs/Simulation_settings.csv into the simulation settings; the
+// reader reports its own failures.
+[[nodiscard]] bool LoadAndCheckSimulationSettings();
+
 // BaseInputs/Vehicles_sim_table.csv into the network's vehicles.
 [[nodiscard]] bool LoadAndCheckVehicles();
 

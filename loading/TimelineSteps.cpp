@@ -1,0 +1,148 @@
+#include "loading/TimelineSteps.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/StringConstants.h"
+#include "core/StringUtils.h"
+#include "loading/LoadingStep.h"
+#include "loading/ProgramModel.h"
+#include "region/SiteDuplicator.h"
+
+namespace {
+
+// The weekly table's window lies inside the simulation's: the same base year,
+// both bounds set, and Start to End within the simulation's Start to End. An
+// unset bound (-1) is outside, never the earliest second.
+bool IsContained(const TimeWindow& table, const TimeWindow& simulation) {
+  if (table.BaseYear != simulation.BaseYear) return false;
+  if (table.Start < 0 || table.End < 0 || simulation.Start < 0 || simulation.End < 0) return false;
+  return simulation.Start <= table.Start && table.End <= simulation.End;
+}
+
+}  // namespace
+
+bool LoadAndCheckRegion() {
+  const StepLog log("LoadAndCheckRegion");
+  Region& region = GlobalRegion;
+  const std::string path = ProjectFilePath(BaseInputsDirectory, RegionFileName, CsvExtension);
+  const LentMessageHandler lent(region);
+  if (!log.ReadInput(path, [&region](const std::string& p) { return region.ReadFromCSV(p); })) return false;
+  std::vector<std::string> fleets;
+  region.GetFleetNames(fleets);
+  {
+    const LentMessageHandler lentToFleets(GlobalNetwork.Fleets);
+    if (!GlobalNetwork.Fleets.IsCompatibleWith(fleets, false)) {
+      log.Fatal("Fleets defined for the region don't match (or aren't a sub-set of) those in the network!");
+      return false;
+    }
+  }
+  const RegionObjectCounts counts = region.CountObjects();
+  log.Info("Added %u fleet(s) to region.", counts.Fleets);
+  log.Info("Added %u site(s) to region.", counts.Sites);
+  log.Info("Added %u processe(s) to site(s) in region.", counts.Processes);
+  log.Info("Added %u phase(s) to process(es) at sites.", counts.Phases);
+  log.Info("Added %u partial traffic state(s) to phase(s) in process(es).", counts.States);
+  if (!region.CheckPeriods(GlobalSimulation.Period.Window)) {
+    log.Fatal("Time period defined for child object isn't a subset of its parent!");
+    return false;
+  }
+  return true;
+}
+
+bool ApplySiteDuplications() {
+  const StepLog log("ApplySiteDuplications");
+  const std::string path = ProjectFilePath(BaseInputsDirectory, SiteDuplicationsFileName, CsvExtension);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    // Duplications are optional: a project without the table has none.
+    log.Info("No site duplications defined in '%s' - nothing to duplicate.", path.c_str());
+    return true;
+  }
+  SiteDuplicator duplicator(&GlobalSimulation, &GlobalRegion, &GlobalNetwork, path);
+  duplicator.SetHandler(ProgramLog.GetHandler());
+  if (!duplicator.ReadFromCSV()) {
+    log.Fatal("Failed to read '%s'!", path.c_str());
+    return false;
+  }
+  for (const auto& entry : duplicator.Instructions) duplicator.PrintInstruction(entry.second);
+  return duplicator.DoProcessing();
+}
+
+bool LoadAndCheckWeeklyTrafficTable() {
+  const StepLog log("LoadAndCheckWeeklyTrafficTable");
+  BaseTrafficTable& table = GlobalBaseTrafficTable;
+  const std::string path = ProjectFilePath(BaseInputsDirectory, WeeklyTrafficFileName, CsvExtension);
+  const LentMessageHandler lent(table);
+  if (!log.ReadInput(path, [&table](const std::string& p) { return table.ReadFromCSV(p); })) return false;
+  TimeWindow& window = table.GetTimeWindow();
+  const TimeWindow& simulation = GlobalSimulation.Period.Window;
+  if (!IsContained(window, simulation)) {
+    log.Warning("Weekly traffic table period ('%s - %s') is not contained within the simulation period ('%s - %s') - "
+                "resetting!",
+                window.GetStartString().c_str(), window.GetEndString().c_str(), simulation.GetStartString().c_str(),
+                simulation.GetEndString().c_str());
+    window.SetStart(simulation.Start);
+    window.SetEnd(simulation.End);
+    log.Fatal("Weekly traffic table '%s' does not lie within the simulation period!", path.c_str());
+    return false;
+  }
+  if (table.Objects.empty()) {
+    log.Fatal("Failed to create any period definitions from '%s'!", path.c_str());
+    return false;
+  }
+  log.Info("Created %d table period definition(s) from '%s'!", static_cast<int>(table.Objects.size()), path.c_str());
+  const auto actions = table.GetActionCount();
+  if (actions == 0) {
+    log.Fatal("Failed to create any actions from '%s'!", path.c_str());
+    return false;
+  }
+  log.Info("Created %d action(s) from '%s'!", static_cast<int>(actions), path.c_str());
+  return true;
+}
+
+bool LoadAndCheckSimulationEventTable() {
+  const StepLog log("LoadAndCheckSimulationEventTable");
+  SimulationEventManager& events = GlobalSimulationEventManager;
+  const std::string path = ProjectFilePath(TimeTableDirectory, TimetableFileName, JsonExtension);
+  events.SimulationRef = &GlobalSimulation;
+  events.NetworkRef = &GlobalNetwork;
+  events.RegionRef = &GlobalRegion;
+  const LentMessageHandler lent(events);
+  if (!log.ReadInput(path, [&events](const std::string& p) { return events.ReadFromFile(p); })) return false;
+  if (!events.CheckEvents()) {
+    log.Fatal("Failed to read '%s'!", path.c_str());
+    return false;
+  }
+  log.Info("Read %u simulation events - OK!", static_cast<unsigned>(events.Periods.size()));
+  return true;
+}
+
+bool DetermineFleetSeparation() {
+  const StepLog log("DetermineFleetSeparation");
+  Simulation& simulation = GlobalSimulation;
+  simulation.BaselineFleets.clear();
+  simulation.SiteFleets.clear();
+  std::vector<std::string> fleets;
+  GlobalNetwork.Fleets.GetKeys(fleets);
+  std::vector<std::string> siteFleets;
+  GlobalRegion.GetFleetNames(siteFleets);
+  std::vector<std::string> baseline;
+  for (const std::string& fleet : fleets) {
+    bool named = false;
+    for (const std::string& site : siteFleets) named = named || StringNaturalCompare(fleet.c_str(), site.c_str()) == 0;
+    if (!named) baseline.push_back(fleet);
+  }
+  if (fleets.empty() || baseline.empty() || siteFleets.empty()) {
+    log.Fatal("Failed to generate baseline and site-related fleet vector!");
+    return false;
+  }
+  simulation.BaselineFleets = baseline;
+  simulation.SiteFleets = siteFleets;
+  log.Info("Baseline fleet vector created with %u element(s).", static_cast<unsigned>(baseline.size()));
+  log.Info("Site-related fleet vector created with %u element(s).", static_cast<unsigned>(siteFleets.size()));
+  return true;
+}
