@@ -3,3 +3,4 @@
 // In dependency order: the objects below may refer to those above.
 Network GlobalNetwork;
 TimePeriod SimulationPeriod;
+Region GlobalRegion;

@@ -8,10 +8,14 @@
 
 #include "core/PeriodMask.h"
 #include "network/Network.h"
+#include "region/Region.h"
 
 // The road network with its vehicles, fleets, curves, nodes, links, flow
 // scalings and base traffic states.
 extern Network GlobalNetwork;
+
+// The region with its sites, processes, phases and partial traffic states.
+extern Region GlobalRegion;
 
 // The simulation window that the fleet step checks the fleets against.
 extern TimePeriod SimulationPeriod;

@@ -1,6 +1,6 @@
 #include "loading/TimelineSteps.h"
 
-#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -40,12 +40,14 @@ bool LoadAndCheckRegion() {
       return false;
     }
   }
-  const RegionObjectCounts counts = region.CountObjects();
-  log.Info("Added %u fleet(s) to region.", counts.Fleets);
-  log.Info("Added %u site(s) to region.", counts.Sites);
-  log.Info("Added %u processe(s) to site(s) in region.", counts.Processes);
-  log.Info("Added %u phase(s) to process(es) at sites.", counts.Phases);
-  log.Info("Added %u partial traffic state(s) to phase(s) in process(es).", counts.States);
+  std::vector<std::uint32_t> counts;
+  region.CountObjects(counts);
+  counts.resize(5, 0);
+  log.Info("Added %u fleet(s) to region.", counts[0]);
+  log.Info("Added %u site(s) to region.", counts[1]);
+  log.Info("Added %u processe(s) to site(s) in region.", counts[2]);
+  log.Info("Added %u phase(s) to process(es) at sites.", counts[3]);
+  log.Info("Added %u partial traffic state(s) to phase(s) in process(es).", counts[4]);
   if (!region.CheckPeriods(GlobalSimulation.Period.Window)) {
     log.Fatal("Time period defined for child object isn't a subset of its parent!");
     return false;
