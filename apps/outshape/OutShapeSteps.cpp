@@ -42,11 +42,12 @@ bool CreateScenarioFolders(const char* method, const char* kind, std::string& ba
   return false;
 }
 
-// One scenario's tables of a processor: its folders, then every table of the two lists.
-template <class Processor, class SetTable>
+// One scenario's tables of a processor: its folders, the lists' check, then
+// every table of the two lists.
+template <class Processor, class CheckLists, class SetTable>
 bool RunScenario(const StepLog& log, Processor& processor, const char* kind, const std::string& input,
                  const std::string& output, const std::vector<std::string>& tables,
-                 const std::vector<std::string>& fleets, SetTable&& setTable) {
+                 const std::vector<std::string>& fleets, CheckLists&& checkLists, SetTable&& setTable) {
   if (!processor.SetInputDirectory(input)) {
     log.Error("Failed to set %s input directory '%s'.", kind, input.c_str());
     return false;
@@ -55,6 +56,7 @@ bool RunScenario(const StepLog& log, Processor& processor, const char* kind, con
     log.Error("Failed to set %s output directory '%s'.", kind, output.c_str());
     return false;
   }
+  if (!checkLists()) return false;
   for (const std::string& table : tables) {
     for (const std::string& fleet : fleets) {
       setTable(table);
@@ -149,18 +151,20 @@ bool DoADMSProcessing() {
   for (const auto& scenario : scenarios) {
     processor.Scenario = scenario.Scenario;
     log.Info("%s", scenario.StartLine);
-    if (ADMSLists.Pollutants.empty() || ADMSLists.Fleets.empty()) {
-      if (!processor.SetInputDirectory(scenario.Input)) {
-        log.Error("Failed to set ADMS input directory '%s'.", scenario.Input.c_str());
-      } else if (!processor.SetOutputDirectory(scenario.Output)) {
-        log.Error("Failed to set ADMS output directory '%s'.", scenario.Output.c_str());
-      } else {
-        log.Error(ADMSLists.Pollutants.empty() ? "Pollutant vector is empty!" : "Vehicle vector is empty!");
+    const auto checkLists = [&log] {
+      if (ADMSLists.Pollutants.empty()) {
+        log.Error("Pollutant vector is empty!");
+        return false;
       }
-      return false;
-    }
+      if (ADMSLists.Fleets.empty()) {
+        log.Error("Vehicle vector is empty!");
+        return false;
+      }
+      return true;
+    };
     if (!RunScenario(log, processor, "ADMS", scenario.Input, scenario.Output, ADMSLists.Pollutants,
-                     ADMSLists.Fleets, [&processor](const std::string& pollutant) { processor.Pollutant = pollutant; })) {
+                     ADMSLists.Fleets, checkLists,
+                     [&processor](const std::string& pollutant) { processor.Pollutant = pollutant; })) {
       return false;
     }
   }
@@ -188,7 +192,7 @@ bool DoTrafficProcessing() {
   for (const auto& scenario : scenarios) {
     processor.Scenario = scenario.Scenario;
     log.Info("%s", scenario.StartLine);
-    if (!RunScenario(log, processor, "traffic", scenario.Input, scenario.Output, modes, fleets,
+    if (!RunScenario(log, processor, "traffic", scenario.Input, scenario.Output, modes, fleets, [] { return true; },
                      [&processor](const std::string& mode) { processor.Mode = mode; })) {
       return false;
     }

@@ -131,15 +131,15 @@ TEST_F(OutShapeProgramTest, WholeRunWritesTablesADMSFilesAndShapefilesThatGDALRe
   };
   const Shapefile shapefiles[] = {
       {m_project / "Links.shp", "Geometry: Line String", "Feature Count: 3",
-       {"A_Node: Real (10.0)", "B_Node: Real (10.0)", "Name: String (64.0)", "Type: String (64.0)",
+       {"A_Node: Integer64 (10.0)", "B_Node: Integer64 (10.0)", "Name: String (64.0)", "Type: String (64.0)",
         "Cost_Cur: String (64.0)", "Pol_Type: String (64.0)", "Gradient: String (64.0)"}},
-      {m_project / "Link_Polygons.shp", "Geometry: Polygon", "Feature Count: 3", {"A_Node: Real (10.0)"}},
+      {m_project / "Link_Polygons.shp", "Geometry: Polygon", "Feature Count: 3", {"A_Node: Integer64 (10.0)"}},
       {m_project / "Nodes.shp", "Geometry: Point", "Feature Count: 3",
-       {"A_Node: Real (10.0)", "Name: String (64.0)", "Type: String (64.0)"}},
+       {"A_Node: Integer64 (10.0)", "Name: String (64.0)", "Type: String (64.0)"}},
       {m_project / "BaselineADMS/NOx/All/2018/All_NOx_2018_bounds.shp", "Geometry: Polygon", "Feature Count: 3",
-       {"ID: Integer (10.0)", "Type: String (64.0)"}},
+       {"ID: Integer64 (10.0)", "Type: String (64.0)"}},
       {m_project / "SiteActiveADMS/NOx/Construction/2018/Construction_NOx_2018_bounds.shp", "Geometry: Polygon",
-       "Feature Count: 3", {"ID: Integer (10.0)", "Type: String (64.0)"}},
+       "Feature Count: 3", {"ID: Integer64 (10.0)", "Type: String (64.0)"}},
   };
   for (const Shapefile& shapefile : shapefiles) {
     SCOPED_TRACE(shapefile.Path.string());
