@@ -157,8 +157,6 @@ class PollutantTable : public ModelObject, public ErrorManager {
   void SetPrecision(std::uint32_t precision) { m_precision = precision; }
   void SetAddMode(std::uint32_t addMode) { m_addMode = addMode; }
   void SetUnits(const std::string& units) { m_units = units; }
-  // Set while the table is being built or read: dimension changes do not resize the values.
-  void SetLoading(bool loading) { m_loading = loading; }
 
  private:
   // The map of dimension d of a table, const or not; null for any other d.
@@ -167,6 +165,7 @@ class PollutantTable : public ModelObject, public ErrorManager {
   KeyMap* DimensionMap(std::uint32_t d);
   void Report(const char* method, const std::string& message);
 
+  // Set while the table is being built or read: dimension changes then do not resize the values.
   bool m_loading = true;
   bool m_useSci = false;
   std::uint32_t m_minSpeed = DefaultMinSpeed;
@@ -292,9 +291,6 @@ class PollutantTableJSONHandler : public ModelObjectReaderHandler<T> {
     }
     return true;
   }
-
-  // What has been collected so far.
-  [[nodiscard]] const PollutantTable::Layout& GetLayout() const { return Members; }
 
  private:
   static constexpr std::array<const char*, 4> ArrayNames = {"Vehicles", "Road_Types", "Loadings",
