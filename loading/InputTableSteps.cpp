@@ -35,6 +35,19 @@ bool LoadScalingTable(const StepLog& log, Table& table, const char* stem, const 
 
 }  // namespace
 
+bool LoadAndCheckSimulationSettings() {
+  const StepLog log("LoadAndCheckSimulationSettings");
+  Simulation& simulation = GlobalSimulation;
+  const std::string path = ProjectFilePath(BaseInputsDirectory, SimulationSettingsFileName, CsvExtension);
+  const LentMessageHandler lent(simulation);
+  // The reader reports its own failures; the step adds none.
+  if (!log.ReadInput(path, path, nullptr, [&simulation](const std::string& p) { return simulation.ReadFromCSV(p); })) {
+    return false;
+  }
+  log.Info("Read simulation settings - OK!");
+  return true;
+}
+
 bool LoadAndCheckVehicles() {
   const StepLog log("LoadAndCheckVehicles");
   VehicleManager& vehicles = GlobalNetwork.Vehicles;
@@ -65,7 +78,7 @@ bool LoadAndCheckFleets() {
   log.Info("Found %d fleet definition(s) in '%s'!", CountOf(fleets), path.c_str());
   // Both checks report for themselves through the lent handler.
   if (!fleets.CheckFleets(GlobalNetwork.Vehicles)) return false;
-  return fleets.CheckPeriods(SimulationPeriod.Window);
+  return fleets.CheckPeriods(GlobalSimulation.Period.Window);
 }
 
 bool LoadAndCheckSpeedFlowCurves() {

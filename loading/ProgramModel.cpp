@@ -1,6 +1,7 @@
 #include "loading/ProgramModel.h"
 
 // In dependency order: the objects below may refer to those above.
+Simulation GlobalSimulation;
 Network GlobalNetwork;
-TimePeriod SimulationPeriod;
 Region GlobalRegion;
+SimulationEventManager GlobalSimulationEventManager;

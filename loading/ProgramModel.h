@@ -6,16 +6,20 @@
 // they are constructed in the order of their dependencies; a program that
 // uses none of them (DirSeed) does not link them in.
 
-#include "core/PeriodMask.h"
 #include "network/Network.h"
 #include "region/Region.h"
+#include "region/Simulation.h"
+#include "region/SimulationEventManager.h"
 
 // The road network with its vehicles, fleets, curves, nodes, links, flow
 // scalings and base traffic states.
 extern Network GlobalNetwork;
 
+// The simulation settings: window, switches, and the baseline and site fleets.
+extern Simulation GlobalSimulation;
+
 // The region with its sites, processes, phases and partial traffic states.
 extern Region GlobalRegion;
 
-// The simulation window that the fleet step checks the fleets against.
-extern TimePeriod SimulationPeriod;
+// The timetable that EventPlan writes and EmitCalc reads.
+extern SimulationEventManager GlobalSimulationEventManager;

@@ -24,7 +24,7 @@ using loading_test::ProjectTest;
 using loading_test::RunSteps;
 
 const std::vector<std::function<bool()>> InputSteps = {
-    LoadAndCheckVehicles, LoadAndCheckFleets, LoadAndCheckSpeedFlowCurves,
+    LoadAndCheckSimulationSettings, LoadAndCheckVehicles, LoadAndCheckFleets, LoadAndCheckSpeedFlowCurves,
     LoadAndCheckNodes,    LoadAndCheckLinks,  LoadAndCheckScalings,
 };
 
@@ -34,25 +34,20 @@ std::string StepLine(const std::string& level, const std::string& step, const st
 std::string Info(const std::string& step, const std::string& text) { return StepLine("INFO", step, text); }
 std::string Fatal(const std::string& step, const std::string& text) { return StepLine("FATAL!", step, text); }
 
-// 2019 lies inside the fixture fleets' years 2018 to 2020.
-void SetSimulationYear(int year) {
-  SimulationPeriod = TimePeriod();
-  ASSERT_TRUE(SimulationPeriod.Window.SetStartString(std::to_string(year) + "-01-01 00:00:00"));
-  ASSERT_TRUE(SimulationPeriod.Window.SetEndString(std::to_string(year) + "-12-31 23:59:59"));
-}
-
 class InputTableSteps : public ProjectTest {
  protected:
   void SetUp() override {
     ProjectTest::SetUp();
+    // Its simulation runs through 2019, inside the fleets' years 2018 to 2020.
     UseProject("Project");
-    SetSimulationYear(2019);
   }
 };
 
 TEST_F(InputTableSteps, GoodProjectLoadsEveryTableAndBindsTheLinks) {
   ASSERT_TRUE(RunSteps(InputSteps)) << loading_test::ProjectTest::Dump();
   ExpectLinesInOrder({
+      Info("LoadAndCheckSimulationSettings", "Attempting to read '{P}/BaseInputs/Simulation_settings.csv'..."),
+      Info("LoadAndCheckSimulationSettings", "Read simulation settings - OK!"),
       Info("LoadAndCheckVehicles", "Attempting to read '{P}/BaseInputs/Vehicles_sim_table.csv'..."),
       Info("LoadAndCheckVehicles", "Found 5 vehicle definition(s) in '{P}/BaseInputs/Vehicles_sim_table.csv'."),
       Info("LoadAndCheckFleets", "Attempting to read '{P}/BaseInputs/Fleets_sim_table.csv'..."),
@@ -93,7 +88,9 @@ TEST_F(InputTableSteps, GoodProjectLoadsEveryTableAndBindsTheLinks) {
 class ShapefileInputs : public InputTableSteps {
  protected:
   void WriteShapefiles(double shift) {
-    ASSERT_TRUE(RunSteps({LoadAndCheckSpeedFlowCurves, LoadAndCheckNodes, LoadAndCheckLinks})) << Dump();
+    ASSERT_TRUE(RunSteps({LoadAndCheckSimulationSettings, LoadAndCheckSpeedFlowCurves, LoadAndCheckNodes,
+                          LoadAndCheckLinks}))
+        << Dump();
     StrongPtr<NetworkLink> link(GlobalNetwork.Links.FindObject({2, 3}));
     ASSERT_TRUE(link);
     SPoint3DStruct start = link->GetPointList().GetPoint(0);
@@ -155,7 +152,6 @@ TEST_F(ShapefileInputs, EndPointsAreCheckedAgainstTheToleranceOfTwentyUnits) {
 // The bundled example's input tables pass every step.
 TEST_F(ProjectTest, BundledExampleLoads) {
   UseProjectFrom(ExampleProject());
-  SetSimulationYear(2021);
   ASSERT_TRUE(RunSteps(InputSteps)) << Dump();
   EXPECT_EQ(GlobalNetwork.Links.Objects.size(), 42U);
   EXPECT_EQ(GlobalNetwork.Fleets.Objects.size(), 3U);
@@ -233,6 +229,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {Info("LoadAndCheckFleets", "Found 1 fleet definition(s) in '{P}/BaseInputs/Fleets_sim_table.csv'!"),
                      "[ERROR!] : Fleet::CheckFleet() - Fleet 'Baseline' has undefined vehicle type 'Tram'!"},
                     "LoadAndCheckSpeedFlowCurves"},
+        FailureCase{"SettingsMissing", "Simulation_settings.csv", "-",
+                    {"[ERROR!] : Simulation::ReadFromCSV() - Failed to open '{P}/BaseInputs/Simulation_settings.csv' "
+                     "file!"},
+                    "LoadAndCheckVehicles"},
+        FailureCase{"SettingsBadLine", "Simulation_settings.csv", "Keyword,Value\nStart\n",
+                    {"[ERROR!] : Simulation::ReadFromCSV() - Line 2, Parsed 1 fields, but expected at least 2!"},
+                    "Read simulation settings"},
         FailureCase{"FleetYearsShort", "Fleets_sim_table.csv",
                     "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2018\n"
                     "1,Baseline,Baseline traffic,Car_Petrol,2018,2018,1\n",
