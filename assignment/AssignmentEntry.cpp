@@ -4,6 +4,16 @@
 #include "network/Network.h"
 #include "network/TrafficState.h"
 
+void AssignmentSteps::MoveMessages(ErrorManager& assignment, ErrorManager& entryLog) {
+  entryLog.AddMessages(assignment.Records.begin(), assignment.Records.end());
+  assignment.ClearMessages(AllLevels);
+}
+
+TrafficState* AssignmentSteps::GetNetworkFlows(const Network* network) {
+  if (network == nullptr) return nullptr;
+  return network->BaseStates.GetState(Network::FlowStateKey, Network::FlowStateKey).Lock().Get();
+}
+
 bool AssignmentEntry::IsValid() const {
   return HasValidDataTypes() && HasLocalKey() && !Filename.empty() &&
          StringNaturalCompare(Filename.c_str(), UndefinedString) != 0 && IsLocalFileName(Filename);

@@ -48,6 +48,13 @@ class AssignmentSteps {
   // The flow state whose column of the entry's fleet is the action's
   // output; null when there is none.
   [[nodiscard]] virtual const TrafficState* GetFinalFlows() const = 0;
+
+  // Moves the records that `assignment` kept into `entryLog` (which hands
+  // them to its handler when it has one) and removes them from `assignment`.
+  static void MoveMessages(ErrorManager& assignment, ErrorManager& entryLog);
+  // The network's base flow state (3000000, 3000000); null without a network
+  // or when it has none. The network's state manager keeps it alive.
+  [[nodiscard]] static TrafficState* GetNetworkFlows(const Network* network);
 };
 
 class AssignmentEntry : public BaseTrafficEntry {

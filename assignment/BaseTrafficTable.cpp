@@ -120,8 +120,7 @@ bool BaseTrafficTable::SetFleets(const std::vector<std::string>& names) {
 
   std::uint32_t index = 0;
   for (const std::string& name : worked) {
-    if (name.empty()) continue;  // takes no index, and fails the list below
-    if (!IsValidFleetName(name)) break;
+    if (!IsValidFleetName(name)) break;  // an empty name included: the list fails below
     if (m_fleets.try_emplace(name, index).second) ++index;
   }
   if (m_fleets.size() == worked.size()) return true;

@@ -3,7 +3,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "assignment/BaseTrafficEntryManagerAllocationFunction.h"
 #include "network/Network.h"
+#include "network/TrafficState.h"
 
 namespace assignment_test {
 
@@ -74,6 +76,39 @@ void LoadNetwork(Network& network) {
   network.SetBaseYear(2019);
   ASSERT_TRUE(network.InitialiseBaseTrafficStates(false));
   network.ClearMessages(AllLevels);
+}
+
+void ActionTest::SetUp() {
+  ScratchFolderTest::SetUp();
+  LoadNetwork(network);
+  std::filesystem::create_directories(In());
+  std::filesystem::create_directories(Out());
+}
+
+std::unique_ptr<BaseTrafficEntry> ActionTest::MakeEntry(const std::string& line) const {
+  const std::vector<std::string> fields = SplitString(line, ",");
+  std::unique_ptr<BaseTrafficEntry> entry = CreateEntryFromCode(fields.size() > 4 ? fields[4] : "");
+  EXPECT_TRUE(entry && entry->InitialiseFromCSV(line)) << line;
+  if (entry) entry->SetHandler(&CaptureMessages);
+  return entry;
+}
+
+TrafficState& ActionTest::Flows() {
+  return *network.BaseStates.GetState(Network::FlowStateKey, Network::FlowStateKey).Lock();
+}
+
+std::vector<double> ActionTest::FlowColumn(const std::string& fleet) {
+  TrafficState& flows = Flows();
+  const std::uint32_t column = flows.GetFleetIndex(fleet);
+  std::vector<double> values;
+  for (std::uint32_t row = 0; row < flows.GetLinkCount(); ++row) values.push_back(flows.Cell(row, column));
+  return values;
+}
+
+TrafficState ActionTest::ReadOutput(const std::string& name) const {
+  TrafficState state;
+  EXPECT_TRUE(state.ReadFromFile(JoinFolderAndName(Out(), name))) << name;
+  return state;
 }
 
 }  // namespace assignment_test

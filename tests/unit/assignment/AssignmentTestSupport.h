@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "assignment/BaseTrafficEntry.h"
 #include "core/ErrorManager.h"
+#include "network/Network.h"
 
-class Network;
+class TrafficState;
 
 namespace assignment_test {
 
@@ -47,5 +50,25 @@ class ScratchFolderTest : public ::testing::Test {
 // The fixture network (4 nodes, 4 links, fleets Cars, HGV and Vans with PCU
 // values 1.0, 2.5 and 1.5) with its base traffic states for 2019, all zero.
 void LoadNetwork(Network& network);
+
+// A scratch project with the fixture network loaded, an input folder "in"
+// and an output folder "out", for running actions.
+class ActionTest : public ScratchFolderTest {
+ protected:
+  void SetUp() override;
+
+  [[nodiscard]] std::string In() const { return PathOf("in"); }
+  [[nodiscard]] std::string Out() const { return PathOf("out"); }
+  // The entry of an "Entry" line (it must be valid), reporting to CaptureMessages.
+  std::unique_ptr<BaseTrafficEntry> MakeEntry(const std::string& line) const;
+  // The network's flow state.
+  TrafficState& Flows();
+  // The network's flow column of a fleet, link by link in key order.
+  std::vector<double> FlowColumn(const std::string& fleet);
+  // Reads a JSON output state of the output folder.
+  TrafficState ReadOutput(const std::string& name) const;
+
+  Network network;
+};
 
 }  // namespace assignment_test
