@@ -31,23 +31,24 @@ using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, 
 using Vertex = boost::graph_traits<Graph>::vertex_descriptor;
 using Edge = boost::graph_traits<Graph>::edge_descriptor;
 
-// Records the order in which the search settles the vertices and the link
-// of the edge that last improved each vertex (the tree edge once settled).
+// Records the order in which the search settles the vertices and the edge
+// that last improved each vertex (the tree edge once the vertex is settled).
 class TreeRecorder : public boost::default_dijkstra_visitor {
  public:
-  TreeRecorder(std::vector<std::uint32_t>* settled, std::vector<std::uint32_t>* treeLink)
-      : m_settled(settled), m_treeLink(treeLink) {}
+  TreeRecorder(std::vector<std::uint32_t>* settled, std::vector<NetworkBGL::TreeStep>* steps)
+      : m_settled(settled), m_steps(steps) {}
 
   void examine_vertex(Vertex vertex, const Graph& /*graph*/) {
     m_settled->push_back(static_cast<std::uint32_t>(vertex));
   }
   void edge_relaxed(Edge edge, const Graph& graph) {
-    (*m_treeLink)[boost::target(edge, graph)] = graph[edge].Link;
+    (*m_steps)[boost::target(edge, graph)] = {static_cast<std::uint32_t>(boost::source(edge, graph)),
+                                              graph[edge].Link};
   }
 
  private:
   std::vector<std::uint32_t>* m_settled;
-  std::vector<std::uint32_t>* m_treeLink;
+  std::vector<NetworkBGL::TreeStep>* m_steps;
 };
 
 }  // namespace
@@ -69,7 +70,7 @@ NetworkBGL::~NetworkBGL() = default;
 void NetworkBGL::Reset() {
   m_impl.reset();
   m_settled.clear();
-  m_treeLink.clear();
+  m_treeSteps.clear();
   m_sourceNode = NoSource;
   m_sourceVertex = NoIndex;
 }
@@ -111,7 +112,7 @@ bool NetworkBGL::Create(const Network& network, bool reversed) {
     if (boost::num_vertices(impl->graph) != nodeCount || boost::num_edges(impl->graph) != linkCount) {
       return false;
     }
-    m_treeLink.assign(nodeCount, NoIndex);
+    m_treeSteps.assign(nodeCount, TreeStep{NoIndex, NoIndex});
     m_settled.reserve(nodeCount);
   } catch (const std::exception&) {
     Reset();
@@ -173,7 +174,7 @@ bool NetworkBGL::CalculateShortestPaths(std::uint64_t sourceNodeID) {
         boost::predecessor_map(boost::make_iterator_property_map(m_impl->predecessors.begin(), index))
             .distance_map(boost::make_iterator_property_map(m_impl->distances.begin(), index))
             .weight_map(boost::get(&EdgeProperty::Weight, graph))
-            .visitor(TreeRecorder(&m_settled, &m_treeLink)));
+            .visitor(TreeRecorder(&m_settled, &m_treeSteps)));
   } catch (const std::exception&) {
     // A negative edge weight: the search refuses it. No tree.
     m_settled.clear();
@@ -196,7 +197,7 @@ double NetworkBGL::GetShortestPath(std::uint64_t targetNodeID, std::vector<LinkK
   const Graph& graph = m_impl->graph;
   std::uint32_t current = target;
   while (current != m_sourceVertex) {
-    const EdgeProperty& edge = graph[m_impl->edges[m_treeLink[current]]];
+    const EdgeProperty& edge = graph[m_impl->edges[m_treeSteps[current].Link]];
     links.emplace_back(edge.ANode, edge.BNode);
     current = static_cast<std::uint32_t>(m_impl->predecessors[current]);
   }
@@ -255,5 +256,5 @@ std::uint32_t NetworkBGL::GetPredecessor(std::uint32_t vertex) const {
 
 std::uint32_t NetworkBGL::GetTreeLink(std::uint32_t vertex) const {
   if (!IsReached(vertex) || vertex == m_sourceVertex) return NoIndex;
-  return m_treeLink[vertex];
+  return m_treeSteps[vertex].Link;
 }

@@ -21,6 +21,13 @@ class TrafficState;
 
 class NetworkBGL {
  public:
+  // The tree edge that ends at a vertex: the vertex it comes from and the
+  // position of its link.
+  struct TreeStep {
+    std::uint32_t Parent;
+    std::uint32_t Link;
+  };
+
   // (A-node ID, B-node ID): the key of a network link.
   using LinkKey = std::pair<std::uint64_t, std::uint64_t>;
 
@@ -87,6 +94,9 @@ class NetworkBGL {
   // reversed graph: the link that leaves the vertex's node towards the root).
   // NoIndex for the source and for unreached vertices.
   [[nodiscard]] std::uint32_t GetTreeLink(std::uint32_t vertex) const;
+  // The tree step of every vertex, unchecked: meaningful only for the
+  // vertices of GetSettledOrder after the first (the hot loops walk it).
+  [[nodiscard]] const std::vector<TreeStep>& GetTreeSteps() const { return m_treeSteps; }
 
  private:
   struct Impl;
@@ -96,7 +106,7 @@ class NetworkBGL {
   std::uint64_t m_sourceNode = NoSource;
   std::uint32_t m_sourceVertex = NoIndex;
   std::unique_ptr<Impl> m_impl;
-  // Settled order and tree links of the last search, by vertex.
+  // Settled order and tree steps of the last search, by vertex.
   std::vector<std::uint32_t> m_settled;
-  std::vector<std::uint32_t> m_treeLink;
+  std::vector<TreeStep> m_treeSteps;
 };

@@ -447,7 +447,7 @@ bool TrafficBasicAssignment::AssignIncrement(bool firstIncrement, double multipl
         break;
       }
     }
-  } else {
+  } else if (updateEachPair) {
     const bool fromDestination = m_assignMode == ModeDestinationsByTotal ||
                                  m_assignMode == ModeDestinationsInZoneOrder;
     const auto n = static_cast<std::uint32_t>(m_zones.size());
@@ -461,9 +461,66 @@ bool TrafficBasicAssignment::AssignIncrement(bool firstIncrement, double multipl
                         updateBefore(inner == 0), flows);
       }
     }
+  } else {
+    // Costs change at most at the start of a row: the row's pairs share one tree.
+    for (const std::uint32_t outer : m_outerOrder) {
+      if (!AssignRow(outer, multiplier, updateBefore(true), flows)) break;
+    }
   }
   FlushTreeDemand(flows);
   return !m_failed;
+}
+
+bool TrafficBasicAssignment::AssignRow(std::uint32_t outer, double multiplier, bool updateCosts,
+                                       TrafficState& flows) {
+  const bool fromDestination = m_assignMode == ModeDestinationsByTotal ||
+                               m_assignMode == ModeDestinationsInZoneOrder;
+  const std::size_t n = m_zones.size();
+  const ZoneSlot& root = m_zones[outer];
+  const auto pairIDs = [&](const ZoneSlot& other) {
+    return fromDestination ? std::make_pair(other.ID, root.ID) : std::make_pair(root.ID, other.ID);
+  };
+  if (updateCosts && m_costsStale) {
+    FlushTreeDemand(flows);
+    const auto [origin, destination] = pairIDs(m_zones.front());
+    if (!UpdateCosts(origin, destination)) return false;
+    m_costsStale = false;
+    m_treeCurrent = false;
+  }
+  if (!m_cellsUsable) return true;
+
+  const double* cells = m_matrix->Cells.data();
+  const std::size_t rootIndex = root.Index;
+  bool treeReady = false;
+  for (std::size_t inner = 0; inner < n; ++inner) {
+    if (inner == outer) continue;
+    const ZoneSlot& other = m_zones[inner];
+    const std::size_t cell = fromDestination ? static_cast<std::size_t>(other.Index) * n + rootIndex
+                                             : rootIndex * n + other.Index;
+    const double value = cells[cell] * multiplier;
+    if (!(value > 0.0)) continue;
+    if (!treeReady) {
+      if (!m_treeCurrent || m_treeRoot != outer) {
+        FlushTreeDemand(flows);
+        m_graph->CalculateShortestPaths(root.ID);
+        m_treeRoot = outer;
+        m_treeCurrent = true;
+      }
+      treeReady = true;
+    }
+    if (other.Vertex == NetworkBGL::NoIndex || !m_graph->IsReached(other.Vertex)) {
+      FlushTreeDemand(flows);
+      const auto [origin, destination] = pairIDs(other);
+      Report(FormatString("Failed to obtain shortest path! [Iteration '%llu_%llu']", Wide(origin),
+                          Wide(destination)),
+             LevelError, "Assign", true);
+      return false;
+    }
+    m_vertexDemand[other.Vertex] += value;
+    m_demandPending = true;
+    m_costsStale = true;
+  }
+  return true;
 }
 
 bool TrafficBasicAssignment::AssignPair(std::uint32_t origin, std::uint32_t destination,
@@ -533,25 +590,27 @@ void TrafficBasicAssignment::FlushTreeDemand(TrafficState& flows) {
   // backwards hands each vertex's gathered demand to its parent after it
   // has been added to the vertex's tree link.
   const std::vector<std::uint32_t>& settled = m_graph->GetSettledOrder();
+  const std::vector<NetworkBGL::TreeStep>& steps = m_graph->GetTreeSteps();
   double* cells = flows.Data.data();
+  double* demands = m_vertexDemand.data();
   for (std::size_t k = settled.size(); k-- > 1;) {
     const std::uint32_t vertex = settled[k];
-    const double demand = m_vertexDemand[vertex];
+    const double demand = demands[vertex];
     if (demand == 0.0) continue;
-    m_vertexDemand[vertex] = 0.0;
-    const std::uint32_t link = m_graph->GetTreeLink(vertex);
-    cells[static_cast<std::size_t>(link) * m_flowStride + m_flowColumn] += demand;
-    m_vertexDemand[m_graph->GetPredecessor(vertex)] += demand;
+    demands[vertex] = 0.0;
+    const NetworkBGL::TreeStep step = steps[vertex];
+    cells[static_cast<std::size_t>(step.Link) * m_flowStride + m_flowColumn] += demand;
+    demands[step.Parent] += demand;
   }
   if (!settled.empty()) m_vertexDemand[settled.front()] = 0.0;
 }
 
 void TrafficBasicAssignment::LoadPath(std::uint32_t target, double value, TrafficState& flows) {
   double* cells = flows.Data.data();
+  const std::vector<NetworkBGL::TreeStep>& steps = m_graph->GetTreeSteps();
   const std::uint32_t root = m_graph->GetSourceVertex();
-  for (std::uint32_t vertex = target; vertex != root; vertex = m_graph->GetPredecessor(vertex)) {
-    const std::uint32_t link = m_graph->GetTreeLink(vertex);
-    cells[static_cast<std::size_t>(link) * m_flowStride + m_flowColumn] += value;
+  for (std::uint32_t vertex = target; vertex != root; vertex = steps[vertex].Parent) {
+    cells[static_cast<std::size_t>(steps[vertex].Link) * m_flowStride + m_flowColumn] += value;
   }
 }
 

@@ -110,6 +110,9 @@ class TrafficBasicAssignment : public ErrorManager {
   void BuildVisitingOrder();
   // Loads one increment; false on failure.
   bool AssignIncrement(bool firstIncrement, double multiplier, TrafficState& flows);
+  // Loads the row of one outer zone (a rank) on one tree: the fast path of
+  // every update mode but 1. False on failure.
+  bool AssignRow(std::uint32_t outer, double multiplier, bool updateCosts, TrafficState& flows);
   // Loads one pair (origin and destination as zone ranks): grows the tree it
   // needs and adds its demand; false on failure.
   bool AssignPair(std::uint32_t origin, std::uint32_t destination, double value, bool updateCosts,

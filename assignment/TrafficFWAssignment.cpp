@@ -8,6 +8,8 @@
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
 #include "network/Network.h"
+#include "network/NetworkLink.h"
+#include "network/SpeedFlowCurve.h"
 
 namespace {
 
@@ -132,8 +134,20 @@ bool TrafficFWAssignment::InitialiseBaseTrafficStates() {
 }
 
 bool TrafficFWAssignment::Initialise() {
-  // The graph came with the constructor: nothing further to prepare.
+  // The graph came with the constructor; the step search needs the curves.
+  if (!Failed) BindLinkCurves();
   return !Failed;
+}
+
+void TrafficFWAssignment::BindLinkCurves() {
+  m_linkCurves.clear();
+  m_linkLengths.clear();
+  m_linkCurves.reserve(NetworkPtr->Links.Objects.size());
+  m_linkLengths.reserve(NetworkPtr->Links.Objects.size());
+  for (const auto& entry : NetworkPtr->Links.Objects) {
+    m_linkCurves.emplace_back(entry.second->CostCurvePtr);
+    m_linkLengths.push_back(entry.second->GetLength());
+  }
 }
 
 // ---- The run -----------------------------------------------------------------------------
@@ -261,20 +275,26 @@ bool TrafficFWAssignment::ObjectiveSlope(double lambda, std::uint64_t trialKey, 
   std::vector<double>* trial = Values(trialKey);
   const std::vector<double>* init = Values(InitFlowsKey);
   const std::vector<double>* direction = Values(AuxFlowsKey);
-  if (trial == nullptr || init == nullptr || direction == nullptr ||
-      init->size() != trial->size() || direction->size() != trial->size()) {
+  const std::vector<double>* preload = Values(PreloadFlowsKey);
+  std::vector<double>* costs = Values(AuxCostsKey);
+  const std::size_t links = m_linkCurves.size();
+  if (trial == nullptr || init == nullptr || direction == nullptr || preload == nullptr ||
+      costs == nullptr || trial->size() != links || init->size() != links ||
+      direction->size() != links || preload->size() != links || costs->size() != links) {
     Report("Failed to set trial flows in lambda search!", LevelError, "CalculateLambda", true);
     return false;
   }
-  for (std::size_t i = 0; i < trial->size(); ++i) (*trial)[i] = (*init)[i] + lambda * (*direction)[i];
-  if (!NetworkPtr->CalculateSpeedsOrCosts(States, false, Key(trialKey), Key(AuxCostsKey),
-                                          Key(PreloadFlowsKey))) {
-    Report("Failed to calculate trial costs in lambda search!", LevelError, "CalculateLambda", true);
-    return false;
+  // The costs of the trial flows with the pre-load, as the network computes
+  // them: the PCU flow of each link through its curve.
+  for (std::size_t l = 0; l < links; ++l) {
+    const double flow = (*init)[l] + lambda * (*direction)[l];
+    (*trial)[l] = flow;
+    const SpeedFlowCurve* curve = m_linkCurves[l].Get();
+    if (curve == nullptr) continue;
+    const double cost = curve->GetCost(flow * m_fleetPCU + (*preload)[l], m_linkLengths[l]);
+    (*costs)[l] = cost;
+    slope += cost * (*direction)[l];
   }
-  const std::vector<double>* costs = Values(AuxCostsKey);
-  if (costs == nullptr || costs->size() != trial->size()) return false;
-  for (std::size_t i = 0; i < trial->size(); ++i) slope += (*costs)[i] * (*direction)[i];
   slope *= m_fleetPCU;
   return true;
 }

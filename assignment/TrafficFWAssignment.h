@@ -20,6 +20,7 @@
 #include "network/TrafficStateManager.h"
 
 class Network;
+class SpeedFlowCurve;
 class TrafficBasicAssignment;
 
 class TrafficFWAssignment : public ErrorManager {
@@ -95,8 +96,11 @@ class TrafficFWAssignment : public ErrorManager {
   bool RunAllOrNothing(const WeakPtr<TrafficState>& costs, std::uint64_t target);
   // The derivative of the Beckmann objective at `lambda` along the
   // direction: the sum over links of cost(x + lambda d) times the link's PCU
-  // change. `trialKey` is the state that holds the trial flows.
+  // change. `trialKey` is the state that receives the trial flows; their
+  // costs go into "Aux_Costs".
   bool ObjectiveSlope(double lambda, std::uint64_t trialKey, double& slope);
+  // Each link's curve and length in link order, for the step search.
+  void BindLinkCurves();
   // The data of a working state (one column, one value per link).
   std::vector<double>* Values(std::uint64_t key);
 
@@ -108,4 +112,9 @@ class TrafficFWAssignment : public ErrorManager {
 
   std::string m_fleet;
   double m_fleetPCU = 0.0;
+  // The step search evaluates link costs a dozen times per iteration: it
+  // reads each link's curve (none: the link keeps cost 0) and length from
+  // flat lists built once, in the row order of the states.
+  std::vector<StrongPtr<SpeedFlowCurve>> m_linkCurves;
+  std::vector<double> m_linkLengths;
 };
