@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "AssignmentTestSupport.h"
+#include "RoutingTestSupport.h"
 #include "assignment/NetworkBGL.h"
 
 namespace {
 
-using assignment_test::LinkKey;
+using routing_test::LinkKey;
 
 void AddNode(Network& network, std::uint64_t id) {
   auto node = std::make_unique<NetworkNode>();

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "AssignmentTestSupport.h"
+#include "RoutingTestSupport.h"
 #include "assignment/NetworkBGL.h"
 #include "assignment/TrafficFWAssignment.h"
 
 namespace {
 
-using namespace assignment_test;
+using namespace routing_test;
 
 struct TntpLink {
   std::uint64_t from = 0;

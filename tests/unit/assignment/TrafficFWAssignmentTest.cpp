@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "AssignmentTestSupport.h"
+#include "RoutingTestSupport.h"
 #include "assignment/TrafficFWAssignment.h"
 
 namespace {
 
-using namespace assignment_test;
+using namespace routing_test;
 
 using FW = TrafficFWAssignment;
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "AssignmentTestSupport.h"
+#include "RoutingTestSupport.h"
 #include "assignment/TrafficIncrementalAssignment.h"
 
 namespace {
 
-using namespace assignment_test;
+using namespace routing_test;
 
 using INC = TrafficIncrementalAssignment;
 

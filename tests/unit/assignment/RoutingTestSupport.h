@@ -23,7 +23,7 @@
 #include "network/SpeedFlowCurve.h"
 #include "network/TrafficState.h"
 
-namespace assignment_test {
+namespace routing_test {
 
 using LinkKey = std::pair<std::uint64_t, std::uint64_t>;
 using StateKey = Network::StateKey;
@@ -121,4 +121,4 @@ inline void ExpectFlowConservation(const std::map<LinkKey, double>& flows, const
   }
 }
 
-}  // namespace assignment_test
+}  // namespace routing_test
