@@ -4,4 +4,5 @@
 Simulation GlobalSimulation;
 Network GlobalNetwork;
 Region GlobalRegion;
+BaseTrafficTable GlobalBaseTrafficTable;
 SimulationEventManager GlobalSimulationEventManager;

@@ -6,6 +6,7 @@
 // they are constructed in the order of their dependencies; a program that
 // uses none of them (DirSeed) does not link them in.
 
+#include "assignment/BaseTrafficTable.h"
 #include "network/Network.h"
 #include "region/Region.h"
 #include "region/Simulation.h"
@@ -20,6 +21,9 @@ extern Simulation GlobalSimulation;
 
 // The region with its sites, processes, phases and partial traffic states.
 extern Region GlobalRegion;
+
+// The weekly base traffic table.
+extern BaseTrafficTable GlobalBaseTrafficTable;
 
 // The timetable that EventPlan writes and EmitCalc reads.
 extern SimulationEventManager GlobalSimulationEventManager;

@@ -49,7 +49,8 @@ bool BaseTrafficProcessor::DoProcessing() {
     }
   }
   if (!m_failed) {
-    const std::vector<std::string> fleets = m_table->GetFleetNames();
+    std::vector<std::string> fleets;
+    for (const auto& entry : m_table->GetFleetMap()) fleets.push_back(entry.first);
     const LentMessageHandler lent(m_network->Fleets, GetHandler());
     if (!m_network->Fleets.IsCompatibleWith(fleets, true)) {
       Report("Fleets defined in the fleet manager don't match those defined in the weekly traffic table!", LevelFatal,
@@ -58,7 +59,7 @@ bool BaseTrafficProcessor::DoProcessing() {
     }
   }
   if (!m_failed) {
-    const TimeWindow& window = m_table->GetTimeWindow();
+    const TimeWindow& window = m_table->Window;
     m_network->SetBaseYear(static_cast<std::uint32_t>(window.GetDateTimeParts(window.Start).Year));
     const LentMessageHandler lent(*m_network, GetHandler());
     if (!m_network->InitialiseBaseTrafficStates(false)) {

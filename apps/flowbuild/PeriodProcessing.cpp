@@ -12,10 +12,9 @@ bool RunActions(PeriodTrafficEntry& period, Network* network, const std::string&
                 const std::string& outFolder, bool withGraphs, const WeakPtr<NetworkBGL>& forwardGraph,
                 const WeakPtr<NetworkBGL>& reversedGraph) {
   if (network == nullptr) return false;
-  std::vector<ProcessingOrderRecord> order;
-  if (SetProcessingOrder(period, network, order) == 0) return false;
+  if (SetProcessingOrder(period, network) == 0) return false;
   bool result = true;
-  for (const ProcessingOrderRecord& record : order) {
+  for (const ProcessingOrderRecord& record : period.ProcessingOrder) {
     const StrongPtr<BaseTrafficEntry> action = period.FindObject(record.Key).Lock();
     if (!action) continue;
     WeakPtr<NetworkBGL> graph;
@@ -31,9 +30,9 @@ bool RunActions(PeriodTrafficEntry& period, Network* network, const std::string&
 
 }  // namespace
 
-std::uint32_t SetProcessingOrder(PeriodTrafficEntry& period, Network* network,
-                                 std::vector<ProcessingOrderRecord>& order) {
+std::uint32_t SetProcessingOrder(PeriodTrafficEntry& period, Network* network) {
   static constexpr char Method[] = "SetProcessingOrder";
+  std::vector<ProcessingOrderRecord>& order = period.ProcessingOrder;
   order.clear();
   if (network == nullptr) {
     period.AddMessage("Network pointer is NULL!", LevelFatal, PeriodClass, Method);
@@ -54,7 +53,7 @@ std::uint32_t SetProcessingOrder(PeriodTrafficEntry& period, Network* network,
   for (const auto& [key, action] : period.Objects) {
     const std::uint32_t column = flows->GetFleetIndex(key);
     const double pcu = column < flows->PCU_Values.size() ? flows->PCU_Values[column] : 0.0;
-    order.push_back(ProcessingOrderRecord{action->ProcessingRank, pcu, key});
+    order.push_back(ProcessingOrderRecord{static_cast<std::int32_t>(action->ActionType), pcu, key});
   }
   if (order.empty()) {
     period.AddMessage("Processing order container is empty!", LevelFatal, PeriodClass, Method);
@@ -63,7 +62,7 @@ std::uint32_t SetProcessingOrder(PeriodTrafficEntry& period, Network* network,
   // Stable: actions equal in rank and PCU value keep the fleets' natural order,
   // so that identical inputs always run in the same order.
   std::stable_sort(order.begin(), order.end(), [](const ProcessingOrderRecord& a, const ProcessingOrderRecord& b) {
-    return a.Rank < b.Rank || (a.Rank == b.Rank && a.PCUValue > b.PCUValue);
+    return a.ActionType < b.ActionType || (a.ActionType == b.ActionType && a.PCUValue > b.PCUValue);
   });
   return static_cast<std::uint32_t>(order.size());
 }

@@ -10,22 +10,17 @@
 #include <vector>
 
 #include "assignment/BaseTrafficTable.h"
+#include "assignment/PeriodTrafficEntry.h"
 #include "assignment/NetworkBGL.h"
 #include "core/Pointers.h"
 #include "network/Network.h"
 
-// One action of a period in its processing order.
-struct ProcessingOrderRecord {
-  std::int32_t Rank = 0;   // the action's ProcessingRank
-  double PCUValue = 0.0;   // its fleet's PCU value in the network's base flow state; 0.0 when absent
-  std::string Key;         // the action's key: its fleet name
-};
-
-// Builds the period's processing order from its actions and the network's
-// base flow state, sorted by rank and then by falling PCU value; actions
-// equal in both keep the fleets' natural order. Answers the number of records.
-std::uint32_t SetProcessingOrder(PeriodTrafficEntry& period, Network* network,
-                                 std::vector<ProcessingOrderRecord>& order);
+// Builds the period's ProcessingOrder from its actions and the network's base
+// flow state: by the action's kind (its ActionType, which is its processing
+// rank), then by falling PCU value of its fleet (0.0 for a fleet the state
+// does not list); actions equal in both keep the fleets' natural order.
+// Answers the number of records.
+std::uint32_t SetProcessingOrder(PeriodTrafficEntry& period, Network* network);
 
 // Runs every action of a model period in processing order with its graph
 // (none, the forward or the reversed graph); stops at the first that fails.

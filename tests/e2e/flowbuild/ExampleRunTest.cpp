@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "network/Network.h"
 #include "tests/e2e/flowbuild/FlowBuildSupport.h"
 #include "tests/e2e/flowbuild/TownNetwork.h"
 
@@ -178,6 +179,36 @@ TEST_F(TownRun, SecondRunWritesTheSameFiles) {
   ASSERT_EQ(again.OutputNames(), Project().OutputNames());
   for (const std::string& name : Project().OutputNames()) {
     EXPECT_EQ(flowbuild_test::ReadText(again.Outputs() / name), flowbuild_test::ReadText(Project().Outputs() / name))
+        << name;
+  }
+}
+
+// With -useshps the nodes and links come from shapefiles written from the
+// example's tables; the base week is the same as from the CSV tables.
+TEST_F(TownRun, ShapefileInputsGiveTheSameBaseWeek) {
+  const ProjectCopy shapes(flowbuild_test::ExampleProject());
+  {
+    Network network;
+    ASSERT_TRUE(network.Nodes.ReadFromCSV((shapes.Inputs() / "Nodes.csv").string()));
+    ASSERT_TRUE(network.Links.ReadFromCSV((shapes.Inputs() / "Links.csv").string()));
+    ASSERT_TRUE(network.BindLinksToNodes(false));
+    ASSERT_TRUE(network.BindLinksToNodes(0.0));
+    const std::string folder = shapes.Inputs().string() + "/";
+    ASSERT_TRUE(network.Nodes.WriteToShapeFile(folder, true));
+    ASSERT_TRUE(network.Links.WriteToShapeFile(folder, true, false, 1.0));
+  }
+  fs::remove(shapes.Inputs() / "Nodes.csv");
+  fs::remove(shapes.Inputs() / "Links.csv");
+  const rtc_test::ProgramRun run = shapes.Run({"-useshps"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Output;
+  const std::string project = shapes.Path().string();
+  EXPECT_TRUE(run.HasLine(Line("INFO", "LoadAndCheckNodes", "Attempting to read '" + project + "/BaseInputs/Nodes'...")));
+  EXPECT_TRUE(run.HasLine(
+      Line("INFO", "LoadAndCheckNodes", "Found 16 network node definition(s) in '" + project + "/BaseInputs/Nodes.shp'.")));
+  EXPECT_TRUE(run.HasLine(
+      Line("INFO", "LoadAndCheckLinks", "Found 42 network link definition(s) in '" + project + "/BaseInputs/Links.shp'.")));
+  for (const char* name : {"0_7_Baseline.json", "0_12_HGV.json", "0_17_Site_HGV.json", "1_20_Baseline.json"}) {
+    EXPECT_EQ(flowbuild_test::ReadText(shapes.Outputs() / name), flowbuild_test::ReadText(Project().Outputs() / name))
         << name;
   }
 }

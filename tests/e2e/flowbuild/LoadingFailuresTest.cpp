@@ -65,7 +65,9 @@ TEST_P(FlowBuildLoadingFailure, EndsWithStatusOneAndWritesNothing) {
     ASSERT_LT(at, lines.size()) << "missing: " << expected << "\n" << run.Output;
     from = at + 1;
   }
-  if (!c.NotStarted.empty()) EXPECT_TRUE(run.LinesWith("FlowBuild::" + c.NotStarted + "()").empty()) << run.Output;
+  if (!c.NotStarted.empty()) {
+    EXPECT_TRUE(run.LinesWith("FlowBuild::" + c.NotStarted + "()").empty()) << run.Output;
+  }
   EXPECT_TRUE(run.LinesWith("PROCESSING COMPLETE").empty());
   EXPECT_TRUE(project.OutputNames().empty()) << "BaseWeek holds " << project.OutputNames().size() << " files";
 }
