@@ -63,4 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {Line("INFO", "main", "'-useshps' set - reading links and nodes from shapefiles.")}, {}}),
     [](const ::testing::TestParamInfo<CommandCase>& param) { return std::string(param.param.Name); });
 
+// With -uselogs the run's lines go to log.txt in the project folder as well,
+// after its head of command-line reports.
+TEST(FlowBuildLog, UseLogsWritesTheProjectLog) {
+  const ProjectCopy project;
+  const rtc_test::ProgramRun run = project.Run({"-uselogs"});
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  const std::string log = flowbuild_test::ReadText(project.Path() / "log.txt");
+  EXPECT_NE(log.find("] [CMD_ARGS] : '-path' set - '" + project.Path().string() + "'."), std::string::npos) << log;
+  EXPECT_NE(log.find("] [CMD_ARGS] : '-uselogs' set - echoing output to 'log.txt'."), std::string::npos) << log;
+  EXPECT_NE(log.find("[ERROR!] : Simulation::ReadFromCSV() - Failed to open '" + project.Path().string() +
+                     "/BaseInputs/Simulation_settings.csv' file!"),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace
