@@ -100,14 +100,14 @@ int NaturalCompare(const Text& a, const Text& b) {
 
 }  // namespace
 
-std::string FormatString(const char* format, ...) {
+std::string FormatStringV(const char* format, std::va_list arguments) {
   if (format == nullptr) return {};
   std::string buffer(2 * std::char_traits<char>::length(format) + 50, '\0');
   // A malformed format keeps failing however large the buffer; give up there.
   constexpr std::size_t giveUpSize = std::size_t{1} << 26;
   for (;;) {
     std::va_list args;
-    va_start(args, format);
+    va_copy(args, arguments);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     const int needed = std::vsnprintf(buffer.data(), buffer.size(), format, args);
@@ -125,6 +125,21 @@ std::string FormatString(const char* format, ...) {
     }
     buffer.resize(length + 1);
   }
+}
+
+std::string FormatString(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::string text = FormatStringV(format, arguments);
+  va_end(arguments);
+  return text;
+}
+
+std::string SubstituteValue(const std::string& format, const std::string& value) {
+  std::string text = format;
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
 }
 
 std::string DoubleToString(double value, int precision, bool scientific) {

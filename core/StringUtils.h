@@ -2,6 +2,7 @@
 
 // Text helpers and natural-order comparison.
 
+#include <cstdarg>
 #include <cstdint>
 #include <locale>
 #include <string>
@@ -10,6 +11,12 @@
 
 // printf into a text of any length. Every message of the system is built with it.
 [[gnu::format(printf, 1, 2)]] std::string FormatString(const char* format, ...);
+// The same for the arguments of a variadic function of its own.
+[[gnu::format(printf, 1, 0)]] std::string FormatStringV(const char* format, std::va_list arguments);
+
+// Replaces the first "%s" of a format with a text (no printf, so a value
+// with "%" in it stays as it is).
+[[nodiscard]] std::string SubstituteValue(const std::string& format, const std::string& value);
 
 // The text form of a double in the JSON and table writers: "NA" for the
 // not-set marker 99999999.99 (and its negative), else "%.<precision>f", or
