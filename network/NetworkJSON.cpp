@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "core/AtomicFileWriter.h"
 #include "core/ModelObjectReaderHandler.h"
 #include "core/StringUtils.h"
 #include "network/Network.h"
@@ -47,12 +48,7 @@ bool Network::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*brac
 bool Network::WriteToFile(const std::string& path) {
   bool written = false;
   if (!path.empty()) {
-    std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (stream.good()) {
-      written = WriteToJSON(stream, 1, true);
-      stream.flush();
-      written = written && stream.good();
-    }
+    written = WriteFileAtomically(path, [this](std::ostream& stream) { return WriteToJSON(stream, 1, true); });
   }
   if (!written) {
     AddMessage(FormatString("Failed to write '%s'!", path.c_str()), LevelError, ClassName,

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "core/AtomicFileWriter.h"
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
 #include "network/NetworkNumbers.h"
@@ -386,8 +387,9 @@ bool ODMatrix::ReadFromBinaryFile(const std::string& path) {
 
 bool ODMatrix::WriteToBinaryFile(const std::string& path) const {
   if (Cells.size() > MaxCellCount) return false;
-  std::ofstream stream(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!stream) return false;
+  AtomicFileWriter file(path);
+  if (!file.IsOpen()) return false;
+  std::ostream& stream = file.Stream();
   const std::uint32_t count = FromLittleEndian(static_cast<std::uint32_t>(Cells.size()));
   stream.write(reinterpret_cast<const char*>(&count), sizeof(count));
   if constexpr (std::endian::native == std::endian::big) {
@@ -399,8 +401,7 @@ bool ODMatrix::WriteToBinaryFile(const std::string& path) const {
     stream.write(reinterpret_cast<const char*>(Cells.data()),
                  static_cast<std::streamsize>(Cells.size() * sizeof(double)));
   }
-  stream.flush();
-  return stream.good();
+  return file.Commit();
 }
 
 // ---- CSV form ------------------------------------------------------------------------------

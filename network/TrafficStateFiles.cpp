@@ -14,6 +14,7 @@
 
 #include <rapidjson/reader.h>
 
+#include "core/AtomicFileWriter.h"
 #include "core/FileParser.h"
 #include "network/TrafficRecordText.h"
 #include "network/TrafficState.h"
@@ -164,11 +165,7 @@ bool TrafficState::WriteToJSON(std::ostream& stream, std::uint32_t level) const 
 }
 
 bool TrafficState::WriteToFile(const std::string& path) const {
-  std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!stream.good()) return false;
-  if (!WriteToJSON(stream, 1)) return false;
-  stream.flush();
-  return stream.good();
+  return WriteFileAtomically(path, [this](std::ostream& stream) { return WriteToJSON(stream, 1); });
 }
 
 bool TrafficState::ReadFromJSON(const std::string& text) {
@@ -255,8 +252,9 @@ bool TrafficState::SetPCUValuesFromText(std::string_view text, std::uint32_t exp
 
 bool TrafficState::WriteToBinaryFile(const std::string& path) const {
   if (Data.size() > std::numeric_limits<std::uint32_t>::max()) return false;
-  std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!stream.good() || !stream.is_open()) return false;
+  AtomicFileWriter file(path);
+  std::ostream& stream = file.Stream();
+  if (!file.IsOpen()) return false;
   std::uint32_t count = static_cast<std::uint32_t>(Data.size());
   SwapBytesIfBigEndian(&count, 1, sizeof(count));
   stream.write(reinterpret_cast<const char*>(&count), sizeof(count));
@@ -269,8 +267,7 @@ bool TrafficState::WriteToBinaryFile(const std::string& path) const {
     stream.write(reinterpret_cast<const char*>(swapped.data()),
                  static_cast<std::streamsize>(swapped.size() * sizeof(double)));
   }
-  stream.flush();
-  return stream.good();
+  return file.Commit();
 }
 
 bool TrafficState::ReadFromBinaryFile(const std::string& path) {
