@@ -75,3 +75,19 @@ class CSVTableFrame {
   MessageLevel m_clearingLevel;
   const char* m_method;
 };
+
+// The table read of a manager: its messages and objects cleared (ObjectCount 0), the file opened
+// and its header line read, then each further line parsed and handed to readLine(parser,
+// lineNumber) (the header is line 1) until readLine answers false. After a failure the manager
+// is emptied again and the clearing reported.
+template <class Manager, class ReadLine>
+bool ReadManagerTable(Manager& manager, const std::string& className, const std::string& path,
+                      ReadLine&& readLine) {
+  manager.ClearMessages(AllLevels);
+  manager.Clear();
+  manager.ObjectCount = 0;
+  const CSVTableFrame frame(manager, className, [&manager] { manager.Clear(); });
+  FileParser parser;
+  if (!frame.OpenWithHeader(parser, path, false)) return false;
+  return frame.ForEachLine(parser, std::forward<ReadLine>(readLine));
+}

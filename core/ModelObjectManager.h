@@ -169,7 +169,7 @@ class ManagerBaseReaderHandler
   }
   virtual bool String(const char* text, SizeType length, bool copy) {
     if (Depth == 1 && TypePending) {
-      TypeName = json_detail::TextUpToNul(text, length);
+      TypeName = TextUpToNul(text, length);
       TypePending = false;
     }
     if (Depth >= 1) ObjectWriter->String(text, length, copy);

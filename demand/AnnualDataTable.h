@@ -159,7 +159,7 @@ class AnnualDataTableJSONHandler : public ModelObjectReaderHandler<T> {
       return true;
     }
     if (this->MemberIs("Name")) {
-      table->SetName(json_detail::TextUpToNul(text, length));
+      table->SetName(TextUpToNul(text, length));
       return true;
     }
     if (this->MemberIs("DataString")) {

@@ -7,7 +7,7 @@
 #include "core/StringUtils.h"
 #include "network/Network.h"
 #include "network/NetworkJSONHandler.h"
-#include "network/TrafficRecordText.h"
+#include "core/JSONText.h"
 
 namespace {
 constexpr char ClassName[] = "Network";
@@ -26,7 +26,7 @@ bool Network::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*brac
   if (level == 0) level = 1;
   std::string head(2 * static_cast<std::size_t>(level) - 2, ' ');
   head += "{\n  \"Type\": \"Network\",\n  \"Name\": ";
-  traffic_text::AppendJSONString(head, Name);
+  AppendJSONString(head, Name);
   head += ",\n  \"Base_Year\": ";
   head += std::to_string(Base_Year);
   head += ",\n";

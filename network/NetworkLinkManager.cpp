@@ -6,7 +6,7 @@
 #include "core/AtomicFileWriter.h"
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
-#include "network/NetworkTableRead.h"
+#include "core/CSVTableFrame.h"
 #include "network/ShapeFileHandles.h"
 #include "network/ShapeFileRead.h"
 
@@ -57,13 +57,13 @@ std::uint32_t NetworkLinkManager::GetLinkKeyStrings(std::vector<std::string>& ke
 }
 
 bool NetworkLinkManager::ReadFromCSV(const std::string& path) {
-  return network_table::ReadManagerTable(
+  return ReadManagerTable(
       *this, ClassName, path, [this](const FileParser& parser, std::uint32_t lineNumber) {
         auto link = std::make_unique<NetworkLink>();
         link->InitialiseFromCSV(parser);
         if (!link->IsValid()) {
           AddMessage(FormatString("Line %u, Failed to add link!", lineNumber), LevelError,
-                     ClassName, network_table::ReadMethod);
+                     ClassName, CSVTableFrame::ReadMethod);
           return false;
         }
         // A duplicate key, or A equal to B, ends the read; the link is freed.

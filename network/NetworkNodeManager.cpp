@@ -6,7 +6,7 @@
 #include "core/AtomicFileWriter.h"
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
-#include "network/NetworkTableRead.h"
+#include "core/CSVTableFrame.h"
 #include "network/ShapeFileHandles.h"
 #include "network/ShapeFileRead.h"
 
@@ -78,13 +78,13 @@ void NetworkNodeManager::Reindex() {
 }
 
 bool NetworkNodeManager::ReadFromCSV(const std::string& path) {
-  return network_table::ReadManagerTable(
+  return ReadManagerTable(
       *this, ClassName, path, [this](const FileParser& parser, std::uint32_t lineNumber) {
         auto node = std::make_unique<NetworkNode>();
         node->InitialiseFromCSV(parser);
         if (!node->IsValid()) {
           AddMessage(FormatString("Line %u, Failed to add node!", lineNumber), LevelError,
-                     ClassName, network_table::ReadMethod);
+                     ClassName, CSVTableFrame::ReadMethod);
           return false;
         }
         // A duplicate ID ends the read; AddObject has already destroyed the node.
