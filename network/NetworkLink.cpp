@@ -29,13 +29,7 @@ std::string FormatLinkKey(std::uint64_t aNode, std::uint64_t bNode) {
 
 NetworkLink::NetworkLink() : LineObject(LineSpatialType) {}
 
-void NetworkLink::Print(std::uint32_t flags) const {
-  if (flags < 2) return;
-  // Diagnostic walk: the pointers are locked and released at once.
-  { const StrongPtr<SpeedFlowCurve> curve(CostCurvePtr); }
-  { const StrongPtr<NetworkNode> aNode(ANodePtr); }
-  { const StrongPtr<NetworkNode> bNode(BNodePtr); }
-}
+void NetworkLink::Print(std::uint32_t /*flags*/) const {}
 
 bool NetworkLink::ReadFromJSON(const std::string& text) {
   NetworkLinkJSONHandler<NetworkLink> handler(this);
