@@ -56,10 +56,20 @@ double ReadLeadingDouble(std::string_view text, double defaultValue, std::string
 
 std::int32_t ReadLeadingInt32(std::string_view text, std::string_view notAvailable) {
   if (HoldsMarker(text, notAvailable)) return 0;
-  const std::string_view number = NumberPart(text);
   std::int32_t value = 0;
+  return ReadLeadingInt32(text, value) ? value : 0;
+}
+
+bool ReadLeadingInt32(std::string_view text, std::int32_t& value) {
+  const std::string_view number = NumberPart(text);
+  value = 0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  return result.ec == std::errc() ? value : 0;
+  if (result.ec == std::errc::result_out_of_range) {
+    value = 0;
+    return false;
+  }
+  if (result.ec != std::errc()) value = 0;
+  return true;
 }
 
 bool IsNumberText(std::string_view text) {

@@ -29,6 +29,9 @@
 // starts the text, when it does not fit 32 bits, or for the marker.
 [[nodiscard]] std::int32_t ReadLeadingInt32(std::string_view text,
                                             std::string_view notAvailable = NotAvailableString);
+// The same without the marker test, telling an overflow apart: false when the digits do not fit
+// 32 bits (`value` then 0); otherwise true with the number, 0 when none starts the text.
+[[nodiscard]] bool ReadLeadingInt32(std::string_view text, std::int32_t& value);
 
 // One number and nothing else, as a formatted stream extraction sees it: white space around
 // it allowed ("7 ", " 1e3"), a decimal number in between, "+" allowed, one too small for a
