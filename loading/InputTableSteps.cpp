@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/StringConstants.h"
-#include "loading/BasePath.h"
-#include "loading/LoadingStep.h"
+#include "frame/BasePath.h"
+#include "frame/LoadingStep.h"
 #include "loading/ProgramModel.h"
 
 namespace {

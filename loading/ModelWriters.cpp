@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "core/StringConstants.h"
-#include "loading/LoadingStep.h"
+#include "frame/LoadingStep.h"
 #include "loading/ProgramModel.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
-#include "loading/LoadingStep.h"
+#include "frame/LoadingStep.h"
 #include "loading/ProgramModel.h"
 #include "region/SiteDuplicator.h"
 

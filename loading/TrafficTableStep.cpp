@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/StringConstants.h"
-#include "loading/LoadingStep.h"
+#include "frame/LoadingStep.h"
 #include "loading/ProgramModel.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "apps/flowbuild/PeriodProcessing.h"
 #include "core/StringUtils.h"
-#include "loading/LoadingStep.h"
+#include "frame/LoadingStep.h"
 #include "loading/ProgramModel.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "apps/flowbuild/BaseTrafficProcessor.h"
 #include "core/Platform.h"
 #include "core/StringConstants.h"
-#include "loading/LoadingStep.h"
+#include "frame/LoadingStep.h"
 #include "loading/ModelWriters.h"
 #include "loading/ProgramModel.h"
 

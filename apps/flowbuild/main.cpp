@@ -8,10 +8,10 @@
 
 #include "apps/flowbuild/FlowBuild.h"
 #include "core/ErrorManager.h"
-#include "loading/BasePath.h"
+#include "frame/BasePath.h"
 #include "loading/InputTableSteps.h"
 #include "loading/ModelWriters.h"
-#include "loading/ProgramFrame.h"
+#include "frame/ProgramFrame.h"
 #include "loading/TimelineSteps.h"
 
 namespace {

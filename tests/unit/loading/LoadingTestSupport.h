@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/ErrorManager.h"
-#include "loading/BasePath.h"
+#include "frame/BasePath.h"
 #include "tests/e2e/common/RunProgram.h"
 
 namespace loading_test {
