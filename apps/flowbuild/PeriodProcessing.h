@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "assignment/BaseTrafficTable.h"
-#include "assignment/PeriodTrafficEntry.h"
 #include "assignment/NetworkBGL.h"
+#include "assignment/PeriodTrafficEntry.h"
 #include "core/Pointers.h"
 #include "network/Network.h"
 

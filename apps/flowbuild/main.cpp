@@ -9,9 +9,9 @@
 #include "apps/flowbuild/FlowBuild.h"
 #include "core/ErrorManager.h"
 #include "frame/BasePath.h"
+#include "frame/ProgramFrame.h"
 #include "loading/InputTableSteps.h"
 #include "loading/ModelWriters.h"
-#include "frame/ProgramFrame.h"
 #include "loading/TimelineSteps.h"
 
 namespace {
