@@ -1,0 +1,165 @@
+#include "apps/outshape/ADMSProcessor.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <fstream>
+#include <utility>
+
+#include "apps/outshape/LinkValueLookups.h"
+#include "core/Platform.h"
+#include "core/StringUtils.h"
+
+namespace {
+
+constexpr PeriodTableProcessor::Texts ADMSTexts{
+    "ADMSProcessor",
+    "ADMSProcessor",
+    "Pollutant",
+    "ADMS period map is empty!",
+    "ADMS period map has been created.",
+    "ADMS period map is invalid!",
+};
+
+// Two moments of possibly different windows at the same minute.
+bool SameMinute(const TimeWindow& a, std::int32_t secondsA, const TimeWindow& b, std::int32_t secondsB) {
+  const DateTimeParts x = a.GetDateTimeParts(secondsA);
+  const DateTimeParts y = b.GetDateTimeParts(secondsB);
+  return x.Year >= 0 && x.Year == y.Year && x.Month == y.Month && x.Day == y.Day && x.Hour == y.Hour &&
+         x.Minute == y.Minute;
+}
+
+}  // namespace
+
+ADMSProcessor::ADMSProcessor(const Network& network, const ADMSSettings& settings, ADMSUnitLookup units)
+    : PeriodTableProcessor(network, ADMSTexts), m_settings(settings), m_units(std::move(units)) {}
+
+std::string ADMSProcessor::GetListingFolder() const { return InputDirectory + PathSeparator + Pollutant; }
+
+std::string ADMSProcessor::GetTableFilePath(std::int32_t year) const {
+  const std::string yearText = std::to_string(year);
+  return OutputDirectory + PathSeparator + Pollutant + PathSeparator + FleetName + PathSeparator + yearText +
+         PathSeparator + FleetName + "_" + Pollutant + "_" + yearText + HfcExtension;
+}
+
+std::string ADMSProcessor::GetStateFilePath(const PeriodFolder& period, std::int32_t dayOfWeek,
+                                            std::int32_t hour) const {
+  return InputDirectory + PathSeparator + Pollutant + PathSeparator + period.Name + PathSeparator +
+         FormatString("%s_%d_%d.json", Pollutant.c_str(), dayOfWeek, hour);
+}
+
+bool ADMSProcessor::IsMapWindowValid() const {
+  const PeriodMap& periods = GetPeriodMap();
+  if (periods.empty()) return false;
+  const TimeWindow& output = m_settings.Period.Window;
+  const TimeWindow& first = periods.begin()->second.Period.Window;
+  const TimeWindow& last = periods.rbegin()->second.Period.Window;
+  // Minutes only: a year-clamped simulation ends at 23:59:59, the ADMS window at 23:59:00.
+  return SameMinute(first, first.Start, output, output.Start) && SameMinute(last, last.End, output, output.End);
+}
+
+bool ADMSProcessor::PrepareLinkLengths() {
+  m_inverseLengths.clear();
+  for (const auto& entry : m_network.Links.Objects) {
+    const NetworkLink& link = *entry.second;
+    if (link.Link_Type == LinkTypeConnector) continue;
+    const double length = link.GetLength();
+    if (!(length > 0.0) || !std::isfinite(length)) {
+      Report(LevelError, "DoProcessing",
+             FormatString("Link '%s' has no length, so its emission per metre cannot be written!",
+                          link.Key.c_str()));
+      return false;
+    }
+    m_inverseLengths.push_back(1.0 / length);
+  }
+  return true;
+}
+
+bool ADMSProcessor::PreparePeriod() {
+  const auto mapped = m_settings.PollutantToADMS.find(Pollutant);
+  if (mapped == m_settings.PollutantToADMS.end()) {
+    Report(LevelError, "DoPeriodProcessing", FormatString("Failed to find pollutant '%s' in map!", Pollutant.c_str()));
+    return false;
+  }
+  ADMSValueFormat format;
+  if (!m_units || !m_units(mapped->second, format)) {
+    format = ADMSValueFormat{};
+    if (!m_unitWarned) {
+      Report(LevelWarning, "DoPeriodProcessing",
+             FormatString("No ADMS unit found for ADMS pollutant '%s', its hourly values are written as 0!",
+                          mapped->second.c_str()));
+      m_unitWarned = true;
+    }
+  }
+  m_precision = format.Precision;
+  m_scientific = format.UseSci;
+  m_scaleFactor = format.ScaleFactor;
+  return true;
+}
+
+double ADMSProcessor::GetHourValue(const TrafficState& state, std::size_t link, std::uint32_t row) {
+  if (row == NoRow) {
+    ++m_missedValues;
+    return 0.0;
+  }
+  const std::uint32_t fleets = state.GetFleetCount();
+  double value = 0.0;
+  if (IsAllFleetTable()) {
+    for (std::uint32_t column = 0; column < fleets; ++column) {
+      const double cell = state.Cell(row, column);
+      if (cell == NotSetValue) {
+        ++m_missedValues;
+        continue;
+      }
+      value += cell;
+    }
+  } else {
+    const std::uint32_t column = GetFleetColumn();
+    if (column >= fleets || state.Cell(row, column) == NotSetValue) {
+      ++m_missedValues;
+      return 0.0;
+    }
+    value = state.Cell(row, column);
+  }
+  return value * m_scaleFactor * m_inverseLengths[link];
+}
+
+bool ADMSProcessor::DoFinaliseOutputFiles() {
+  constexpr char Method[] = "DoFinaliseOutputFiles";
+  if (GetPeriodMap().empty()) {
+    Report(LevelError, Method, "ADMS period map is empty!");
+    return false;
+  }
+  std::string section = "\n";
+  for (const auto& entry : m_network.Links.Objects) {
+    if (entry.second->Link_Type == LinkTypeConnector) continue;
+    const std::string& key = entry.second->Key;
+    section += key + ",-999," + key + "\n";
+  }
+  for (const std::int32_t year : GetTableYears()) {
+    const std::string path = GetTableFilePath(year);
+    std::ofstream file(path, std::ios::out | std::ios::app | std::ios::binary);
+    if (file.is_open()) file << section;
+    file.flush();
+    if (!file.is_open() || !file.good()) {
+      Report(LevelError, Method, FormatString("Failed to open output file '%s'!", path.c_str()));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ADMSProcessor::DoProcessing() {
+  HighResolutionTimer timer;
+  m_unitWarned = false;
+  m_missedValues = 0;
+  if (!PrepareLinkLengths() || !RunTable() || !DoFinaliseOutputFiles()) return false;
+  if (m_missedValues > 0) {
+    Report(LevelWarning, "DoProcessing",
+           FormatString("%" PRIu64 " hourly values of pollutant '%s' for fleet '%s' were not set and are written as 0!",
+                        m_missedValues, Pollutant.c_str(), FleetName.c_str()));
+  }
+  Report(LevelInfo, "DoProcessing",
+         FormatString("Processing for Phase '%s', Pollutant '%s' complete: Elapsed time: %.5fms.",
+                      Scenario.c_str(), Pollutant.c_str(), timer.GetElapsedMilliseconds()));
+  return true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// OutShape's program-wide state: the option flags, the scenario folders that
+// the folder steps set, the lists of the ADMS combinations, and the global
+// model objects (all constructed in OutShapeGlobals.cpp, in dependency order).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apps/outshape/ADMSProcessor.h"
+#include "apps/outshape/ADMSSettings.h"
+#include "apps/outshape/SpeedFlowPostProcessor.h"
+#include "apps/outshape/StaticADMSExport.h"
+#include "network/Network.h"
+
+// ---- Options ----
+extern bool DumpLinksRequested;
+extern bool DumpNodesRequested;
+extern bool DumpBoundsRequested;
+extern bool IncludeConnectors;
+extern bool LinksAsPolygons;
+extern bool SpeedFlowRequested;
+extern bool ADMSRequested;
+
+// ---- Scenario folders (no trailing separator) ----
+extern std::string BaseADMSOutputPath;
+extern std::string SiteADMSOutputPath;
+extern std::string BaseTrafficOutputPath;
+extern std::string SiteTrafficOutputPath;
+extern std::string BasePollutionInputPath;
+extern std::string SitePollutionInputPath;
+extern std::string BaseTrafficInputPath;
+extern std::string SiteTrafficInputPath;
+
+// ---- What the static ADMS files were written for; the hourly tables follow it ----
+extern ADMSExportLists ADMSLists;
+
+// ---- Model objects ----
+extern Network OutShapeNetwork;
+extern ADMSSettings OutShapeADMSSettings;
+extern ADMSProcessor OutShapeADMSProcessor;
+extern SpeedFlowPostProcessor OutShapeSpeedFlowProcessor;

@@ -1,0 +1,201 @@
+#include "apps/outshape/OutShapeSteps.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "apps/outshape/OutShapeGlobals.h"
+#include "apps/outshape/PeriodFolder.h"
+#include "core/StringConstants.h"
+#include "loading/LoadingStep.h"
+
+namespace {
+
+bool FolderExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+// Creates the folder's last level when it is missing; answers whether it exists now.
+bool FindOrCreateFolder(const std::string& path) {
+  if (FolderExists(path)) return true;
+  std::error_code error;
+  std::filesystem::create_directory(path, error);
+  return FolderExists(path);
+}
+
+bool CreateScenarioFolders(const char* method, const char* kind, std::string& basePath,
+                           std::string& sitePath, const char* baseFolder, const char* siteFolder) {
+  const StepLog log(method);
+  basePath = ProjectPath + PathSeparator + baseFolder;
+  sitePath = ProjectPath + PathSeparator + siteFolder;
+  const bool base = FindOrCreateFolder(basePath);
+  const bool site = FindOrCreateFolder(sitePath);
+  if (base && site) {
+    log.Info("Base Output DIR: '%s'.", basePath.c_str());
+    log.Info("Site Output DIR: '%s'.", sitePath.c_str());
+    return true;
+  }
+  if (!base) log.Error("Could not find or create %s output directory '%s'!", kind, basePath.c_str());
+  if (!site) log.Error("Could not find or create %s output directory '%s'!", kind, sitePath.c_str());
+  return false;
+}
+
+// One scenario's tables of a processor: its folders, the lists' check, then
+// every table of the two lists.
+template <class Processor, class CheckLists, class SetTable>
+bool RunScenario(const StepLog& log, Processor& processor, const char* kind, const std::string& input,
+                 const std::string& output, const std::vector<std::string>& tables,
+                 const std::vector<std::string>& fleets, CheckLists&& checkLists, SetTable&& setTable) {
+  if (!processor.SetInputDirectory(input)) {
+    log.Error("Failed to set %s input directory '%s'.", kind, input.c_str());
+    return false;
+  }
+  if (!processor.SetOutputDirectory(output)) {
+    log.Error("Failed to set %s output directory '%s'.", kind, output.c_str());
+    return false;
+  }
+  if (!checkLists()) return false;
+  for (const std::string& table : tables) {
+    for (const std::string& fleet : fleets) {
+      setTable(table);
+      processor.FleetName = fleet;
+      if (!processor.DoProcessing()) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CreateOutputDirectories() {
+  return CreateScenarioFolders("CreateOutputDirectories", "ADMS",
+                               BaseADMSOutputPath, SiteADMSOutputPath, BaselineADMSDirectory,
+                               SiteActiveADMSDirectory);
+}
+
+bool CreateOutputTrafficDirectories() {
+  return CreateScenarioFolders("CreateOutputTrafficDirectories",
+                               "traffic", BaseTrafficOutputPath,
+                               SiteTrafficOutputPath, BaselineTrafficDirectory, SiteActiveTrafficDirectory);
+}
+
+bool CreateAndCheckInputTrafficDirectories(bool site) {
+  const StepLog log("CreateAndCheckInputPollutantDirectories");
+  std::string& path = site ? SiteTrafficInputPath : BaseTrafficInputPath;
+  path = ProjectPath + PathSeparator + (site ? SiteActiveTrafficDirectory : BaselineTrafficDirectory);
+  if (FolderExists(path)) return true;
+  log.Error("Could not find '%s' directory!", path.c_str());
+  return false;
+}
+
+bool CreateAndCheckInputPollutantDirectories(bool site) {
+  const StepLog log("CreateAndCheckInputPollutantDirectories");
+  std::string& path = site ? SitePollutionInputPath : BasePollutionInputPath;
+  path = ProjectPath + PathSeparator + (site ? SiteActivePollutionDirectory : BaselinePollutionDirectory);
+  const char* label = site ? "Site Active" : "Baseline";
+  if (!FolderExists(path)) {
+    log.Error("Could not find '%s' directory!", path.c_str());
+    return false;
+  }
+  std::vector<std::string> subFolders;
+  if (ListSubFolders(subFolders, path) == 0) {
+    log.Error("Could not find any %s pollutant sub-directories in '%s'!", label, path.c_str());
+    return false;
+  }
+  log.Info("Found %d sub-directories in '%s' directory.", static_cast<int>(subFolders.size()), path.c_str());
+  std::vector<std::string> names;
+  for (const std::string& folder : subFolders) names.push_back(LastPathComponent(folder));
+  for (const auto& entry : OutShapeADMSSettings.PollutantToADMS) {
+    bool found = false;
+    for (const std::string& name : names) found = found || name == entry.first;
+    if (!found) {
+      log.Error("Could not find directory for %s pollutant '%s'.", label, entry.first.c_str());
+      return false;
+    }
+    log.Info("Found directory for %s pollutant '%s'.", label, entry.first.c_str());
+  }
+  return true;
+}
+
+bool DumpLinks(double scale, bool asPolygons) {
+  const LentMessageHandler lent(OutShapeNetwork.Links);
+  return OutShapeNetwork.Links.WriteToShapeFile(ProjectPath + PathSeparator, IncludeConnectors, asPolygons, scale);
+}
+
+bool DumpNodes() {
+  const LentMessageHandler lent(OutShapeNetwork.Nodes);
+  return OutShapeNetwork.Nodes.WriteToShapeFile(ProjectPath + PathSeparator, IncludeConnectors);
+}
+
+bool ProcessStaticADMSFiles() {
+  StaticADMSExport exporter(OutShapeNetwork, OutShapeADMSSettings, ADMSLists, BaseADMSOutputPath,
+                            SiteADMSOutputPath, DumpBoundsRequested);
+  return exporter.ProcessStaticADMSFiles();
+}
+
+bool DoADMSProcessing() {
+  const StepLog log("DoADMSProcessing");
+  ADMSProcessor& processor = OutShapeADMSProcessor;
+  const LentMessageHandler lent(processor);
+  const struct {
+    const std::string& Input;
+    const std::string& Output;
+    const char* Scenario;
+    const char* StartLine;
+  } scenarios[] = {
+      {BasePollutionInputPath, BaseADMSOutputPath, "Baseline", "PROCESSING BASELINE POLLUTANT DATA..."},
+      {SitePollutionInputPath, SiteADMSOutputPath, "Site Active", "PROCESSING SITE ACTIVE POLLUTANT DATA..."},
+  };
+  for (const auto& scenario : scenarios) {
+    processor.Scenario = scenario.Scenario;
+    log.Info("%s", scenario.StartLine);
+    const auto checkLists = [&log] {
+      if (ADMSLists.Pollutants.empty()) {
+        log.Error("Pollutant vector is empty!");
+        return false;
+      }
+      if (ADMSLists.Fleets.empty()) {
+        log.Error("Vehicle vector is empty!");
+        return false;
+      }
+      return true;
+    };
+    if (!RunScenario(log, processor, "ADMS", scenario.Input, scenario.Output, ADMSLists.Pollutants,
+                     ADMSLists.Fleets, checkLists,
+                     [&processor](const std::string& pollutant) { processor.Pollutant = pollutant; })) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DoTrafficProcessing() {
+  const StepLog log("DoTrafficProcessing");
+  const std::vector<std::string> modes = {FlowMode, SpeedMode};
+  std::vector<std::string> fleets;
+  OutShapeNetwork.Fleets.GetKeys(fleets);
+  if (!CheckOutputFleetNames(fleets, "DoTrafficProcessing")) return false;
+  fleets.push_back(AllString);
+  SpeedFlowPostProcessor& processor = OutShapeSpeedFlowProcessor;
+  const LentMessageHandler lent(processor);
+  const struct {
+    const std::string& Input;
+    const std::string& Output;
+    const char* Scenario;
+    const char* StartLine;
+  } scenarios[] = {
+      {BaseTrafficInputPath, BaseTrafficOutputPath, "Baseline", "PROCESSING BASELINE TRAFFIC DATA..."},
+      {SiteTrafficInputPath, SiteTrafficOutputPath, "Site Active", "PROCESSING SITE ACTIVE TRAFFIC DATA..."},
+  };
+  for (const auto& scenario : scenarios) {
+    processor.Scenario = scenario.Scenario;
+    log.Info("%s", scenario.StartLine);
+    if (!RunScenario(log, processor, "traffic", scenario.Input, scenario.Output, modes, fleets, [] { return true; },
+                     [&processor](const std::string& mode) { processor.Mode = mode; })) {
+      return false;
+    }
+  }
+  return true;
+}

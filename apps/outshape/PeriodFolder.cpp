@@ -1,0 +1,84 @@
+#include "apps/outshape/PeriodFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "core/FileParser.h"
+#include "core/StringConstants.h"
+#include "core/StringUtils.h"
+#include "core/TimeWindow.h"
+
+namespace {
+
+constexpr std::size_t DateTimeDigits = 14;
+
+// The integer of the leading digits of a text; 0 when none starts it.
+std::int32_t LeadingNumber(const std::string& text) {
+  std::int32_t value = 0;
+  for (const char c : text) {
+    if (std::isdigit(static_cast<unsigned char>(c)) == 0) break;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The seconds of a 14-digit date-time in the window; -1 when the text is not
+// 14 digits, not a real date and time, or outside the window's range.
+std::int32_t ReadDateTime(const std::string& text, const TimeWindow& window) {
+  if (text.size() != DateTimeDigits ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+    return -1;
+  }
+  const std::int32_t year = LeadingNumber(text.substr(0, 4));
+  const std::int32_t month = LeadingNumber(text.substr(4, 2));
+  const std::int32_t day = LeadingNumber(text.substr(6, 2));
+  const std::int32_t hour = LeadingNumber(text.substr(8, 2));
+  const std::int32_t minute = LeadingNumber(text.substr(10, 2));
+  const std::int32_t second = LeadingNumber(text.substr(12, 2));
+  if (!IsValidDate(day, month, year) || hour > 23 || minute > 59 || second > 59) return -1;
+  const std::int32_t seconds = DateTimeToSeconds(hour, minute, second, day, month, year, window.BaseYear);
+  return window.IsValidSeconds(seconds) ? seconds : -1;
+}
+
+}  // namespace
+
+bool PeriodFolder::SetFromName() {
+  if (Name.empty()) return Period.Window.IsValid();
+  FileParser parser;
+  parser.Separators = "_";
+  parser.SetLine(Name);
+  parser.ParseLine();
+  if (parser.GetFieldCount() != 4 || StringNaturalCompare(parser.GetField(0), "Period") != 0) {
+    return Period.Window.IsValid();
+  }
+  TimeWindow& window = Period.Window;
+  window.Start = ReadDateTime(parser.GetField(2), window);
+  window.End = ReadDateTime(parser.GetField(3), window);
+  ID = parser.GetFieldAsInt(1);
+  return window.IsValid();
+}
+
+std::uint32_t ListSubFolders(std::vector<std::string>& folders, const std::string& folder) {
+  folders.clear();
+  std::vector<std::string> names;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return 0;
+  for (const std::filesystem::directory_iterator end; entries != end; entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    if (name.empty() || name.front() == '.') continue;
+    std::error_code typeError;
+    if (entries->is_directory(typeError)) names.push_back(name);
+  }
+  if (error) return 0;
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) folders.push_back(folder + PathSeparator + name);
+  return static_cast<std::uint32_t>(folders.size());
+}
+
+std::string LastPathComponent(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// The yearly flow and speed tables of one scenario: for each mode ("Flow",
+// "Speed") and fleet (or "All"), one CSV file per calendar year beside the
+// period sub-folders of the traffic folder, with one line per hour and one
+// value per road link.
+
+#include <string>
+
+#include "apps/outshape/PeriodTableProcessor.h"
+
+inline constexpr char FlowMode[] = "Flow";
+inline constexpr char SpeedMode[] = "Speed";
+
+class SpeedFlowPostProcessor : public PeriodTableProcessor {
+ public:
+  explicit SpeedFlowPostProcessor(const Network& network);
+
+  // One table (Scenario, Mode, FleetName) for every year of its periods.
+  [[nodiscard]] bool DoProcessing();
+
+  std::string Mode;
+
+ protected:
+  [[nodiscard]] std::string GetListingFolder() const override;
+  [[nodiscard]] const std::string& GetTableName() const override { return Mode; }
+  [[nodiscard]] std::string GetTableFilePath(std::int32_t year) const override;
+  [[nodiscard]] std::string GetStateFilePath(const PeriodFolder& period, std::int32_t dayOfWeek,
+                                             std::int32_t hour) const override;
+  [[nodiscard]] double GetHourValue(const TrafficState& state, std::size_t link,
+                                    std::uint32_t row) override;
+
+ private:
+  bool m_speed = false;
+};

@@ -1,0 +1,68 @@
+// OutShape: flow and speed tables, static ADMS source files, hourly ADMS
+// emission tables, and link, node and bounds shapefiles of a project.
+//
+//   OutShape -path <project folder> [-speedflow] [-ADMS] [-dumplinks] [-dumpnodes]
+//            [-dumpbounds] [-connectors] [-aspolys] [-useshps] [-uselogs] [-nopause]
+
+#include <string>
+
+#include "apps/outshape/OutShapeGlobals.h"
+#include "apps/outshape/OutShapeSteps.h"
+#include "core/ErrorManager.h"
+#include "loading/BasePath.h"
+#include "loading/ProgramFrame.h"
+
+namespace {
+
+constexpr ProgramTexts OutShapeTexts{
+    .Name = "OutShape",
+    .WordCountMessage = "Incorrect number of command line arguments - we need at least two!",
+    .ApplicationPathFormat = "Application path : '%s'.",
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  ProgramFrame frame(OutShapeTexts);
+  if (!frame.CheckWordCount(argc)) return frame.Finish(false);
+  frame.ReportApplicationPath(argv[0]);
+
+  CommandLineOptions options;
+  options.Value("-path", ProjectPath, "'-path' set - '%s'.")
+      .Flag("-nopause", frame.NoPause)
+      .Flag("-dumplinks", DumpLinksRequested, "'-dumplinks' set - outputting links to shapefile.")
+      .Flag("-dumpnodes", DumpNodesRequested, "'-dumpnodes' set - outputting nodes to shapefile.")
+      .Flag("-dumpbounds", DumpBoundsRequested, "'-dumpbounds' set - outputing ADMS boundaries to shapefile.")
+      .Flag("-connectors", IncludeConnectors,
+            "'-connectors' set - outputting centroids and centroid connectors alongside links or nodes.", false)
+      .Flag("-useshps", UseShapefiles, "'-useshps' set - reading links and nodes from shapefiles.")
+      .Flag("-uselogs", frame.UseLogs, "'-uselogs' set - echoing output to 'log.txt'.")
+      .Flag("-aspolys", LinksAsPolygons, "'-aspolys' set - also outputting link polygons.")
+      .Flag("-speedflow", SpeedFlowRequested, "'-speedflow' set - processing traffic data.")
+      .Flag("-ADMS", ADMSRequested, "'-ADMS set - processing pollution data.");
+  frame.ReadOptions(options, argc, argv);
+  if (!options.IsSet("-path")) {
+    frame.Fatal("No project path set!");
+    return frame.Finish(false);
+  }
+  frame.StartTimer();
+
+  const bool succeeded = RunChain({
+      CreateBasePath,
+      When(frame.UseLogs, OpenLogFile),
+      When(ADMSRequested, CreateOutputDirectories),
+      When(SpeedFlowRequested, CreateOutputTrafficDirectories),
+      When(DumpLinksRequested, [] { return DumpLinks(1.0, false); }),
+      When(DumpLinksRequested && LinksAsPolygons, [] { return DumpLinks(1.0, true); }),
+      When(DumpNodesRequested, DumpNodes),
+      When(ADMSRequested, ProcessStaticADMSFiles),
+      When(ADMSRequested, [] { return CreateAndCheckInputPollutantDirectories(false); }),
+      When(ADMSRequested, [] { return CreateAndCheckInputPollutantDirectories(true); }),
+      When(SpeedFlowRequested, [] { return CreateAndCheckInputTrafficDirectories(false); }),
+      When(SpeedFlowRequested, [] { return CreateAndCheckInputTrafficDirectories(true); }),
+      When(ADMSRequested, DoADMSProcessing),
+      When(SpeedFlowRequested, DoTrafficProcessing),
+  });
+  if (succeeded) frame.Final("OVERALL PROCESSING COMPLETE: Elapsed time: %.5fms.", frame.ElapsedMilliseconds());
+  return frame.Finish(succeeded);
+}

@@ -1,0 +1,70 @@
+// The JSON form of a process phase.
+
+#include <memory>
+#include <string>
+
+#include "core/ModelObjectReaderHandler.h"
+#include "core/StringUtils.h"
+#include "region/ProcessPhase.h"
+#include "region/RegionJSONWrite.h"
+
+bool ProcessPhase::ReadFromFile(const std::string& fileName) {
+  Clear();
+  ObjectCount = 0;
+  ProcessPhaseJSONHandler<ProcessPhase> handler(this);
+  // A file that breaks off is not read, even when its count was met before the break.
+  if (ParseJSONFile(fileName, handler) != JSONParseStatus::Success) return false;
+  if (!HasDeclaredCount()) return false;
+  return UpdateScaling();
+}
+
+bool ProcessPhase::ReadFromJSON(const std::string& text) {
+  ProcessPhaseJSONHandler<ProcessPhase> handler(this);
+  if (!ParseJSONText(text, handler)) return false;
+  return ModelObject::IsValid();
+}
+
+bool ProcessPhase::AddObjectFromJSON(const std::string& typeName, const std::string& text) {
+  if (StringNaturalCompare(typeName, "InboundScaling") == 0)
+    return InboundProfile.ReadFromJSON(text);
+  if (StringNaturalCompare(typeName, "OutboundScaling") == 0)
+    return OutboundProfile.ReadFromJSON(text);
+  if (typeName.empty()) return false;
+  auto state = std::make_unique<PartialTrafficState>();
+  if (!state->ReadFromJSON(text)) return false;
+  return AddObject(state.release());
+}
+
+bool ProcessPhase::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
+  if (!stream) return false;
+  if (level == 0) level = 1;
+  JSONMemberWriter writer(level);
+  writer.String("Type", GetTypeName());
+  writer.Uint64("ID1", ID1);
+  writer.Uint64("ID2", ID2);
+  writer.String("Key", Key);
+  writer.Uint64("SiteID", SiteID);
+  writer.Uint64("ProcessID", ProcessID);
+  writer.Uint64("PhaseID", PhaseID);
+  writer.String("Start", Period.Window.GetStartString());
+  writer.String("End", Period.Window.GetEndString());
+  writer.String("Mask", Period.Mask.ToString());
+  writer.String("Description", Description);
+
+  // Each profile as the one object of its array, laid out as the elements of
+  // "Objects" are: one level deeper, its braces in line with the members.
+  const std::string indent(2 * static_cast<std::size_t>(level), ' ');
+  const auto profiles = [this, level, &indent](std::ostream& out) {
+    out << ",\n" << indent << "\"Inbound\": [\n";
+    const bool inbound = InboundProfile.WriteToJSON(out, level + 1, true);
+    out << '\n' << indent << "],\n" << indent << "\"Outbound\": [\n";
+    const bool outbound = OutboundProfile.WriteToJSON(out, level + 1, true);
+    out << '\n' << indent << ']';
+    return inbound && outbound;
+  };
+  return region_json::WriteWithChildren<BaseManager>(stream, writer, *this, profiles);
+}
+
+bool ProcessPhase::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
+  return WriteToJSON(stream, level, true);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// Moving the entries of an object map to new keys, as the objects of the
+// site hierarchy do when one of their identifiers changes.
+
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace region_keys {
+
+// Moves every entry named in `changes` (old key, new key) to its new key in
+// one step. Refused, with the map unchanged, when an old key is absent or
+// named twice, or when the new keys collide with each other or with an
+// entry that stays where it is; so no entry is ever lost or overwritten.
+// Pairs whose keys are equal move nothing.
+template <class Map>
+bool MoveEntries(
+    Map& map,
+    const std::vector<std::pair<typename Map::key_type, typename Map::key_type>>& changes) {
+  using Key = typename Map::key_type;
+  std::set<Key, typename Map::key_compare> moving(map.key_comp());
+  for (const auto& [oldKey, newKey] : changes) {
+    if (oldKey == newKey) continue;
+    if (map.find(oldKey) == map.end() || !moving.insert(oldKey).second) return false;
+  }
+  std::set<Key, typename Map::key_compare> targets(map.key_comp());
+  for (const auto& [oldKey, newKey] : changes) {
+    if (oldKey == newKey) continue;
+    if (!targets.insert(newKey).second) return false;
+    if (map.find(newKey) != map.end() && moving.find(newKey) == moving.end()) return false;
+  }
+  std::vector<std::pair<Key, typename Map::mapped_type>> taken;
+  taken.reserve(moving.size());
+  for (const auto& [oldKey, newKey] : changes) {
+    if (oldKey == newKey) continue;
+    const auto entry = map.find(oldKey);
+    taken.emplace_back(newKey, std::move(entry->second));
+    map.erase(entry);
+  }
+  for (auto& [newKey, object] : taken) map.emplace(newKey, std::move(object));
+  return true;
+}
+
+}  // namespace region_keys
