@@ -1,6 +1,5 @@
 #include "core/JSONText.h"
 
-
 void AppendJSONString(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789ABCDEF";
   out += '"';

@@ -415,9 +415,11 @@ class ModelObjectManager {
   }
 
   // Empties `keys` and appends every key in map order; answers their number.
+  // clang-format off (requires clauses: the formatter of Debian 12 misplaces them)
   std::size_t GetKeys(std::vector<std::string>& keys) const
     requires std::is_same_v<KeyType, std::string>
   {
+    // clang-format on
     keys.clear();
     keys.reserve(Objects.size());
     for (const auto& entry : Objects) keys.push_back(entry.first);

@@ -124,9 +124,11 @@ class CommandLineOptions {
 
 // One link of a program's chain: a step, and whether it runs at all.
 struct ChainLink {
+  // clang-format off (requires clauses: the formatter of Debian 12 misplaces them)
   template <class F>
     requires std::is_invocable_r_v<bool, F>
   ChainLink(F step) : Step(std::move(step)) {}  // implicit: a chain is written as a list of steps
+  // clang-format on
   ChainLink(bool enabled, std::function<bool()> step) : Enabled(enabled), Step(std::move(step)) {}
 
   bool Enabled = true;
