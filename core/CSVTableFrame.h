@@ -45,7 +45,8 @@ class CSVTableFrame {
   // line!" or "Failed to parse header line!" end the read through Fail.
   [[nodiscard]] bool ReadHeader(FileParser& parser, bool parse = true) const;
   // Open, then ReadHeader.
-  [[nodiscard]] bool OpenWithHeader(FileParser& parser, const std::string& path, bool parse = true) const {
+  [[nodiscard]] bool OpenWithHeader(FileParser& parser, const std::string& path,
+                                    bool parse = true) const {
     return Open(parser, path) && ReadHeader(parser, parse);
   }
   // Ends a failed read: `message` at `level`, the object cleared, then "Clearing <className>

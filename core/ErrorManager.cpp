@@ -82,9 +82,10 @@ void ErrorManager::ClearMessages(std::uint32_t mask) {
 }
 
 std::size_t ErrorManager::CountMessages(std::uint32_t mask) const {
-  return static_cast<std::size_t>(std::count_if(Records.begin(), Records.end(), [mask](const ErrorRecord& record) {
-    return (static_cast<std::uint32_t>(record.Level) & mask) != 0;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(Records.begin(), Records.end(), [mask](const ErrorRecord& record) {
+        return (static_cast<std::uint32_t>(record.Level) & mask) != 0;
+      }));
 }
 
 void ErrorManager::Flush() {
@@ -106,7 +107,9 @@ std::string FormatLocalTime(std::int64_t seconds) {
   return text.str();
 }
 
-std::string FormatLocalTimeNow() { return FormatLocalTime(static_cast<std::int64_t>(std::time(nullptr))); }
+std::string FormatLocalTimeNow() {
+  return FormatLocalTime(static_cast<std::int64_t>(std::time(nullptr)));
+}
 
 void PrintMessages(const ErrorRecord* first, const ErrorRecord* last) {
   for (; first != last; ++first) {

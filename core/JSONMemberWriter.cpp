@@ -3,11 +3,14 @@
 #include <cmath>
 
 namespace {
-rapidjson::SizeType Length(std::string_view text) { return static_cast<rapidjson::SizeType>(text.size()); }
+rapidjson::SizeType Length(std::string_view text) {
+  return static_cast<rapidjson::SizeType>(text.size());
+}
 std::uint32_t AtLeastOne(std::uint32_t level) { return level == 0 ? 1 : level; }
 }  // namespace
 
-JSONMemberWriter::JSONMemberWriter(std::uint32_t level) : m_level(AtLeastOne(level)), m_writer(m_buffer) {
+JSONMemberWriter::JSONMemberWriter(std::uint32_t level)
+    : m_level(AtLeastOne(level)), m_writer(m_buffer) {
   m_writer.SetIndent(' ', 2 * m_level);
   m_writer.StartObject();
 }
@@ -55,7 +58,9 @@ void JSONMemberWriter::BeginArray(std::string_view name) {
   m_writer.StartArray();
 }
 
-void JSONMemberWriter::StringElement(std::string_view value) { m_writer.String(value.data(), Length(value), true); }
+void JSONMemberWriter::StringElement(std::string_view value) {
+  m_writer.String(value.data(), Length(value), true);
+}
 
 void JSONMemberWriter::EndArray() { m_writer.EndArray(); }
 

@@ -375,7 +375,8 @@ class ModelObjectManager {
   // False for an empty name or when the file could not be written completely.
   [[nodiscard]] virtual bool WriteToFile(const std::string& fileName) {
     if (fileName.empty()) return false;
-    return WriteFileAtomically(fileName, [this](std::ostream& stream) { return WriteToJSON(stream, 1, true); });
+    return WriteFileAtomically(
+        fileName, [this](std::ostream& stream) { return WriteToJSON(stream, 1, true); });
   }
 
   // The manager form at level L (S = 2L blanks):
@@ -415,7 +416,8 @@ class ModelObjectManager {
   }
 
   // Empties `keys` and appends every key in map order; answers their number.
-  // clang-format off (requires clauses: the formatter of Debian 12 misplaces them)
+  // The formatter of Debian 12 misplaces requires clauses.
+  // clang-format off
   std::size_t GetKeys(std::vector<std::string>& keys) const
     requires std::is_same_v<KeyType, std::string>
   {

@@ -26,7 +26,8 @@ enum class JSONParseStatus { Success, OpenFailed, ParseFailed };
 // A JSON string may hold "\u0000"; the model's texts end at the first NUL.
 inline std::string TextUpToNul(const char* text, std::size_t length) {
   const void* nul = std::memchr(text, '\0', length);
-  return nul == nullptr ? std::string(text, length) : std::string(text, static_cast<const char*>(nul));
+  return nul == nullptr ? std::string(text, length)
+                        : std::string(text, static_cast<const char*>(nul));
 }
 
 namespace json_detail {
@@ -69,7 +70,7 @@ template <class Handler>
 [[nodiscard]] JSONParseStatus ParseJSONFile(const std::string& fileName, Handler& handler,
                                             std::string* errorText = nullptr) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"),
-                                                        &std::fclose);
+                                                       &std::fclose);
   if (!file) {
     if (errorText != nullptr) *errorText = "cannot open the file";
     return JSONParseStatus::OpenFailed;

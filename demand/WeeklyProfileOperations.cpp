@@ -79,8 +79,8 @@ bool WeeklyFlowScaling::BuildHourOccurrenceTable(const TimeWindow& period) {
   return true;
 }
 
-std::uint32_t WeeklyFlowScaling::AdaptProfileToPeriod(const std::string& name, const TimeWindow& period,
-                                                      double& factor) {
+std::uint32_t WeeklyFlowScaling::AdaptProfileToPeriod(const std::string& name,
+                                                      const TimeWindow& period, double& factor) {
   factor = 0.0;
   const StrongPtr<AnnualDataTable> table = FindObject(name).Lock();
   if (!table) return 0;
