@@ -12,12 +12,12 @@
 // Constant initialisation (all of these have constexpr default constructors)
 // puts them in place before any dynamic initialiser of any translation unit.
 constinit ErrorManager MessageLog;
-constinit std::string ProgramName;
+RTC_CONSTINIT_STRING std::string ProgramName;
 constinit ConsoleHandleType ConsoleHandle = 1;
 constinit std::unique_ptr<std::ofstream> LogStream;
-constinit std::string BannerText;
+RTC_CONSTINIT_STRING std::string BannerText;
 constinit std::vector<std::string> CommandArgumentLines;
-constinit std::string ProjectPath;
+RTC_CONSTINIT_STRING std::string ProjectPath;
 
 const char* GetLevelWord(std::int32_t level) {
   switch (level) {

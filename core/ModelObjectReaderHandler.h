@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,10 +44,19 @@ using ::TextUpToNul;
 
 template <class InputStream, class Handler>
 bool Parse(InputStream& stream, Handler& handler, std::string* errorText) {
-  rapidjson::Reader reader;
-  // Iterative: one token at a time, so deep nesting cannot exhaust the stack.
-  const rapidjson::ParseResult result =
-      reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+  rapidjson::ParseResult result;
+  try {
+    rapidjson::Reader reader;
+    // Iterative: one token at a time, so deep nesting cannot exhaust the stack.
+    result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+  } catch (const std::bad_alloc&) {
+    // A size read from the file that memory cannot hold fails the read like bad text.
+    if (errorText != nullptr) *errorText = "out of memory";
+    return false;
+  } catch (const std::length_error&) {
+    if (errorText != nullptr) *errorText = "out of memory";
+    return false;
+  }
   if (result.IsError()) {
     if (errorText != nullptr) *errorText = DescribeParseError(result);
     return false;

@@ -322,9 +322,9 @@ bool TrafficState::ReadFromCSV(const std::string& path) {
   try {
     if (!ReadCSVLists(parser, frame) || !ReadCSVValues(parser, frame)) return false;
   } catch (const std::bad_alloc&) {
-    return frame.Fail(LevelFatal, "Failed to allocate memory for data block!");
+    return frame.Fail(LevelFatal, CSVTableFrame::OutOfMemoryMessage);
   } catch (const std::length_error&) {
-    return frame.Fail(LevelFatal, "Failed to allocate memory for data block!");
+    return frame.Fail(LevelFatal, CSVTableFrame::OutOfMemoryMessage);
   }
   Period.Mask.SetFromTimeWindow(Period.Window);
   SetBaseYear(static_cast<std::uint32_t>(Period.Window.GetStartYear()));
