@@ -415,12 +415,13 @@ class ModelObjectManager {
     return elementsWritten && !stream.fail();
   }
 
-  // Empties `keys` and appends every key in map order; answers their number.
+  // Empties `keys` and appends every key in map order; answers their number. A member template,
+  // so that an explicit instantiation of a manager of other keys leaves it out.
   // The formatter of Debian 12 misplaces requires clauses.
   // clang-format off
-  std::size_t GetKeys(std::vector<std::string>& keys) const
-    requires std::is_same_v<KeyType, std::string>
-  {
+  template <class Key = KeyType>
+    requires std::is_same_v<Key, std::string>
+  std::size_t GetKeys(std::vector<std::string>& keys) const {
     // clang-format on
     keys.clear();
     keys.reserve(Objects.size());

@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::uint32_t DayBitOffset = 24;
 constexpr std::uint32_t HoursPerDay = WeeklyFlowScaling::HoursPerDay;
-constexpr std::uint32_t DaysPerWeek = WeeklyFlowScaling::DaysPerWeek;
-constexpr std::uint32_t LastWeekHour = WeeklyFlowScaling::LastWeekHour;
 
 // The week-hour of a second of the period: 24 x day of the week + hour.
 std::int32_t WeekHourOf(const TimeWindow& period, std::int32_t seconds) {
