@@ -1,25 +1,21 @@
 #include "loading/ModelWriters.h"
 
 #include <exception>
-#include <filesystem>
-#include <fstream>
 
+#include "core/AtomicFileWriter.h"
 #include "core/StringConstants.h"
 #include "frame/LoadingStep.h"
 #include "loading/ProgramModel.h"
 
 namespace {
 
-// Reports the outcome of one file write; a failed write leaves no partial file.
 bool ReportWrite(const StepLog& log, const std::string& path, bool written) {
   if (written) {
     log.Info("Written '%s'!", path.c_str());
-    return true;
+  } else {
+    log.Warning("Failed to write '%s'!", path.c_str());
   }
-  std::error_code ignored;
-  if (!path.empty() && std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
-  log.Warning("Failed to write '%s'!", path.c_str());
-  return false;
+  return written;
 }
 
 }  // namespace
@@ -43,12 +39,7 @@ bool WriteModelFile(const std::string& methodName, const std::string& folder, co
   const std::string path = ProjectFilePath(folder, stem, JsonExtension);
   bool written = false;
   try {
-    std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (stream.good()) {
-      written = writer(stream);
-      stream.flush();
-      written = written && stream.good();
-    }
+    written = WriteFileAtomically(path, writer);
   } catch (const std::exception&) {
     written = false;
   }
