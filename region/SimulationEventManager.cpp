@@ -1,6 +1,7 @@
 #include "region/SimulationEventManager.h"
 
 #include "core/StringUtils.h"
+#include "region/RegionObjectID.h"
 
 namespace {
 
@@ -8,13 +9,11 @@ constexpr char ClassName[] = "SimulationEventManager";
 
 // The fields of an object key, as the message of an invalid event lists them.
 std::string DescribeObjectKey(std::uint64_t id1, std::uint64_t id2) {
+  const RegionObjectID id = UnpackObjectKey(id1, id2);
   return FormatString("\t%hu\t%hu\t%hu\t%hu\t%hu\t%u\t%u",
-                      static_cast<unsigned short>((id1 >> 56) & 0xFFU),
-                      static_cast<unsigned short>((id1 >> 48) & 0xFFU),
-                      static_cast<unsigned short>((id1 >> 32) & 0xFFFFU),
-                      static_cast<unsigned short>((id1 >> 16) & 0xFFFFU),
-                      static_cast<unsigned short>(id1 & 0xFFFFU),
-                      static_cast<unsigned>(id2 >> 32), static_cast<unsigned>(id2 & 0xFFFFFFFFU));
+                      static_cast<unsigned short>(id.FleetIndex),
+                      static_cast<unsigned short>(id.Kind), id.SiteID, id.ProcessID, id.PhaseID,
+                      id.Value1, id.Value2);
 }
 
 }  // namespace
