@@ -225,6 +225,59 @@ TEST(PollutantProcessor, ClockHourSplitAtABoundaryBelongsToThePeriodOfItsFirstMi
   }
 }
 
+TEST(PollutantProcessor, PeriodFolderNames) {
+  struct Case {
+    std::uint32_t ID;
+    const char* Start;
+    const char* End;
+    const char* Name;
+  };
+  const Case cases[] = {
+      {3, "2018-01-01 00:00:00", "2018-01-07 23:00:00", "Period_3_20180101000000_20180107230000"},
+      {12, "2020-02-29 10:31:00", "2020-03-01 00:00:59", "Period_12_20200229103100_20200301000059"},
+      {0, "2018-01-01 00:00:00", "2018-01-07 23:00:00", "UNDEFINED!"},  // ID 0
+      {4, "2018-01-07 23:00:00", "2018-01-01 00:00:00", "UNDEFINED!"},  // inverted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SimulationPeriod period;
+    period.ID = c.ID;
+    ASSERT_TRUE(period.Period.Window.SetStartString(c.Start));
+    ASSERT_TRUE(period.Period.Window.SetEndString(c.End));
+    EXPECT_EQ(MakePeriodFolderName(period), c.Name);
+  }
+  SimulationPeriod unset;
+  unset.ID = 5;
+  unset.Period.Window.Start = -1;
+  EXPECT_EQ(MakePeriodFolderName(unset), "UNDEFINED!");
+}
+
+TEST(PollutantProcessor, PeriodsAreWalkedByTimeUpToTheBreakpoint) {
+  ProcessorProject project;
+  project.Timetable.Periods.clear();
+  project.Settings.Hourly_Outputs = false;
+  // By time: ID 7, then ID 99999999, then ID 2 (never reached).
+  SimulationPeriod& first = project.AddPeriod(7, "2020-01-05 00:00:00", "2020-01-05 00:59:59", true);
+  SimulationPeriod& stop = project.AddPeriod(99999999, "2020-01-12 00:00:00", "2020-01-12 00:59:59", false);
+  project.AddPeriod(2, "2020-01-19 00:00:00", "2020-01-19 00:59:59", false);
+  for (SimulationPeriod* period : {&first, &stop}) {
+    for (bool site : {false, true}) {
+      project.WriteState(*period, site, 0, 0, 'F', {{1, 2, 100, 0}});
+      project.WriteState(*period, site, 0, 0, 'S', {{1, 2, 42.5, 0}});
+    }
+  }
+  ASSERT_TRUE(RunProcessor(project, {"NOx"})) << ::testing::PrintToString(ProcessorProject::Lines());
+  EXPECT_TRUE(ProcessorProject::HasLine(
+      "[WARNING!] : PollutantProcessor::DoProcessPollutant() - Max. period breakpoint (99999999) reached!"));
+  EXPECT_EQ(ProcessorProject::Lines().end(),
+            std::find_if(ProcessorProject::Lines().begin(), ProcessorProject::Lines().end(),
+                         [](const std::string& line) { return line.find("PROCESSING PERIOD 2 ") != std::string::npos; }));
+  const auto& summary = project.Processor.GetSummaryList();
+  EXPECT_EQ(summary.count("NOx_Baseline_7_TOTAL"), 1u);
+  EXPECT_EQ(summary.count("NOx_Baseline_99999999_TOTAL"), 1u);
+  EXPECT_EQ(summary.count("NOx_Baseline_2_TOTAL"), 0u);
+}
+
 // A failure in an hour: the run fails with the cause and the hour's line, and no summary is written.
 struct FailureCase {
   const char* Name;
