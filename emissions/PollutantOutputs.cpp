@@ -130,7 +130,8 @@ bool PollutantProcessor::WriteSummaryToFile() {
         }
       }
       if (found == nullptr) {
-        Report(LevelError, Method, "Invalid period ID [%u] encountered in summary key!", entry.PeriodID);
+        Report(LevelError, Method, "Invalid period ID [%d] encountered in summary key!",
+               static_cast<int>(entry.PeriodID));
         Failed = true;
         break;
       }

@@ -156,6 +156,25 @@ TEST(PollutantProcessor, SummaryFindsPeriodsByIdAndOrdersThemNaturally) {
             0);
 }
 
+TEST(PollutantProcessor, NamesHoldingUnderscoresKeepTheirSummaryParts) {
+  ProcessorProject project;
+  project.Settings.Hourly_Outputs = false;
+  WriteTwoHours(project, FirstPeriod(project));
+  project.Write("FleetPolTables/NO_x_processed_fleets.json",
+                ReadWholeFile(project.Folder.Path("FleetPolTables/NOx_processed_fleets.json")));
+  const std::string units = "Pollutant,Units,Scale_Factor,Precision,Use_Sci\nNO_x,kg,0.001,4,false\n";
+  project.Write("BaseInputs/Pollutant_units_summary.csv", units);
+  project.Write("BaseInputs/Pollutant_units_hourly.csv", units);
+  ASSERT_TRUE(project.SummaryUnits.ReadFromCSV(project.Folder.Path("BaseInputs/Pollutant_units_summary.csv")));
+  ASSERT_TRUE(project.HourlyUnits.ReadFromCSV(project.Folder.Path("BaseInputs/Pollutant_units_hourly.csv")));
+  ASSERT_TRUE(RunProcessor(project, {"NO_x"})) << ::testing::PrintToString(ProcessorProject::Lines());
+  const std::string text = ReadWholeFile(project.Folder.Path("Summary/summary.csv"));
+  EXPECT_NE(text.find("\nNO_x,Baseline,1,Construction,2020-01-05 00:00:00,2020-01-05 01:59:59,2.0,0.0800,kg\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nNO_x,SitesActive,NA,TOTAL,"), std::string::npos) << text;
+}
+
 TEST(PollutantProcessor, MissedLookupsAreCountedAndReported) {
   ProcessorProject project;
   const SimulationPeriod& period = FirstPeriod(project);
