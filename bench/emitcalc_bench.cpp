@@ -49,9 +49,12 @@ std::string TableFile(const std::vector<std::string>& fleets) {
   std::uniform_real_distribution<double> factor(0.01, 2.0);
   for (std::size_t f = 0; f < fleets.size(); ++f) {
     std::string data;
-    for (int i = 0; i < 3 * 28; ++i) data += (i > 0 ? "," : "") + FormatString("%.4f", factor(random));
-    text += (f > 0 ? ",\n" : "") +
-            FormatString(R"({"Type": "PollutantTable", "Key": "%s", "Add_Mode": 2, "Units": "g", "Start_Year": 2020,
+    for (int i = 0; i < 3 * 28; ++i) {
+      if (i > 0) data += ',';
+      data += FormatString("%.4f", factor(random));
+    }
+    if (f > 0) text += ",\n";
+    text += FormatString(R"({"Type": "PollutantTable", "Key": "%s", "Add_Mode": 2, "Units": "g", "Start_Year": 2020,
  "End_Year": 2020, "Min_Speed": 5, "Max_Speed": 140, "Speed_Step": 5, "Vehicle_Count": 1, "Vehicles": ["%s"],
  "Road_Type_Count": 3, "Road_Types": ["Urban,Rural,Motorway"], "Loading_Count": 1, "Loadings": ["All"],
  "Gradient_Count": 1, "Gradients": ["Flat"], "Data_Count": 84, "Data": ["%s"]})",

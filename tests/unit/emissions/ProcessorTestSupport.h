@@ -45,7 +45,10 @@ struct StateRow {
 // year 2020; value(road r, bin b) = (11 r + b + 1) x step.
 inline std::string TableObject(const std::string& fleet, std::uint32_t addMode, double step) {
   std::string data;
-  for (int i = 0; i < 22; ++i) data += (i > 0 ? "," : "") + FormatString("%.4f", (i + 1) * step);
+  for (int i = 0; i < 22; ++i) {
+    if (i > 0) data += ',';
+    data += FormatString("%.4f", (i + 1) * step);
+  }
   return FormatString(
       R"({"Type": "PollutantTable", "Key": "%s", "Add_Mode": %u, "Units": "g", "Start_Year": 2020,
  "End_Year": 2020, "Min_Speed": 10, "Max_Speed": 110, "Speed_Step": 10, "Precision": 4,
