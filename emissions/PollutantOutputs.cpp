@@ -2,8 +2,9 @@
 // table "summary.csv", and the hourly pollutant state files.
 
 #include <exception>
-#include <fstream>
+#include <ostream>
 
+#include "core/AtomicFileWriter.h"
 #include "core/StringConstants.h"
 #include "emissions/PollutantProcessor.h"
 #include "emissions/PollutantUnitManager.h"
@@ -30,14 +31,14 @@ void AppendWindowAndValue(std::string& row, const TimeWindow& window, double val
   row += ',';
 }
 
-// Writes a whole text to a file, true only after a checked flush.
+// Writes a whole text under a temporary name and renames it into place, so
+// that a failed write leaves the earlier file as it was.
 bool WriteTextFile(const std::string& path, const std::string& text) {
   try {
-    std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!stream.good()) return false;
-    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-    stream.flush();
-    return stream.good();
+    return WriteFileAtomically(path, [&text](std::ostream& stream) {
+      stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+      return stream.good();
+    });
   } catch (const std::exception&) {
     return false;
   }

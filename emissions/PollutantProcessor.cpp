@@ -6,7 +6,6 @@
 
 #include "core/FileUtils.h"
 #include "core/StringConstants.h"
-#include "loading/ProgramFrame.h"
 #include "network/Network.h"
 #include "region/SimulationEventManager.h"
 

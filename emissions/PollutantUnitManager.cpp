@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/FileParser.h"
-#include "network/NetworkTableRead.h"
+#include "core/CSVTableFrame.h"
 
 namespace {
 
@@ -55,8 +55,9 @@ bool PollutantUnitManager::ReadFromCSV(const std::string& fileName) {
   Clear();
   ObjectCount = 0;
 
+  const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); });
   FileParser parser;
-  if (!network_table::OpenCSV(parser, fileName, *this, GetTypeName(), ReadMethod)) return false;
+  if (!frame.Open(parser, fileName)) return false;
 
   bool ok = true;
   try {
@@ -90,9 +91,7 @@ bool PollutantUnitManager::ReadFromCSV(const std::string& fileName) {
   }
   if (ok) return true;
 
-  Clear();
-  network_table::ReportClearedAfterFailedLoad(*this, GetTypeName(), ReadMethod);
-  return false;
+  return frame.ClearAfterFailure();
 }
 
 bool PollutantUnitManager::ReadFromFile(const std::string& fileName) {

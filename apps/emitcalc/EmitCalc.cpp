@@ -6,7 +6,7 @@
 #include "core/StringConstants.h"
 #include "emissions/PollutantSelection.h"
 #include "emissions/PollutantUnitSteps.h"
-#include "loading/LoadingStep.h"
+#include "frame/LoadingStep.h"
 #include "loading/ProgramModel.h"
 
 PollutantProcessor EmitCalcProcessor;

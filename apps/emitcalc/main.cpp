@@ -8,9 +8,9 @@
 #include "apps/emitcalc/EmitCalc.h"
 #include "emissions/PollutantSelection.h"
 #include "emissions/PollutantUnitSteps.h"
-#include "loading/BasePath.h"
+#include "frame/BasePath.h"
 #include "loading/InputTableSteps.h"
-#include "loading/ProgramFrame.h"
+#include "frame/ProgramFrame.h"
 #include "loading/TimelineSteps.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "apps/outshape/OutShapeGlobals.h"
 #include "apps/outshape/PeriodFolder.h"
 #include "core/StringConstants.h"
-#include "loading/LoadingStep.h"
+#include "frame/LoadingStep.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "apps/outshape/OutShapeGlobals.h"
 #include "apps/outshape/OutShapeSteps.h"
 #include "core/ErrorManager.h"
-#include "loading/BasePath.h"
-#include "loading/ProgramFrame.h"
+#include "frame/BasePath.h"
+#include "frame/ProgramFrame.h"
 
 namespace {
 
