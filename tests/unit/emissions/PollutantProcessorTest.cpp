@@ -372,13 +372,15 @@ TEST(PollutantProcessor, FailuresStopTheRunWithTheirMessages) {
     SCOPED_TRACE(c.Name);
     ProcessorProject project;
     const SimulationPeriod& period = FirstPeriod(project);
+    // Taken before Prepare, which may replace the period.
+    const std::vector<std::pair<std::string, std::string>> markers = {
+        {"<F>", project.TrafficFolder(period, false)},
+        {"<S>", project.TrafficFolder(period, true)},
+        {"<P>", project.Folder.Path()}};
     c.Prepare(project, period);
     EXPECT_FALSE(RunProcessor(project, c.Pollutants));
     for (std::string line : c.Lines) {
-      for (const auto& [marker, value] :
-           {std::pair<std::string, std::string>{"<F>", project.TrafficFolder(period, false)},
-            {"<S>", project.TrafficFolder(period, true)},
-            {"<P>", project.Folder.Path()}}) {
+      for (const auto& [marker, value] : markers) {
         for (std::size_t at = line.find(marker); at != std::string::npos; at = line.find(marker)) {
           line.replace(at, marker.size(), value);
         }
