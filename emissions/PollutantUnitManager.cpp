@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
-#include "core/FileParser.h"
 #include "core/CSVTableFrame.h"
+#include "core/FileParser.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ bool PollutantUnitManager::ReadFromCSV(const std::string& fileName) {
   Clear();
   ObjectCount = 0;
 
-  const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); });
+  const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); }, LevelInfo, ReadMethod);
   FileParser parser;
   if (!frame.Open(parser, fileName)) return false;
 
@@ -90,7 +90,6 @@ bool PollutantUnitManager::ReadFromCSV(const std::string& fileName) {
     ok = false;
   }
   if (ok) return true;
-
   return frame.ClearAfterFailure();
 }
 

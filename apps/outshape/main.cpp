@@ -52,6 +52,8 @@ int main(int argc, char* argv[]) {
       When(frame.UseLogs, OpenLogFile),
       When(ADMSRequested, CreateOutputDirectories),
       When(SpeedFlowRequested, CreateOutputTrafficDirectories),
+      When(ADMSRequested, LoadAndCheckADMSSettings),
+      When(ADMSRequested, LoadAndCheckADMSPollutantUnitManager),
       When(DumpLinksRequested, [] { return DumpLinks(1.0, false); }),
       When(DumpLinksRequested && LinksAsPolygons, [] { return DumpLinks(1.0, true); }),
       When(DumpNodesRequested, DumpNodes),
