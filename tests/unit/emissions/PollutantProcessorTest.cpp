@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestSupport.h"
+#include "emissions/LinkEmissionPlan.h"
 #include "network/TrafficState.h"
 
 namespace {
@@ -178,12 +179,11 @@ TEST(PollutantProcessor, NamesHoldingUnderscoresKeepTheirSummaryParts) {
 TEST(PollutantProcessor, MissedLookupsAreCountedAndReported) {
   ProcessorProject project;
   const SimulationPeriod& period = FirstPeriod(project);
-  // A negative speed, a speed that is not a number, and one beyond 32 bits.
-  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // A negative speed and speeds beyond 32 bits (a state file holds no NaN; the plan's test covers it).
   for (std::uint32_t hour = 0; hour < 2; ++hour) {
     for (bool site : {false, true}) {
       project.WriteState(period, site, 0, hour, 'F', BaselineFlows);
-      project.WriteState(period, site, 0, hour, 'S', {{1, 2, -2.5, hour == 0 ? nan : 5e9}, {2, 3, 60, 60}, {3, 1, 30, 30}});
+      project.WriteState(period, site, 0, hour, 'S', {{1, 2, -2.5, hour == 0 ? 1e300 : 5e9}, {2, 3, 60, 60}, {3, 1, 30, 30}});
     }
   }
   ASSERT_TRUE(RunProcessor(project, {"NOx"}));
@@ -391,6 +391,43 @@ TEST(PollutantProcessor, FailuresStopTheRunWithTheirMessages) {
       EXPECT_FALSE(std::filesystem::exists(project.Folder.Path("Summary/summary.csv")));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Speeds that cannot be rounded into 32 bits miss the table instead of
+// wrapping into a huge speed (which would pick the top speed bin).
+TEST(LinkEmissionPlan, UnusableSpeedsMissTheTable) {
+  ProcessorProject project;
+  LinkEmissionPlan plan;
+  ASSERT_TRUE(plan.BuildLinks(project.RoadNetwork.Links));
+  PollutantTableManager tables;
+  ASSERT_TRUE(tables.ReadFromFile(project.Folder.Path("FleetPolTables/NOx_processed_fleets.json")));
+  plan.BindTables(tables);
+  plan.PrepareYear(2020);
+  const std::uint32_t slot = plan.FindSlot("baseline");  // the natural comparison
+  ASSERT_NE(slot, LinkEmissionPlan::NoEntry);
+  EXPECT_EQ(plan.FindSlot("Bus"), LinkEmissionPlan::NoEntry);
+  struct Case {
+    double Speed;
+    std::uint32_t Index;  // link (1, 2), Urban: bins of 10 km/h from 10
+  };
+  const Case cases[] = {
+      {42.5, 3}, {42.49, 3}, {4.0, 0}, {1000.0, 10}, {0.0, 0},
+      {-0.1, LinkEmissionPlan::NoEntry}, {-2.5, LinkEmissionPlan::NoEntry},
+      {std::numeric_limits<double>::quiet_NaN(), LinkEmissionPlan::NoEntry},
+      {std::numeric_limits<double>::infinity(), LinkEmissionPlan::NoEntry},
+      {4294967295.4, 10}, {4294967295.5, LinkEmissionPlan::NoEntry}, {5e9, LinkEmissionPlan::NoEntry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Speed);
+    EXPECT_EQ(plan.GetDataIndex(slot, 0, c.Speed), c.Index);
+  }
+  // A year outside the table misses every cell.
+  plan.PrepareYear(2019);
+  EXPECT_EQ(plan.GetDataIndex(slot, 0, 42.5), LinkEmissionPlan::NoEntry);
 }
 
 }  // namespace
