@@ -1,0 +1,47 @@
+#include "assignment/FrankWolfeAssignmentEntry.h"
+
+bool FrankWolfeAssignmentEntry::ReadFromJSON(const std::string& text) {
+  FrankWolfeAssignmentEntryJSONHandler<FrankWolfeAssignmentEntry> handler(this);
+  return ParseJSONText(text, handler) && IsValid();
+}
+
+bool FrankWolfeAssignmentEntry::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
+  JSONMemberWriter writer(level);
+  WriteEntryIdentity(writer);
+  writer.Uint64("In_Data_Type", In_Data_Type);
+  writer.Uint64("Out_Data_Type", Out_Data_Type);
+  writer.Uint64("Post_Mode", Post_Mode);
+  writer.String("Filename", Filename);
+  writer.Uint64("Max_Iter", Max_Iter);
+  writer.Uint64("Lambda_Iter", Lambda_Iter);
+  writer.Double("Conv_Crit", Conv_Crit);
+  writer.Double("Lambda_Crit", Lambda_Crit);
+  writer.Double("Scale_Factor", Scale_Factor);
+  return writer.WriteObject(stream);
+}
+
+void FrankWolfeAssignmentEntry::Copy(const BaseTrafficEntry* other) {
+  const auto* source = dynamic_cast<const FrankWolfeAssignmentEntry*>(other);
+  if (source == nullptr || source == this) return;
+  CopyAssignmentMembers(*source);
+  Post_Mode = source->Post_Mode;
+  Max_Iter = source->Max_Iter;
+  Lambda_Iter = source->Lambda_Iter;
+  Conv_Crit = source->Conv_Crit;
+  Lambda_Crit = source->Lambda_Crit;
+}
+
+bool FrankWolfeAssignmentEntry::ReadCSVFields(const FileParser& parser) {
+  if (!AssignmentEntry::ReadCSVFields(parser)) return false;
+  Max_Iter = ReadUnsignedField(parser, 9);
+  Lambda_Iter = ReadUnsignedField(parser, 10);
+  return ReadRealField(parser, 11, Conv_Crit) && ReadRealField(parser, 12, Lambda_Crit);
+}
+
+bool FrankWolfeAssignmentEntry::DoAction(Network* /*network*/, const std::string& /*inDirectory*/,
+                                         const std::string& /*outDirectory*/,
+                                         WeakPtr<NetworkBGL> /*graph*/) {
+  // The Frank-Wolfe equilibrium assignment of the matrix runs here (RunAssignmentFrame).
+  ReportAction(LevelError, "Frank-Wolfe assignment is not available in this build!");
+  return false;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// Helpers shared by the assignment tests: fixture paths, a message handler
+// that captures what the classes report, a scratch folder per test, and the
+// small fixture network.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assignment/BaseTrafficEntry.h"
+#include "core/ErrorManager.h"
+#include "network/Network.h"
+
+class TrafficState;
+
+namespace assignment_test {
+
+// tests/data/assignment/<name>.
+std::string DataPath(const std::string& name);
+
+// Every record handed to CaptureMessages, formatted as one line each.
+std::vector<std::string>& CapturedLines();
+void CaptureMessages(const ErrorRecord* first, const ErrorRecord* last);
+
+// The formatted lines of a log's kept records.
+std::vector<std::string> RecordLines(const ErrorManager& log);
+
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& text);
+
+// A fresh folder per test under the system's temporary folder, removed afterwards.
+class ScratchFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The folder itself, and a path inside it.
+  [[nodiscard]] std::string Folder() const { return m_folder.string(); }
+  [[nodiscard]] std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
+  // Writes `text` to a file of the folder (its sub-folders created) and answers its path.
+  std::string Write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path m_folder;
+};
+
+// The fixture network (4 nodes, 4 links, fleets Cars, HGV and Vans with PCU
+// values 1.0, 2.5 and 1.5) with its base traffic states for 2019, all zero.
+void LoadNetwork(Network& network);
+
+// A scratch project with the fixture network loaded, an input folder "in"
+// and an output folder "out", for running actions.
+class ActionTest : public ScratchFolderTest {
+ protected:
+  void SetUp() override;
+
+  [[nodiscard]] std::string In() const { return PathOf("in"); }
+  [[nodiscard]] std::string Out() const { return PathOf("out"); }
+  // The entry of an "Entry" line (it must be valid), reporting to CaptureMessages.
+  std::unique_ptr<BaseTrafficEntry> MakeEntry(const std::string& line) const;
+  // The network's flow state.
+  TrafficState& Flows();
+  // The network's flow column of a fleet, link by link in key order.
+  std::vector<double> FlowColumn(const std::string& fleet);
+  // Reads a JSON output state of the output folder.
+  TrafficState ReadOutput(const std::string& name) const;
+
+  Network network;
+};
+
+}  // namespace assignment_test
