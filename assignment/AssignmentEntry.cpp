@@ -94,8 +94,9 @@ bool MathOpAssignmentEntry::WriteToJSON(std::ostream& stream, std::uint32_t leve
 bool MathOpAssignmentEntry::ReadCSVFields(const FileParser& parser) {
   if (!AssignmentEntry::ReadCSVFields(parser)) return false;
   const std::string& operation = parser.GetField(9);
-  Math_Op = StringNaturalCompare(operation.c_str(), NotAvailableString) == 0 ? MathOpADD
-                                                                              : ParseMathOp(operation);
+  Math_Op = StringNaturalCompare(operation.c_str(), NotAvailableString) == 0
+                ? MathOpADD
+                : ParseMathOp(operation);
   return true;
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 // Code texts by code, from 1.
 constexpr std::array<const char*, 5> DataTypeTexts = {"NA", "MEM", "JSON", "BIN", "CSV"};
-constexpr std::array<const char*, 7> MathOpTexts = {"ADD", "SUB", "MUL", "DIV", "POW", "LAD", "LSC"};
+constexpr std::array<const char*, 7> MathOpTexts = {"ADD", "SUB", "MUL", "DIV",
+                                                    "POW", "LAD", "LSC"};
 
 template <std::size_t N>
 std::uint32_t CodeOfText(const std::string& text, const std::array<const char*, N>& texts) {
@@ -65,6 +66,21 @@ std::string JoinFolderAndName(const std::string& folder, const std::string& name
   if (folder.empty()) return name;
   if (folder.back() == '/') return folder + name;
   return folder + PathSeparator + name;
+}
+
+TrafficState* LockNetworkFlows(const Network* network, ErrorManager& log, const char* className,
+                               const char* method, const char* missingText, const char* nullText) {
+  WeakPtr<TrafficState> found;
+  if (network != nullptr) {
+    found = network->BaseStates.GetState(Network::FlowStateKey, Network::FlowStateKey);
+  }
+  if (found.Expired()) {
+    log.AddMessage(missingText, LevelFatal, className, method);
+    return nullptr;
+  }
+  TrafficState* flows = found.Lock().Get();
+  if (flows == nullptr) log.AddMessage(nullText, LevelFatal, className, method);
+  return flows;
 }
 
 // ---- BaseTrafficEntry ---------------------------------------------------------------

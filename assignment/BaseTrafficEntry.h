@@ -25,13 +25,13 @@ class TrafficState;
 // ActionType: the kind of an action, and the order in which a period runs
 // its actions (ascending).
 enum TrafficActionType : std::uint32_t {
-  ActionPreload = 1,     // "PRE"
-  ActionFixedRoute = 2,  // "FIX"
-  ActionFrankWolfe = 3,  // "FWO"
-  ActionIncremental = 4, // "INC"
-  ActionBasic = 5,       // "BAS"
-  ActionZero = 6,        // "ZER"
-  ActionScaled = 7       // "SCA"
+  ActionPreload = 1,      // "PRE"
+  ActionFixedRoute = 2,   // "FIX"
+  ActionFrankWolfe = 3,   // "FWO"
+  ActionIncremental = 4,  // "INC"
+  ActionBasic = 5,        // "BAS"
+  ActionZero = 6,         // "ZER"
+  ActionScaled = 7        // "SCA"
 };
 
 // DataType: the form of an action's input (In_Data_Type) and output
@@ -78,6 +78,14 @@ enum TrafficMathOp : std::uint32_t {
 // `name` inside `folder`, joined with "/"; the name alone for an empty folder
 // (never the file-system root).
 [[nodiscard]] std::string JoinFolderAndName(const std::string& folder, const std::string& name);
+
+// The network's base flow state (3000000, 3000000), which the assignments
+// change in place; the network's state manager keeps it alive. Null, after a
+// FATAL on `log` under `className` and `method`, when the network has none
+// (`missingText`) or it locks to nothing ("NULL pointer to flow state!" or
+// the caller's spelling in `nullText`).
+TrafficState* LockNetworkFlows(const Network* network, ErrorManager& log, const char* className,
+                               const char* method, const char* missingText, const char* nullText);
 
 class BaseTrafficEntry : public ModelObject, public ErrorManager {
  public:

@@ -303,12 +303,14 @@ bool BaseTrafficTable::IsValidEntry(const PeriodKey& key) {
   const unsigned long long time = AsULL(key.second);
   const WeakPtr<PeriodTrafficEntry> found = FindObject(key);
   if (found.Expired()) {
-    Report(LevelFatal, Method, FormatString("Invalid pointer to period entry '%llu_%llu'!", day, time));
+    Report(LevelFatal, Method,
+           FormatString("Invalid pointer to period entry '%llu_%llu'!", day, time));
     return false;
   }
   const StrongPtr<PeriodTrafficEntry> period = found.Lock();
   if (!period) {
-    Report(LevelFatal, Method, FormatString("NULL pointer to period entry '%llu_%llu'!", day, time));
+    Report(LevelFatal, Method,
+           FormatString("NULL pointer to period entry '%llu_%llu'!", day, time));
     return false;
   }
   if (period->Objects.empty()) {
@@ -330,14 +332,16 @@ bool BaseTrafficTable::IsValidEntry(const PeriodKey& key) {
     const WeakPtr<BaseTrafficEntry> sourceFound = FindAction(sourceKey);
     if (sourceFound.Expired()) {
       Report(LevelError, Method,
-             FormatString("Invalid pointer for '%s' in period entry '%llu_%llu'!", keyText, day, time));
+             FormatString("Invalid pointer for '%s' in period entry '%llu_%llu'!", keyText, day,
+                          time));
       sourcesValid = false;
       continue;
     }
     const StrongPtr<BaseTrafficEntry> source = sourceFound.Lock();
     if (!source) {
-      Report(LevelError, Method,
-             FormatString("NULL pointer for '%s' in period entry '%llu_%llu'!", keyText, day, time));
+      Report(
+          LevelError, Method,
+          FormatString("NULL pointer for '%s' in period entry '%llu_%llu'!", keyText, day, time));
       sourcesValid = false;
       continue;
     }
@@ -365,10 +369,11 @@ bool BaseTrafficTable::IsValidEntry(const PeriodKey& key) {
     const bool runsBefore =
         (sourceModel && !modelPeriod) || (sourceModel == modelPeriod && sourcePeriodKey < key);
     if (!runsBefore) {
-      Report(LevelError, Method,
-             FormatString("A scaled assignment (period entry '%llu_%llu') relies on '%s', which does "
-                          "not run before it!",
-                          day, time, keyText));
+      Report(
+          LevelError, Method,
+          FormatString("A scaled assignment (period entry '%llu_%llu') relies on '%s', which does "
+                       "not run before it!",
+                       day, time, keyText));
       sourcesValid = false;
     }
   }

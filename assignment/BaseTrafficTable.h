@@ -34,10 +34,10 @@ class BaseTrafficTable : public BaseTrafficTableBase, public ErrorManager {
   using FleetMapType = std::map<std::string, std::uint32_t, StringNaturalSortCriterion>;
 
   // Day_Type codes.
-  static constexpr std::uint32_t DayTypeAll = 1;             // "All": 7 day codes
-  static constexpr std::uint32_t DayTypeSingle = 2;          // "Single": 1
-  static constexpr std::uint32_t DayTypeWeekdayWeekend = 3;  // "WDay_WEnd": 2
-  static constexpr std::uint32_t DayTypeWeekdaySatSun = 4;   // "WDay_Sat_Sun": 3
+  static constexpr std::uint32_t DayTypeAll = 1;               // "All": 7 day codes
+  static constexpr std::uint32_t DayTypeSingle = 2;            // "Single": 1
+  static constexpr std::uint32_t DayTypeWeekdayWeekend = 3;    // "WDay_WEnd": 2
+  static constexpr std::uint32_t DayTypeWeekdaySatSun = 4;     // "WDay_Sat_Sun": 3
   static constexpr std::uint32_t DayTypeWeekdayFriSatSun = 5;  // "WDay_Fri_Sat_Sun": 4
   // Time_Type codes.
   static constexpr std::uint32_t TimeTypeHourly = 1;  // "Hourly": 24 codes of 3600 seconds

@@ -64,8 +64,8 @@ bool BaseTrafficTable::ReadTableLines(FileParser& parser) {
     const std::uint32_t fieldCount = parser.GetFieldCount();
     if (fieldCount < MinimumLineFields) {
       Report(LevelError, Method,
-             FormatString("Line %u contained %u fields, but at least %u fields were expected!", line,
-                          fieldCount, MinimumLineFields));
+             FormatString("Line %u contained %u fields, but at least %u fields were expected!",
+                          line, fieldCount, MinimumLineFields));
       return false;
     }
     const std::string& keyword = parser.GetField(0);
@@ -96,7 +96,8 @@ bool BaseTrafficTable::ReadTableLines(FileParser& parser) {
       // The name becomes part of file names, the JSON fleet list and the
       // scaled actions' source keys.
       if (!IsValidFleetName(value)) {
-        Report(LevelError, Method, FormatString("Line %u, Invalid fleet name '%s'!", line, value.c_str()));
+        Report(LevelError, Method,
+               FormatString("Line %u, Invalid fleet name '%s'!", line, value.c_str()));
         return false;
       }
       fleets.push_back(value);
@@ -116,8 +117,9 @@ bool BaseTrafficTable::ReadTableLines(FileParser& parser) {
   const auto fleetLines = static_cast<std::uint32_t>(fleets.size());
   const auto expected = static_cast<std::uint32_t>(expectedFleets);
   if (fleetLines != expected) {
-    Report(LevelError, Method,
-           FormatString("Fleet count (%u) does not match expected count (%u)!", fleetLines, expected));
+    Report(
+        LevelError, Method,
+        FormatString("Fleet count (%u) does not match expected count (%u)!", fleetLines, expected));
     return false;
   }
   if (!SetFleets(fleets)) {
@@ -142,8 +144,9 @@ bool BaseTrafficTable::ReadEntryLines(FileParser& parser) {
     StrongPtr<PeriodTrafficEntry> period;
     if (day >= 0 && time >= 0 && static_cast<std::uint32_t>(day) < m_dayCodeCount &&
         static_cast<std::uint32_t>(time) < m_timeCodeCount) {
-      period = FindObject(PeriodKey(static_cast<std::uint64_t>(day), static_cast<std::uint64_t>(time)))
-                   .Lock();
+      period =
+          FindObject(PeriodKey(static_cast<std::uint64_t>(day), static_cast<std::uint64_t>(time)))
+              .Lock();
     }
     if (!period) {
       Report(LevelFatal, Method,
@@ -155,15 +158,17 @@ bool BaseTrafficTable::ReadEntryLines(FileParser& parser) {
     const std::string& fleetField = parser.GetField(3);
     const auto fleet = m_fleets.find(fleetField);
     if (fleet == m_fleets.end()) {
-      Report(LevelFatal, Method, FormatString("Line %u, Fleet '%s' not found!", line, fleetField.c_str()));
+      Report(LevelFatal, Method,
+             FormatString("Line %u, Fleet '%s' not found!", line, fleetField.c_str()));
       return false;
     }
 
     std::unique_ptr<BaseTrafficEntry> action = CreateEntryFromCode(parser.GetField(4));
     if (!action) {
-      Report(LevelFatal, Method,
-             FormatString("Line %u, Invalid action code '%s', or failed to allocate memory to action!",
-                          line, parser.GetField(4).c_str()));
+      Report(
+          LevelFatal, Method,
+          FormatString("Line %u, Invalid action code '%s', or failed to allocate memory to action!",
+                       line, parser.GetField(4).c_str()));
       return false;
     }
     if (!action->InitialiseFromCSV(parser.GetLine())) {
@@ -175,7 +180,8 @@ bool BaseTrafficTable::ReadEntryLines(FileParser& parser) {
     // a line (file names are case-sensitive here).
     // (A valid scaled action reads its own fleet's output.)
     action->Key = fleet->first;
-    if (auto* scaled = dynamic_cast<ScaledAssignmentEntry*>(action.get())) scaled->SetUCID(fleet->first);
+    if (auto* scaled = dynamic_cast<ScaledAssignmentEntry*>(action.get()))
+      scaled->SetUCID(fleet->first);
     if (!period->AddObject(action.release())) {
       Report(LevelFatal, Method,
              FormatString("Line %u, Failed to add action entry to period %d_%d!", line, day, time));

@@ -9,7 +9,8 @@
 
 #include "assignment/BaseTrafficTable.h"
 
-bool BaseTrafficTable::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
+bool BaseTrafficTable::WriteToJSON(std::ostream& stream, std::uint32_t level,
+                                   bool /*braces*/) const {
   if (!stream) return false;
   std::vector<std::string> fleetLines;
   GetFleetLines(fleetLines);

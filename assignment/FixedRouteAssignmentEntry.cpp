@@ -24,7 +24,7 @@ class FixedRouteSteps : public AssignmentSteps {
         return m_routes.ReadFromFile(inputPath);
       case DataTypeBIN:
         m_entry.AddMessage("Cannot load binary data into partial traffic state!", LevelInfo,
-                              m_entry.GetTypeName(), "DoAction");
+                           m_entry.GetTypeName(), "DoAction");
         return false;
       case DataTypeCSV:
         return m_routes.ReadFromCSV(inputPath);

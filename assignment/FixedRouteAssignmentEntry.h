@@ -19,7 +19,8 @@ class FixedRouteAssignmentEntry : public MathOpAssignmentEntry {
   [[nodiscard]] std::string GetTypeName() const override { return "FixedRouteAssignmentEntry"; }
   [[nodiscard]] bool ReadFromJSON(const std::string& text) override;
   void Copy(const BaseTrafficEntry* other) override;
-  // Loads a partial traffic state (JSON or CSV) from the input folder and applies it; the graph is not used.
+  // Loads a partial traffic state (JSON or CSV) from the input folder and applies it; the graph is
+  // not used.
   bool DoAction(Network* network, const std::string& inDirectory, const std::string& outDirectory,
                 WeakPtr<NetworkBGL> graph) override;
 };

@@ -51,7 +51,8 @@ bool PeriodTrafficEntry::AddObjectFromJSON(const std::string& typeName, const st
   return AddObject(entry.release());
 }
 
-bool PeriodTrafficEntry::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
+bool PeriodTrafficEntry::WriteToJSON(std::ostream& stream, std::uint32_t level,
+                                     bool /*braces*/) const {
   if (!stream) return false;
   JSONMemberWriter writer(level);
   writer.String("Type", GetTypeName());

@@ -12,7 +12,8 @@ namespace {
 // network's flow state in place, so the final flows are the network's own.
 class PreloadSteps : public AssignmentSteps {
  public:
-  PreloadSteps(const BaseTrafficEntry& entry, Network* network) : m_entry(entry), m_network(network) {
+  PreloadSteps(const BaseTrafficEntry& entry, Network* network)
+      : m_entry(entry), m_network(network) {
     if (entry.Handler != nullptr) m_preload.SetHandler(entry.Handler);
   }
 
@@ -77,7 +78,8 @@ void PreloadAssignmentEntry::Copy(const BaseTrafficEntry* other) {
 }
 
 bool PreloadAssignmentEntry::DoAction(Network* network, const std::string& inDirectory,
-                                      const std::string& outDirectory, WeakPtr<NetworkBGL> /*graph*/) {
+                                      const std::string& outDirectory,
+                                      WeakPtr<NetworkBGL> /*graph*/) {
   PreloadSteps steps(*this, network);
   return RunAssignmentFrame(network, inDirectory, outDirectory, steps);
 }

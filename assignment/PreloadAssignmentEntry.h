@@ -18,7 +18,8 @@ class PreloadAssignmentEntry : public MathOpAssignmentEntry {
   [[nodiscard]] std::string GetTypeName() const override { return "PreloadAssignmentEntry"; }
   [[nodiscard]] bool ReadFromJSON(const std::string& text) override;
   void Copy(const BaseTrafficEntry* other) override;
-  // Loads a traffic state (JSON, binary or CSV) from the input folder and applies it; the graph is not used.
+  // Loads a traffic state (JSON, binary or CSV) from the input folder and applies it; the graph is
+  // not used.
   bool DoAction(Network* network, const std::string& inDirectory, const std::string& outDirectory,
                 WeakPtr<NetworkBGL> graph) override;
 };

@@ -75,14 +75,16 @@ bool ScaledAssignmentEntry::DoAction(Network* network, const std::string& /*inDi
     loaded = source.ReadFromCSV(sourcePath);
   }
   if (!loaded) {
-    ReportAction(LevelError, FormatString("Could not read traffic state '%s'!", sourcePath.c_str()));
+    ReportAction(LevelError,
+                 FormatString("Could not read traffic state '%s'!", sourcePath.c_str()));
     return false;
   }
   ReportAction(LevelInfo, FormatString("Loaded traffic state '%s'", sourcePath.c_str()));
   ReportAction(LevelInfo, FormatString("Scale factor set : %.4f.", Scale_Factor));
 
   if (source.GetFleetCount() != 1) {
-    ReportAction(LevelError, "A multi-fleet state was loaded, when a single-fleet state was expected!");
+    ReportAction(LevelError,
+                 "A multi-fleet state was loaded, when a single-fleet state was expected!");
     return false;
   }
   TrafficState output;

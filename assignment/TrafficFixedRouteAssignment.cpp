@@ -12,8 +12,8 @@ namespace {
 
 constexpr char ClassName[] = "TrafficFixedRouteAssignment";
 
-// The number of ERROR and FATAL records of a log.
-std::size_t CountErrors(const ErrorManager& log) { return log.CountMessages(LevelError | LevelFatal); }
+constexpr std::uint32_t ErrorLevels = LevelError | LevelFatal;
+constexpr char MissingFlows[] = "Invalid pointer to flow state!";
 
 }  // namespace
 
@@ -26,25 +26,11 @@ void TrafficFixedRouteAssignment::Report(MessageLevel level, const char* method,
   AddMessage(message, level, ClassName, method);
 }
 
-TrafficState* TrafficFixedRouteAssignment::GetFlowState(const char* method, const char* nullText) {
-  WeakPtr<TrafficState> found;
-  if (m_network != nullptr) {
-    found = m_network->BaseStates.GetState(Network::FlowStateKey, Network::FlowStateKey);
-  }
-  if (found.Expired()) {
-    Report(LevelFatal, method, "Invalid pointer to flow state!");
-    return nullptr;
-  }
-  // The network's manager keeps the state alive while the assignment runs.
-  TrafficState* flows = found.Lock().Get();
-  if (flows == nullptr) Report(LevelFatal, method, nullText);
-  return flows;
-}
-
 bool TrafficFixedRouteAssignment::CheckYears() {
   static constexpr char Method[] = "CheckYears";
-  const std::size_t errorsBefore = CountErrors(*this);
-  const TrafficState* flows = GetFlowState(Method, "Null pointer to flow state!");
+  const std::size_t errorsBefore = CountMessages(ErrorLevels);
+  const TrafficState* flows = LockNetworkFlows(m_network, *this, ClassName, Method, MissingFlows,
+                                               "Null pointer to flow state!");
   if (flows != nullptr && m_fixedRoutes != nullptr) {
     const std::uint32_t routeYear = m_fixedRoutes->Base_Year;
     if (m_network->Base_Year != routeYear) {
@@ -58,13 +44,14 @@ bool TrafficFixedRouteAssignment::CheckYears() {
                           flows->Base_Year, routeYear));
     }
   }
-  return CountErrors(*this) == errorsBefore;
+  return CountMessages(ErrorLevels) == errorsBefore;
 }
 
 bool TrafficFixedRouteAssignment::CheckLinks() {
   static constexpr char Method[] = "CheckLinks";
-  const std::size_t errorsBefore = CountErrors(*this);
-  const TrafficState* flows = GetFlowState(Method, "Null pointer to flow state!");
+  const std::size_t errorsBefore = CountMessages(ErrorLevels);
+  const TrafficState* flows = LockNetworkFlows(m_network, *this, ClassName, Method, MissingFlows,
+                                               "Null pointer to flow state!");
   if (flows != nullptr && m_fixedRoutes != nullptr) {
     const std::uint32_t links = flows->GetLinkCount();
     for (const LinkValue& value : m_fixedRoutes->LinkValues) {
@@ -75,7 +62,7 @@ bool TrafficFixedRouteAssignment::CheckLinks() {
                           static_cast<unsigned long long>(value.BNode)));
     }
   }
-  return CountErrors(*this) == errorsBefore;
+  return CountMessages(ErrorLevels) == errorsBefore;
 }
 
 bool TrafficFixedRouteAssignment::Assign() {
@@ -88,7 +75,8 @@ bool TrafficFixedRouteAssignment::Assign() {
   }
   static_cast<void>(CheckYears());
 
-  TrafficState* flows = GetFlowState(Method, "NULL pointer to flow state!");
+  TrafficState* flows = LockNetworkFlows(m_network, *this, ClassName, Method, MissingFlows,
+                                         "NULL pointer to flow state!");
   if (flows == nullptr) return false;
   if (!flows->HasFleet(fleet)) {
     Report(LevelError, Method,

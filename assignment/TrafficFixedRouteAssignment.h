@@ -40,9 +40,6 @@ class TrafficFixedRouteAssignment : public ErrorManager {
   bool Failed = false;
 
  private:
-  // The network's flow state; null, with the FATAL of `nullText` or of a
-  // missing state, when it cannot be had.
-  TrafficState* GetFlowState(const char* method, const char* nullText);
   void Report(MessageLevel level, const char* method, const std::string& message);
   // The four arithmetic operations on the fleet's cells, pairing each link
   // value with its link's row.

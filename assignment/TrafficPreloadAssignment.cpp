@@ -13,7 +13,7 @@ namespace {
 constexpr char ClassName[] = "TrafficPreloadAssignment";
 constexpr char SizeMismatch[] = "Mis-match in state data container sizes!";
 
-std::size_t CountErrors(const ErrorManager& log) { return log.CountMessages(LevelError | LevelFatal); }
+constexpr std::uint32_t ErrorLevels = LevelError | LevelFatal;
 
 // Whether a state holds exactly one cell per link and fleet.
 bool IsWhole(const TrafficState& state) {
@@ -36,23 +36,13 @@ void TrafficPreloadAssignment::Report(MessageLevel level, const char* method,
 }
 
 TrafficState* TrafficPreloadAssignment::GetFlowState(const char* method, const char* missingText) {
-  WeakPtr<TrafficState> found;
-  if (NetworkPtr != nullptr) {
-    found = NetworkPtr->BaseStates.GetState(Network::FlowStateKey, Network::FlowStateKey);
-  }
-  if (found.Expired()) {
-    Report(LevelFatal, method, missingText);
-    return nullptr;
-  }
-  // The network's manager keeps the state alive while the assignment runs.
-  TrafficState* flows = found.Lock().Get();
-  if (flows == nullptr) Report(LevelFatal, method, "NULL pointer to flow state!");
-  return flows;
+  return LockNetworkFlows(NetworkPtr, *this, ClassName, method, missingText,
+                          "NULL pointer to flow state!");
 }
 
 bool TrafficPreloadAssignment::CheckYears() {
   static constexpr char Method[] = "CheckYears";
-  const std::size_t errorsBefore = CountErrors(*this);
+  const std::size_t errorsBefore = CountMessages(ErrorLevels);
   const TrafficState* flows = GetFlowState(Method, "ERROR! : Invalid pointer to flow state!");
   if (flows != nullptr && PreloadState != nullptr) {
     const std::uint32_t preloadYear = PreloadState->Base_Year;
@@ -67,12 +57,12 @@ bool TrafficPreloadAssignment::CheckYears() {
                           flows->Base_Year, preloadYear));
     }
   }
-  return CountErrors(*this) == errorsBefore;
+  return CountMessages(ErrorLevels) == errorsBefore;
 }
 
 bool TrafficPreloadAssignment::CheckFleets() {
   static constexpr char Method[] = "CheckFleets";
-  const std::size_t errorsBefore = CountErrors(*this);
+  const std::size_t errorsBefore = CountMessages(ErrorLevels);
   const TrafficState* flows = GetFlowState(Method, "Invalid pointer to flow state!");
   if (flows != nullptr && PreloadState != nullptr) {
     for (const std::string& fleet : PreloadState->GetFleetNames()) {
@@ -81,12 +71,12 @@ bool TrafficPreloadAssignment::CheckFleets() {
              FormatString("Could not find fleet '%s' in current traffic state!", fleet.c_str()));
     }
   }
-  return CountErrors(*this) == errorsBefore;
+  return CountMessages(ErrorLevels) == errorsBefore;
 }
 
 bool TrafficPreloadAssignment::CheckLinks() {
   static constexpr char Method[] = "CheckLinks";
-  const std::size_t errorsBefore = CountErrors(*this);
+  const std::size_t errorsBefore = CountMessages(ErrorLevels);
   const TrafficState* flows = GetFlowState(Method, "Invalid pointer to flow state!");
   if (flows != nullptr && PreloadState != nullptr) {
     // In the pre-load's row order: the order of its link list.
@@ -103,7 +93,7 @@ bool TrafficPreloadAssignment::CheckLinks() {
                           static_cast<unsigned long long>(bNode)));
     }
   }
-  return CountErrors(*this) == errorsBefore;
+  return CountMessages(ErrorLevels) == errorsBefore;
 }
 
 bool TrafficPreloadAssignment::Assign() {
@@ -119,7 +109,7 @@ bool TrafficPreloadAssignment::Assign() {
     return false;
   }
   Merge(*flows);
-  return CountErrors(*this) == 0;
+  return CountMessages(ErrorLevels) == 0;
 }
 
 void TrafficPreloadAssignment::Merge(TrafficState& flows) {

@@ -42,7 +42,8 @@ class ZeroAssignmentEntry : public BaseTrafficEntry {
 template <class T>
 class ZeroAssignmentEntryJSONHandler : public TrafficEntryJSONHandler<T> {
  public:
-  explicit ZeroAssignmentEntryJSONHandler(T* target = nullptr) : TrafficEntryJSONHandler<T>(target) {}
+  explicit ZeroAssignmentEntryJSONHandler(T* target = nullptr)
+      : TrafficEntryJSONHandler<T>(target) {}
 
  protected:
   void ReadUnsigned(T& entry, std::uint32_t value) override {

@@ -107,8 +107,7 @@ extern std::vector<std::string> CommandArgumentLines;
 // The project folder (DirSeed: the new project folder).
 extern std::string ProjectPath;
 
-// Other Parts (subsystems 6 to 11) name the same objects ProgramLog and
-// CommandArguments.
+// The programs' own names for the message log and the argument lines.
 inline ErrorManager& ProgramLog = MessageLog;
 inline std::vector<std::string>& CommandArguments = CommandArgumentLines;
 

@@ -1,14 +1,11 @@
 #include "core/FileParser.h"
 
 #include <array>
-#include <charconv>
-#include <cinttypes>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
+#include "core/NumberText.h"
 #include "core/StringUtils.h"
 
 namespace {
@@ -25,19 +22,6 @@ class CharSet {
  private:
   std::array<bool, 256> m_member{};
 };
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The number text of a field: leading white space and a leading "+" skipped, as the
-// standard conversions do.
-std::string_view NumberText(const std::string& field) {
-  std::size_t pos = 0;
-  while (pos < field.size() && IsSpace(field[pos])) ++pos;
-  if (pos + 1 < field.size() && field[pos] == '+' && field[pos + 1] != '-') ++pos;
-  return std::string_view(field).substr(pos);
-}
 
 }  // namespace
 
@@ -62,7 +46,6 @@ void FileParser::UseStandardConfiguration() {
 
 bool FileParser::Open(const std::string& path) {
   if (IsOpen()) Close();
-  m_progressText = FormatString("Opening file : '%s'.\r\n", path.c_str());
   m_errorText.clear();
 
   std::error_code ec;
@@ -103,10 +86,6 @@ bool FileParser::Open(const std::string& path) {
   }
 
   ResetReadingState();
-  m_progressText += FormatString(
-      "File opened : Length %d bytes.\r\nBuffer allocated : Length %d bytes at address %" PRIxPTR
-      "h.\r\n",
-      m_fileLength, PageSize, reinterpret_cast<std::uintptr_t>(m_page.data()));
   return true;
 }
 
@@ -133,9 +112,6 @@ bool FileParser::ReadToBuffer() {
     return false;
   }
   m_bytesRead += static_cast<std::int64_t>(count);
-  m_progressText +=
-      FormatString("FileParser::ReadToBuffer() : Page %d, Read %" PRId64 " bytes.\r\n",
-                   m_pageNumber, m_bytesRead);
   if (count < m_page.size() || m_bytesRead >= m_fileLength) m_moreToRead = false;
   ++m_pageNumber;
   return true;
@@ -312,29 +288,10 @@ bool FileParser::GetFieldAsBool(std::uint32_t index) const {
 
 double FileParser::GetFieldAsDouble(std::uint32_t index, double defaultValue) const {
   if (index >= m_fields.size()) return defaultValue;
-  const std::string& field = m_fields[index];
-  if (!NotAvailableText.empty() && FindStringNoCase(field, NotAvailableText) >= 0)
-    return defaultValue;
-  const std::string_view text = NumberText(field);
-  double value = 0.0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec == std::errc::invalid_argument) return 0.0;  // no number starts the field
-  if (result.ec == std::errc::result_out_of_range) {
-    // Too small a magnitude reads as the standard conversion reads it (zero or the nearest
-    // tiny value); only a number too large to represent falls back to the default.
-    const std::string number(text.data(), static_cast<std::size_t>(result.ptr - text.data()));
-    const double converted = std::strtod(number.c_str(), nullptr);
-    return std::isfinite(converted) && std::fabs(converted) < 1.0 ? converted : defaultValue;
-  }
-  return value;
+  return ReadLeadingDouble(m_fields[index], defaultValue, NotAvailableText);
 }
 
 std::int32_t FileParser::GetFieldAsInt(std::uint32_t index) const {
   if (index >= m_fields.size()) return 0;
-  const std::string& field = m_fields[index];
-  if (!NotAvailableText.empty() && FindStringNoCase(field, NotAvailableText) >= 0) return 0;
-  const std::string_view text = NumberText(field);
-  std::int32_t value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() ? value : 0;
+  return ReadLeadingInt32(m_fields[index], NotAvailableText);
 }

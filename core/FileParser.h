@@ -87,7 +87,6 @@ class FileParser {
   [[nodiscard]] const std::string& GetFileName() const { return m_fileName; }
   [[nodiscard]] std::int32_t GetFileLength() const { return m_fileLength; }
   [[nodiscard]] const std::string& GetErrorText() const { return m_errorText; }
-  [[nodiscard]] const std::string& GetProgressText() const { return m_progressText; }
 
   // Settings, set before Open or SetLine.
   std::string Separators = " \t";
@@ -129,5 +128,4 @@ class FileParser {
   bool m_fieldCountMatched = true;
 
   std::string m_errorText;
-  std::string m_progressText;
 };

@@ -38,8 +38,10 @@ std::uint32_t ListDirectoryFiles(std::vector<std::string>& files, const std::str
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (name.empty() || name.front() == '.') continue;
+    // Plain files only (a link counts as what it points to): no folders,
+    // devices, pipes or dangling links.
     std::error_code statusError;
-    if (it->is_directory(statusError)) continue;
+    if (!it->is_regular_file(statusError)) continue;
     names.push_back(std::move(name));
   }
   if (ec) return 0;

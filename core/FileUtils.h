@@ -13,7 +13,8 @@
 // holds no separator.
 [[nodiscard]] std::string ExtractDirectory(std::string_view path);
 
-// Lists the plain files of a folder (no sub-folders, no names starting with ".") as
+// Lists the plain files of a folder (a link counts as what it points to; no sub-folders, devices
+// or dangling links, no names starting with ".") as
 // folder + "/" + name, sorted by name. Clears the list first; returns the number listed,
 // 0 when the folder does not exist or cannot be read.
 std::uint32_t ListDirectoryFiles(std::vector<std::string>& files, const std::string& folder);

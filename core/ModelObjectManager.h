@@ -24,6 +24,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "core/AtomicFileWriter.h"
 #include "core/ModelObject.h"
 #include "core/ModelObjectReaderHandler.h"
 #include "core/Pointers.h"
@@ -168,7 +169,7 @@ class ManagerBaseReaderHandler
   }
   virtual bool String(const char* text, SizeType length, bool copy) {
     if (Depth == 1 && TypePending) {
-      TypeName = json_detail::TextUpToNul(text, length);
+      TypeName = TextUpToNul(text, length);
       TypePending = false;
     }
     if (Depth >= 1) ObjectWriter->String(text, length, copy);
@@ -365,22 +366,16 @@ class ModelObjectManager {
   [[nodiscard]] virtual bool WriteObjectToFile(const KeyType& key, const std::string& fileName) {
     const auto found = Objects.find(key);
     if (found == Objects.end() || fileName.empty()) return false;
-    std::ofstream stream(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!stream) return false;
-    const bool written = manager_detail::WriteElement(*found->second, stream, 1);
-    stream.flush();
-    return written && stream.good();
+    return WriteFileAtomically(fileName, [&found](std::ostream& stream) {
+      return manager_detail::WriteElement(*found->second, stream, 1);
+    });
   }
 
   // Writes the manager form (level 1, braces) to a new or truncated file.
   // False for an empty name or when the file could not be written completely.
   [[nodiscard]] virtual bool WriteToFile(const std::string& fileName) {
     if (fileName.empty()) return false;
-    std::ofstream stream(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!stream) return false;
-    const bool written = WriteToJSON(stream, 1, true);
-    stream.flush();
-    return written && stream.good();
+    return WriteFileAtomically(fileName, [this](std::ostream& stream) { return WriteToJSON(stream, 1, true); });
   }
 
   // The manager form at level L (S = 2L blanks):

@@ -23,6 +23,12 @@
 
 enum class JSONParseStatus { Success, OpenFailed, ParseFailed };
 
+// A JSON string may hold "\u0000"; the model's texts end at the first NUL.
+inline std::string TextUpToNul(const char* text, std::size_t length) {
+  const void* nul = std::memchr(text, '\0', length);
+  return nul == nullptr ? std::string(text, length) : std::string(text, static_cast<const char*>(nul));
+}
+
 namespace json_detail {
 // "Missing a comma or '}' after an object member. (offset 12)" for the
 // reader's last error.
@@ -31,12 +37,7 @@ inline std::string DescribeParseError(const rapidjson::ParseResult& result) {
          std::to_string(result.Offset()) + ")";
 }
 
-// A JSON string may hold "\u0000"; the model's texts end at the first NUL.
-inline std::string TextUpToNul(const char* text, rapidjson::SizeType length) {
-  const void* nul = std::memchr(text, '\0', length);
-  return nul == nullptr ? std::string(text, length)
-                        : std::string(text, static_cast<const char*>(nul));
-}
+using ::TextUpToNul;
 
 template <class InputStream, class Handler>
 bool Parse(InputStream& stream, Handler& handler, std::string* errorText) {
@@ -120,7 +121,7 @@ class ModelObjectReaderHandler
   virtual bool Double(double /*value*/) { return true; }
   virtual bool String(const char* text, SizeType length, bool /*copy*/) {
     if (Target == nullptr) return false;
-    if (MemberIs("Key")) Base().Key = json_detail::TextUpToNul(text, length);
+    if (MemberIs("Key")) Base().Key = TextUpToNul(text, length);
     return true;
   }
   virtual bool StartObject() { return true; }

@@ -1,5 +1,6 @@
 #include "core/StringUtils.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -100,14 +101,14 @@ int NaturalCompare(const Text& a, const Text& b) {
 
 }  // namespace
 
-std::string FormatString(const char* format, ...) {
+std::string FormatStringV(const char* format, std::va_list arguments) {
   if (format == nullptr) return {};
   std::string buffer(2 * std::char_traits<char>::length(format) + 50, '\0');
   // A malformed format keeps failing however large the buffer; give up there.
   constexpr std::size_t giveUpSize = std::size_t{1} << 26;
   for (;;) {
     std::va_list args;
-    va_start(args, format);
+    va_copy(args, arguments);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     const int needed = std::vsnprintf(buffer.data(), buffer.size(), format, args);
@@ -127,26 +128,47 @@ std::string FormatString(const char* format, ...) {
   }
 }
 
-std::string DoubleToString(double value, int precision, bool scientific) {
+std::string FormatString(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::string text = FormatStringV(format, arguments);
+  va_end(arguments);
+  return text;
+}
+
+std::string SubstituteValue(const std::string& format, const std::string& value) {
+  std::string text = format;
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+void AppendDoubleText(std::string& out, double value, int precision, bool scientific) {
   constexpr double notSet = 99999999.99;
   constexpr double smallLimit = 1e-7;
-  if (value == notSet || value == -notSet) return NotAvailableString;
-  if (IsNearlyEqual(value, notSet - smallLimit, 2.0 * smallLimit)) return NotAvailableString;
-  // The conversion itself is formatted first ("%%.%de" / "%%.%df" give "%.3e" / "%.3f").
-  const std::string conversion = FormatString(scientific ? "%%.%de" : "%%.%df", precision);
-  char buffer[400];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  const int needed = std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
-  if (needed >= 0 && static_cast<std::size_t>(needed) < sizeof buffer) {
-    return std::string(buffer, static_cast<std::size_t>(needed));
+  if (value == notSet || value == -notSet || IsNearlyEqual(value, notSet - smallLimit, 2.0 * smallLimit)) {
+    out += NotAvailableString;
+    return;
   }
-  if (needed < 0) return {};
-  // Huge precisions or values: format again at the needed size.
-  std::string text(static_cast<std::size_t>(needed) + 1, '\0');
-  std::snprintf(text.data(), text.size(), conversion.c_str(), value);
-#pragma GCC diagnostic pop
-  text.resize(static_cast<std::size_t>(needed));
+  // to_chars with a precision gives exactly printf's "%.*f" / "%.*e" text, without building a
+  // temporary. The fixed form of the largest double needs 309 digits before the fraction.
+  const int digits = precision < 0 ? 0 : precision;
+  const auto format = scientific ? std::chars_format::scientific : std::chars_format::fixed;
+  char buffer[400];
+  if (digits <= 64) {
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, digits);
+    if (result.ec == std::errc()) out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    return;
+  }
+  const std::size_t start = out.size();
+  out.resize(start + 400 + static_cast<std::size_t>(digits));
+  const auto result = std::to_chars(out.data() + start, out.data() + out.size(), value, format, digits);
+  out.resize(result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - out.data()) : start);
+}
+
+std::string DoubleToString(double value, int precision, bool scientific) {
+  std::string text;
+  AppendDoubleText(text, value, precision, scientific);
   return text;
 }
 
@@ -178,22 +200,6 @@ std::vector<std::string> SplitString(const std::string& text, const std::string&
   std::vector<std::string> pieces;
   SplitString(pieces, text, delimiter);
   return pieces;
-}
-
-std::uint64_t StringToUInt64(const std::string& text) {
-  // What an input string stream does: skip white space, read digits (an
-  // optional "+" first); overflow saturates.
-  std::size_t pos = 0;
-  while (pos < text.size() && IsSpace(static_cast<unsigned char>(text[pos]))) ++pos;
-  if (pos < text.size() && text[pos] == '+') ++pos;
-  std::uint64_t value = 0;
-  constexpr std::uint64_t maxValue = std::numeric_limits<std::uint64_t>::max();
-  for (; pos < text.size() && IsDigit(static_cast<unsigned char>(text[pos])); ++pos) {
-    const auto digit = static_cast<std::uint64_t>(text[pos] - '0');
-    if (value > (maxValue - digit) / 10) return maxValue;
-    value = value * 10 + digit;
-  }
-  return value;
 }
 
 int FindStringNoCase(const std::string& text, const std::string& sought,

@@ -2,19 +2,40 @@
 
 // Text helpers and natural-order comparison.
 
+#include <cstdarg>
 #include <cstdint>
 #include <locale>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/NumberText.h"  // StringToUInt64 and the other number readers
+#include "core/StringConstants.h"
+
 // printf into a text of any length. Every message of the system is built with it.
 [[gnu::format(printf, 1, 2)]] std::string FormatString(const char* format, ...);
+// The same for the arguments of a variadic function of its own.
+[[gnu::format(printf, 1, 0)]] std::string FormatStringV(const char* format, std::va_list arguments);
+
+// Replaces the first "%s" of a format with a text (no printf, so a value
+// with "%" in it stays as it is).
+[[nodiscard]] std::string SubstituteValue(const std::string& format, const std::string& value);
 
 // The text form of a double in the JSON and table writers: "NA" for the
 // not-set marker 99999999.99 (and its negative), else "%.<precision>f", or
 // "%.<precision>e" when `scientific` is set. Only the flag picks the form.
 std::string DoubleToString(double value, int precision, bool scientific);
+// The same text appended to `out`, without a temporary (the writers of long lists).
+void AppendDoubleText(std::string& out, double value, int precision, bool scientific);
+
+// The setters of names: "UNDEFINED!" for an empty text, else the text.
+inline void AssignOrUndefined(std::string& target, const std::string& text) {
+  if (text.empty()) {
+    target = UndefinedString;
+  } else {
+    target = text;
+  }
+}
 
 // Removes every "class " and then every "struct " from a run-time type name.
 void CleanTypeName(std::string& typeName);
@@ -26,11 +47,6 @@ std::uint32_t SplitString(std::vector<std::string>& out, const std::string& text
                           const std::string& delimiter);
 // The same, answering the list.
 std::vector<std::string> SplitString(const std::string& text, const std::string& delimiter);
-
-// Decimal text to an unsigned 64-bit number: leading white space skipped,
-// digits read up to the first other character. 0 when no digit starts the
-// text; the largest value when the digits overflow it.
-std::uint64_t StringToUInt64(const std::string& text);
 
 // Position of the first case-insensitive occurrence of `sought` in `text`,
 // -1 when there is none. An empty `sought` matches at 0.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "core/NumberText.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
 
@@ -45,16 +45,8 @@ void SetUndefined(std::int32_t& hour, std::int32_t& minute, std::int32_t& second
 // 0 when no digit starts the text, -1 when the digits overflow (so that the range tests
 // reject it).
 std::int32_t PartToInt(const std::string& text) {
-  const auto isSpace = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  };
-  std::size_t pos = 0;
-  while (pos < text.size() && isSpace(text[pos])) ++pos;
-  if (pos + 1 < text.size() && text[pos] == '+' && text[pos + 1] != '-') ++pos;
   std::int32_t value = 0;
-  const auto result = std::from_chars(text.data() + pos, text.data() + text.size(), value);
-  if (result.ec == std::errc::result_out_of_range) return -1;
-  return result.ec == std::errc() ? value : 0;
+  return ReadLeadingInt32(text, value) ? value : -1;
 }
 
 constexpr std::array<std::int32_t, 12> CommonYearDaysBefore = {0,   31,  59,  90,  120, 151,

@@ -1,50 +1,11 @@
 #include "demand/AnnualDataTable.h"
 
-#include <cctype>
-#include <charconv>
 #include <utility>
 
+#include "core/ListText.h"
+#include "core/NumberListText.h"
+#include "core/NumberText.h"
 #include "core/StringUtils.h"
-
-namespace {
-constexpr std::size_t ItemsPerLine = 9;
-}  // namespace
-
-std::vector<std::string> JoinInLinesOfNine(const std::vector<std::string>& items) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t onLine = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    line += items[i];
-    if (i + 1 < items.size()) line += CommaSeparator;
-    if (++onLine == ItemsPerLine) {
-      lines.push_back(std::move(line));
-      line.clear();
-      onLine = 0;
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
-
-double LeadingNumber(const std::string& text) {
-  std::size_t position = 0;
-  while (position < text.size() && std::isspace(static_cast<unsigned char>(text[position])) != 0)
-    ++position;
-  bool negative = false;
-  if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
-    negative = text[position] == '-';
-    ++position;
-  }
-  // A sign followed by another sign is no number.
-  if (position < text.size() && (text[position] == '+' || text[position] == '-')) return 0.0;
-  double value = 0.0;
-  const char* first = text.data() + position;
-  const char* last = text.data() + text.size();
-  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-  if (error != std::errc() || end == first) return 0.0;
-  return negative ? -value : value;
-}
 
 AnnualDataTable::AnnualDataTable(std::uint64_t id1, std::string key, std::uint32_t start,
                                  std::uint32_t end, std::uint32_t precision)
@@ -174,16 +135,16 @@ std::uint32_t AnnualDataTable::GetDataLines(std::vector<std::string>& lines) con
 bool AnnualDataTable::ParseDataString(const std::string& text, std::uint32_t expected) {
   m_data.clear();
   if (text.empty()) return expected == 0;
-  for (const std::string& part : SplitString(text, CommaSeparator)) {
-    if (!part.empty()) m_data.push_back(LeadingNumber(part));
-  }
+  AppendNumberList(text, m_data);
   return m_data.size() == expected;
 }
 
 void AnnualDataTable::SetDataFromString(const std::string& text) {
   m_data.clear();
-  const std::vector<std::string> parts = SplitString(text, CommaSeparator);
-  if (m_start > m_end || parts.size() != static_cast<std::size_t>(m_end - m_start) + 1) return;
-  m_data.reserve(parts.size());
-  for (const std::string& part : parts) m_data.push_back(LeadingNumber(part));
+  if (m_start > m_end) return;
+  std::size_t pieces = 0;
+  ForEachCommaPiece(text, [&pieces](std::string_view) { ++pieces; });
+  if (pieces != static_cast<std::size_t>(m_end - m_start) + 1) return;
+  m_data.reserve(pieces);
+  ForEachCommaPiece(text, [this](std::string_view piece) { m_data.push_back(ReadLeadingDouble(piece)); });
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ListText.h"
 #include "core/ModelObject.h"
 #include "core/ModelObjectReaderHandler.h"
 #include "core/StringConstants.h"
@@ -16,10 +17,6 @@
 // The marker of a value that is not set: the answer of every look-up outside
 // a table's range.
 inline constexpr double AnnualDataNotSet = 99999999.99;
-
-// Texts as lines of nine, comma-joined; every line but the last ends with a
-// comma, so that the lines joined give the whole list.
-std::vector<std::string> JoinInLinesOfNine(const std::vector<std::string>& items);
 
 class AnnualDataTable : public ModelObject {
  public:
@@ -107,10 +104,6 @@ struct ModelObjectFullCopy<AnnualDataTable> {
   }
 };
 
-// The number at the start of a text, as the C library's atof reads it: 0.0
-// when no number starts the text.
-[[nodiscard]] double LeadingNumber(const std::string& text);
-
 // Reads one table. "Start" and "End" act on the values present at that moment
 // and "Data" replaces the values wholesale; an array member other than "Data"
 // fails the read. The data array flag is never cleared, so after "Data" only
@@ -166,7 +159,7 @@ class AnnualDataTableJSONHandler : public ModelObjectReaderHandler<T> {
       return true;
     }
     if (this->MemberIs("Name")) {
-      table->SetName(json_detail::TextUpToNul(text, length));
+      table->SetName(TextUpToNul(text, length));
       return true;
     }
     if (this->MemberIs("DataString")) {

@@ -71,11 +71,11 @@ class NamedTableOwnerJSONHandler : public AnnualDataTableManagerJSONHandler<M> {
     if (this->Manager == nullptr) return false;
     if (this->Depth == 0) {
       if (this->MemberIs("Key")) {
-        this->Manager->Key = json_detail::TextUpToNul(text, length);
+        this->Manager->Key = TextUpToNul(text, length);
         return true;
       }
       if (this->MemberIs("Name")) {
-        this->Manager->SetName(json_detail::TextUpToNul(text, length));
+        this->Manager->SetName(TextUpToNul(text, length));
         return true;
       }
     }

@@ -118,7 +118,5 @@ void AnnualFlowScaling::CopyFrom(const ModelObject& source) {
 }
 
 void AnnualFlowScaling::Print(std::uint32_t flags) const {
-  std::vector<std::string> lines;
-  GetFleetLines(lines);
   if (flags > 1) PrintObjects();
 }

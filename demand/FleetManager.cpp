@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/FileParser.h"
-#include "demand/TableRead.h"
+#include "core/CSVTableFrame.h"
 #include "demand/VehicleManager.h"
 
 namespace {
@@ -38,14 +38,10 @@ bool FleetManager::ReadFromCSV(const std::string& fileName) {
   Clear();
   ClearMessages(AllLevels);
 
-  const auto report = [this](MessageLevel level, const std::string& message) {
-    Report(level, "ReadFromCSV", message);
-  };
-  const auto fail = [&](MessageLevel level, const std::string& message) {
-    return FailTableRead(report, GetTypeName(), level, message, [this] { Clear(); });
-  };
+  const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); }, LevelWarning);
+  const auto fail = [&frame](MessageLevel level, const std::string& message) { return frame.Fail(level, message); };
   FileParser parser;
-  if (!OpenTable(parser, fileName, report, fail)) return false;
+  if (!frame.OpenWithHeader(parser, fileName)) return false;
 
   const std::uint32_t headerFields = parser.GetFieldCount();
   const std::int32_t firstYear = parser.GetFieldAsInt(static_cast<std::uint32_t>(HeadFields));

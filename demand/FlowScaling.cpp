@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/FileParser.h"
-#include "demand/TableRead.h"
+#include "core/CSVTableFrame.h"
 
 void FlowScaling::SetName(const std::string& name) {
   m_name = name.empty() ? std::string(UndefinedString) : name;
@@ -92,11 +92,7 @@ void FlowScaling::Report(MessageLevel level, const char* method, const std::stri
 }
 
 bool FlowScaling::FailRead(MessageLevel level, const std::string& message) {
-  return FailTableRead(
-      [this](MessageLevel reportLevel, const std::string& text) {
-        Report(reportLevel, "ReadFromCSV", text);
-      },
-      GetTypeName(), level, message, [this] { Clear(); });
+  return CSVTableFrame(*this, GetTypeName(), [this] { Clear(); }, LevelWarning).Fail(level, message);
 }
 
 bool FlowScaling::ReadTablesFromCSV(
@@ -108,13 +104,8 @@ bool FlowScaling::ReadTablesFromCSV(
   ClearMessages(AllLevels);
 
   FileParser parser;
-  const auto report = [this](MessageLevel level, const std::string& message) {
-    Report(level, "ReadFromCSV", message);
-  };
-  const auto fail = [this](MessageLevel level, const std::string& message) {
-    FailRead(level, message);
-  };
-  if (!OpenTable(parser, fileName, report, fail)) return false;
+  if (!CSVTableFrame(*this, GetTypeName(), [this] { Clear(); }, LevelWarning).OpenWithHeader(parser, fileName))
+    return false;
   std::uint32_t expected = 0;
   if (!header(parser, expected)) return false;
 

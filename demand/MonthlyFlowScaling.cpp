@@ -61,7 +61,5 @@ void MonthlyFlowScaling::CopyFrom(const ModelObject& source) {
 }
 
 void MonthlyFlowScaling::Print(std::uint32_t flags) const {
-  std::vector<std::string> lines;
-  GetFleetLines(lines);
   if (flags > 1) PrintObjects();
 }

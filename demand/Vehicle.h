@@ -162,7 +162,7 @@ class VehicleJSONHandler : public ModelObjectReaderHandler<T> {
     T* vehicle = this->GetTarget();
     if (vehicle == nullptr) return false;
     if (this->MemberIs("Name")) {
-      vehicle->SetName(json_detail::TextUpToNul(text, length));
+      vehicle->SetName(TextUpToNul(text, length));
       return true;
     }
     return Base::String(text, length, copy);

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/FileParser.h"
-#include "demand/TableRead.h"
+#include "core/CSVTableFrame.h"
 
 void VehicleManager::Report(MessageLevel level, const char* method, const std::string& message) {
   AddMessage(message, level, GetTypeName(), method);
@@ -14,14 +14,10 @@ bool VehicleManager::ReadFromCSV(const std::string& fileName) {
   ClearMessages(AllLevels);
   Clear();
 
-  const auto report = [this](MessageLevel level, const std::string& message) {
-    Report(level, "ReadFromCSV", message);
-  };
-  const auto fail = [&](MessageLevel level, const std::string& message) {
-    return FailTableRead(report, GetTypeName(), level, message, [this] { Clear(); });
-  };
+  const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); }, LevelWarning);
+  const auto fail = [&frame](MessageLevel level, const std::string& message) { return frame.Fail(level, message); };
   FileParser parser;
-  if (!OpenTable(parser, fileName, report, fail)) return false;
+  if (!frame.OpenWithHeader(parser, fileName)) return false;
   if (parser.GetFieldCount() != Vehicle::CSVFieldCount)
     return fail(LevelError, FormatString("Read %u fields from header, but expected %u!",
                                          parser.GetFieldCount(), Vehicle::CSVFieldCount));

@@ -183,12 +183,5 @@ void WeeklyFlowScaling::CopyFrom(const ModelObject& source) {
 }
 
 void WeeklyFlowScaling::Print(std::uint32_t flags) const {
-  std::vector<std::string> lines;
-  GetFleetLines(lines);
-  for (const auto& entry : m_fleetIndex) {
-    const auto loading = m_vehicleLoadings.find(entry.first);
-    const std::string text = loading == m_vehicleLoadings.end() ? std::string(AllString) : loading->second;
-    static_cast<void>(text);
-  }
   if (flags > 1) PrintObjects();
 }

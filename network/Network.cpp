@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "core/StringUtils.h"
@@ -160,10 +161,10 @@ bool Network::InitialiseBaseTrafficStates(bool keepMessages) {
   for (std::uint64_t k = FlowStateKey; k <= EmissionStateKey; ++k) {
     const auto index = static_cast<std::size_t>(k - FlowStateKey);
     const auto keyNumber = static_cast<unsigned>(k);
-    TrafficState* state = nullptr;
+    std::unique_ptr<TrafficState> state;
     try {
-      state = new TrafficState(Links, Fleets, Vehicles, k, k, StateNames[index], StateUnits[index],
-                               start, end);
+      state = std::make_unique<TrafficState>(Links, Fleets, Vehicles, k, k, StateNames[index],
+                                             StateUnits[index], start, end);
     } catch (const std::bad_alloc&) {
       AddMessage(FormatString("Failed to allocate memory for base state '%u'!", keyNumber),
                  LevelFatal, ClassName, Method);
@@ -171,12 +172,11 @@ bool Network::InitialiseBaseTrafficStates(bool keepMessages) {
     }
     if (!state->IsValid() || state->GetFleetCount() != Fleets.Objects.size() ||
         state->GetLinkCount() != Links.Objects.size()) {
-      delete state;
       AddMessage(FormatString("Invalid base state '%u'!", keyNumber), LevelError, ClassName, Method);
       return false;
     }
     if (k > FlowStateKey) state->PCU_Values.assign(state->PCU_Values.size(), 1.0);
-    if (!BaseStates.AddObject(state)) {
+    if (!BaseStates.AddObject(state.release())) {
       AddMessage(FormatString("Failed to add state '%u'!", keyNumber), LevelError, ClassName, Method);
       return false;
     }

@@ -2,11 +2,12 @@
 
 #include <fstream>
 
+#include "core/AtomicFileWriter.h"
 #include "core/ModelObjectReaderHandler.h"
 #include "core/StringUtils.h"
 #include "network/Network.h"
 #include "network/NetworkJSONHandler.h"
-#include "network/TrafficRecordText.h"
+#include "core/JSONText.h"
 
 namespace {
 constexpr char ClassName[] = "Network";
@@ -25,7 +26,7 @@ bool Network::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*brac
   if (level == 0) level = 1;
   std::string head(2 * static_cast<std::size_t>(level) - 2, ' ');
   head += "{\n  \"Type\": \"Network\",\n  \"Name\": ";
-  traffic_text::AppendJSONString(head, Name);
+  AppendJSONString(head, Name);
   head += ",\n  \"Base_Year\": ";
   head += std::to_string(Base_Year);
   head += ",\n";
@@ -47,12 +48,7 @@ bool Network::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*brac
 bool Network::WriteToFile(const std::string& path) {
   bool written = false;
   if (!path.empty()) {
-    std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (stream.good()) {
-      written = WriteToJSON(stream, 1, true);
-      stream.flush();
-      written = written && stream.good();
-    }
+    written = WriteFileAtomically(path, [this](std::ostream& stream) { return WriteToJSON(stream, 1, true); });
   }
   if (!written) {
     AddMessage(FormatString("Failed to write '%s'!", path.c_str()), LevelError, ClassName,

@@ -119,7 +119,7 @@ class NetworkJSONHandler : public ManagerBaseReaderHandler<N>, public ErrorManag
     if (InSection()) {
       Dispatch([&](auto& handler) { handler.String(text, length, copy); });
     } else if (m_depth == 0 && this->Manager != nullptr && this->MemberIs("Name")) {
-      this->Manager->SetName(json_detail::TextUpToNul(text, length));
+      this->Manager->SetName(TextUpToNul(text, length));
     }
     return true;
   }

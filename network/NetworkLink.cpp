@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "core/StringUtils.h"
-#include "network/NetworkNumbers.h"
+#include "core/NumberText.h"
 
 namespace {
 
@@ -29,13 +29,7 @@ std::string FormatLinkKey(std::uint64_t aNode, std::uint64_t bNode) {
 
 NetworkLink::NetworkLink() : LineObject(LineSpatialType) {}
 
-void NetworkLink::Print(std::uint32_t flags) const {
-  if (flags < 2) return;
-  // Diagnostic walk: the pointers are locked and released at once.
-  { const StrongPtr<SpeedFlowCurve> curve(CostCurvePtr); }
-  { const StrongPtr<NetworkNode> aNode(ANodePtr); }
-  { const StrongPtr<NetworkNode> bNode(BNodePtr); }
-}
+void NetworkLink::Print(std::uint32_t /*flags*/) const {}
 
 bool NetworkLink::ReadFromJSON(const std::string& text) {
   NetworkLinkJSONHandler<NetworkLink> handler(this);
@@ -152,8 +146,8 @@ bool NetworkLink::InitialiseFromCSV(const FileParser& parser) {
   if (parser.GetFieldCount() != LinkFieldCount) return false;
   std::uint64_t aNode = 0;
   std::uint64_t bNode = 0;
-  if (!network_numbers::ParseUInt64(parser.GetField(0), aNode) ||
-      !network_numbers::ParseUInt64(parser.GetField(1), bNode)) {
+  if (!ParseUInt64(parser.GetField(0), aNode) ||
+      !ParseUInt64(parser.GetField(1), bNode)) {
     return false;
   }
   ID1 = aNode;
@@ -221,8 +215,8 @@ bool NetworkLink::InitialiseFromShapeFile(const SHPObject* shape, DBFHandle dbf,
       points.GetPointCount() == static_cast<std::uint32_t>(shape->nVertices) && aField >= 0 &&
       bField >= 0 && nameField >= 0 && typeField >= 0 && curveField >= 0 && polField >= 0 &&
       gradientField >= 0 &&
-      network_numbers::DoubleToUInt64(DBFReadDoubleAttribute(dbf, record, aField), aNode) &&
-      network_numbers::DoubleToUInt64(DBFReadDoubleAttribute(dbf, record, bField), bNode);
+      DoubleToUInt64(DBFReadDoubleAttribute(dbf, record, aField), aNode) &&
+      DoubleToUInt64(DBFReadDoubleAttribute(dbf, record, bField), bNode);
   if (!complete) {
     ResetToDefaults();
     return false;
@@ -257,10 +251,10 @@ void NetworkLink::CopyLinkData(const NetworkLink& other) {
 
 double NetworkLink::GetLength() const { return Length > 0.0 ? Length : GetPointList().GetLength(); }
 
-void NetworkLink::SetName(const std::string& name) { network_text::AssignOrUndefined(Name, name); }
+void NetworkLink::SetName(const std::string& name) { AssignOrUndefined(Name, name); }
 
 void NetworkLink::SetCostCurve(const std::string& curve) {
-  network_text::AssignOrUndefined(Cost_Curve, curve);
+  AssignOrUndefined(Cost_Curve, curve);
 }
 
 void NetworkLink::SetCoordsFromText(const std::string& text) {

@@ -14,7 +14,7 @@
 
 #include "core/FileParser.h"
 #include "core/ModelObjectReaderHandler.h"
-#include "network/NetworkNumbers.h"
+#include "core/NumberText.h"
 #include "core/Pointers.h"
 #include "network/NetworkNode.h"
 #include "network/ShapeFileHandles.h"
@@ -154,15 +154,15 @@ class NetworkLinkJSONHandler : public ModelObjectReaderHandler<T> {
     T* target = this->GetTarget();
     if (target == nullptr) return false;
     if (this->MemberIs("Name")) {
-      target->SetName(network_text::UpToNul(text, length));
+      target->SetName(TextUpToNul(text, length));
     } else if (this->MemberIs("Cost_Curve")) {
-      target->SetCostCurve(network_text::UpToNul(text, length));
+      target->SetCostCurve(TextUpToNul(text, length));
     } else if (this->MemberIs("Coords")) {
-      target->SetCoordsFromText(network_text::UpToNul(text, length));
+      target->SetCoordsFromText(TextUpToNul(text, length));
     } else if (this->MemberIs("Pol_Type")) {
-      target->Pol_Type = network_text::UpToNul(text, length);
+      target->Pol_Type = TextUpToNul(text, length);
     } else if (this->MemberIs("Gradient")) {
-      target->Gradient = network_text::UpToNul(text, length);
+      target->Gradient = TextUpToNul(text, length);
     } else {
       return Base::String(text, length, copy);
     }

@@ -3,9 +3,10 @@
 #include <limits>
 #include <memory>
 
+#include "core/AtomicFileWriter.h"
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
-#include "network/NetworkTableRead.h"
+#include "core/CSVTableFrame.h"
 #include "network/ShapeFileHandles.h"
 #include "network/ShapeFileRead.h"
 
@@ -56,13 +57,13 @@ std::uint32_t NetworkLinkManager::GetLinkKeyStrings(std::vector<std::string>& ke
 }
 
 bool NetworkLinkManager::ReadFromCSV(const std::string& path) {
-  return network_table::ReadManagerTable(
+  return ReadManagerTable(
       *this, ClassName, path, [this](const FileParser& parser, std::uint32_t lineNumber) {
         auto link = std::make_unique<NetworkLink>();
         link->InitialiseFromCSV(parser);
         if (!link->IsValid()) {
           AddMessage(FormatString("Line %u, Failed to add link!", lineNumber), LevelError,
-                     ClassName, network_table::ReadMethod);
+                     ClassName, CSVTableFrame::ReadMethod);
           return false;
         }
         // A duplicate key, or A equal to B, ends the read; the link is freed.
@@ -86,28 +87,34 @@ bool NetworkLinkManager::ReadFromShapeFile(const std::string& path) {
 bool NetworkLinkManager::WriteToShapeFile(const std::string& folder, bool includeConnectors,
                                           bool asPolygons, double widthFactor) {
   if (folder.empty()) return false;
-  const std::string stem = folder + (asPolygons ? "Link_Polygons" : LinksFileName);
-  const ShapeFileHandle shapeFile(SHPCreate(stem.c_str(), asPolygons ? SHPT_POLYGON : SHPT_ARC));
-  const DBFFileHandle dbf(DBFCreate((stem + DbfExtension).c_str()));
-  if (!shapeFile || !dbf) return false;
-  // The two node IDs are numbers, the other fields texts.
-  if (!shape_files::AddDBFFields(dbf.get(), LinkFieldNames, std::size(LinkFieldNames), 2))
-    return false;
+  // Written under a temporary stem and renamed into place once Shapelib has closed the files.
+  AtomicFileSet files(folder + (asPolygons ? "Link_Polygons" : LinksFileName), {ShpExtension, ".shx", DbfExtension});
+  if (!files.IsReady()) return false;
+  const bool written = [&]() {
+    const std::string& stem = files.TemporaryStem();
+    const ShapeFileHandle shapeFile(SHPCreate(stem.c_str(), asPolygons ? SHPT_POLYGON : SHPT_ARC));
+    const DBFFileHandle dbf(DBFCreate((stem + DbfExtension).c_str()));
+    if (!shapeFile || !dbf) return false;
+    // The two node IDs are numbers, the other fields texts.
+    if (!shape_files::AddDBFFields(dbf.get(), LinkFieldNames, std::size(LinkFieldNames), 2))
+      return false;
 
-  constexpr auto LargestFit = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-  bool result = true;
-  for (const auto& entry : Objects) {
-    const StrongPtr<NetworkLink>& link = entry.second;
-    if (link->Link_Type == LinkTypeConnector && !includeConnectors) continue;
-    if (link->ID1 > LargestFit || link->ID2 > LargestFit) {
-      AddMessage(FormatString("Link '%s' - node ID does not fit the 32-bit DBF field, writing its "
-                              "low 32 bits!",
-                              FormatLinkKey(link->ID1, link->ID2).c_str()),
-                 LevelWarning, ClassName, "WriteToShapeFile");
+    constexpr auto LargestFit = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    bool result = true;
+    for (const auto& entry : Objects) {
+      const StrongPtr<NetworkLink>& link = entry.second;
+      if (link->Link_Type == LinkTypeConnector && !includeConnectors) continue;
+      if (link->ID1 > LargestFit || link->ID2 > LargestFit) {
+        AddMessage(FormatString("Link '%s' - node ID does not fit the 32-bit DBF field, writing its "
+                                "low 32 bits!",
+                                FormatLinkKey(link->ID1, link->ID2).c_str()),
+                   LevelWarning, ClassName, "WriteToShapeFile");
+      }
+      result = asPolygons ? link->WritePolygonToShapeFile(shapeFile.get(), dbf.get(), widthFactor)
+                          : link->WriteToShapeFile(shapeFile.get(), dbf.get());
+      if (!result) break;
     }
-    result = asPolygons ? link->WritePolygonToShapeFile(shapeFile.get(), dbf.get(), widthFactor)
-                        : link->WriteToShapeFile(shapeFile.get(), dbf.get());
-    if (!result) break;
-  }
-  return result;
+    return result;
+  }();
+  return written && files.Commit();
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/StringUtils.h"
-#include "network/NetworkNumbers.h"
+#include "core/NumberText.h"
 
 NetworkNode::NetworkNode() : PointObject(UndefinedString, PointSpatialType) {}
 
@@ -70,7 +70,7 @@ bool NetworkNode::InitialiseFromDBF(const SHPObject* shape, DBFHandle dbf, std::
   std::uint64_t id = 0;
   const bool complete =
       idField != fields.end() && nameField != fields.end() && typeField != fields.end() &&
-      network_numbers::DoubleToUInt64(DBFReadDoubleAttribute(dbf, record, idField->second), id);
+      DoubleToUInt64(DBFReadDoubleAttribute(dbf, record, idField->second), id);
   if (!complete) {
     ID1 = 0;
     ID2 = 0;
@@ -102,7 +102,7 @@ bool NetworkNode::WriteToShapeFile(SHPHandle shapeFile, DBFHandle dbf) const {
 bool NetworkNode::InitialiseFromCSV(const FileParser& parser) {
   if (parser.GetFieldCount() != 5) return false;
   std::uint64_t id = 0;
-  if (!network_numbers::ParseUInt64(parser.GetField(0), id)) return false;
+  if (!ParseUInt64(parser.GetField(0), id)) return false;
   ID1 = id;
   ID2 = 0;
   Key = parser.GetField(1);
@@ -115,13 +115,13 @@ bool NetworkNode::InitialiseFromCSV(const FileParser& parser) {
   if (xText.find(',') != std::string::npos || yText.find(',') != std::string::npos) {
     SetPoint(SPoint3DStruct());
   } else {
-    SetPoint(SPoint3DStruct(network_numbers::ParseLeadingDouble(xText),
-                            network_numbers::ParseLeadingDouble(yText), 0.0));
+    SetPoint(SPoint3DStruct(ReadLeadingDouble(xText),
+                            ReadLeadingDouble(yText), 0.0));
   }
   return true;
 }
 
-void NetworkNode::SetName(const std::string& name) { network_text::AssignOrUndefined(Name, name); }
+void NetworkNode::SetName(const std::string& name) { AssignOrUndefined(Name, name); }
 
 void NetworkNode::SetPointFromText(const std::string& text) {
   if (text.empty()) return;

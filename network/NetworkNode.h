@@ -11,7 +11,7 @@
 
 #include "core/FileParser.h"
 #include "core/ModelObjectReaderHandler.h"
-#include "network/NetworkNumbers.h"
+#include "core/NumberText.h"
 #include "network/ShapeFileHandles.h"
 #include "network/SpatialObject.h"
 
@@ -102,11 +102,11 @@ class NetworkNodeJSONHandler : public ModelObjectReaderHandler<T> {
     T* target = this->GetTarget();
     if (target == nullptr) return false;
     if (this->MemberIs("Name")) {
-      target->SetName(network_text::UpToNul(text, length));
+      target->SetName(TextUpToNul(text, length));
       return true;
     }
     if (this->MemberIs("Coords")) {
-      target->SetPointFromText(network_text::UpToNul(text, length));
+      target->SetPointFromText(TextUpToNul(text, length));
       return true;
     }
     return Base::String(text, length, copy);

@@ -3,9 +3,10 @@
 #include <limits>
 #include <memory>
 
+#include "core/AtomicFileWriter.h"
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
-#include "network/NetworkTableRead.h"
+#include "core/CSVTableFrame.h"
 #include "network/ShapeFileHandles.h"
 #include "network/ShapeFileRead.h"
 
@@ -77,13 +78,13 @@ void NetworkNodeManager::Reindex() {
 }
 
 bool NetworkNodeManager::ReadFromCSV(const std::string& path) {
-  return network_table::ReadManagerTable(
+  return ReadManagerTable(
       *this, ClassName, path, [this](const FileParser& parser, std::uint32_t lineNumber) {
         auto node = std::make_unique<NetworkNode>();
         node->InitialiseFromCSV(parser);
         if (!node->IsValid()) {
           AddMessage(FormatString("Line %u, Failed to add node!", lineNumber), LevelError,
-                     ClassName, network_table::ReadMethod);
+                     ClassName, CSVTableFrame::ReadMethod);
           return false;
         }
         // A duplicate ID ends the read; AddObject has already destroyed the node.
@@ -114,28 +115,34 @@ bool NetworkNodeManager::ReadFromShapeFile(const std::string& path) {
 
 bool NetworkNodeManager::WriteToShapeFile(const std::string& folder, bool includeCentroids) {
   if (folder.empty()) return false;
-  const std::string stem = folder + NodesFileName;
-  const ShapeFileHandle shapeFile(SHPCreate(stem.c_str(), SHPT_POINT));
-  const DBFFileHandle dbf(DBFCreate((stem + DbfExtension).c_str()));
-  if (!shapeFile || !dbf) return false;
-  // The node ID is a number, the name and type texts.
-  if (!shape_files::AddDBFFields(dbf.get(), NodeFieldNames, std::size(NodeFieldNames), 1))
-    return false;
+  // Written under a temporary stem and renamed into place once Shapelib has closed the files.
+  AtomicFileSet files(folder + NodesFileName, {ShpExtension, ".shx", DbfExtension});
+  if (!files.IsReady()) return false;
+  const bool written = [&]() {
+    const std::string& stem = files.TemporaryStem();
+    const ShapeFileHandle shapeFile(SHPCreate(stem.c_str(), SHPT_POINT));
+    const DBFFileHandle dbf(DBFCreate((stem + DbfExtension).c_str()));
+    if (!shapeFile || !dbf) return false;
+    // The node ID is a number, the name and type texts.
+    if (!shape_files::AddDBFFields(dbf.get(), NodeFieldNames, std::size(NodeFieldNames), 1))
+      return false;
 
-  bool result = true;
-  for (const auto& entry : Objects) {
-    const StrongPtr<NetworkNode>& node = entry.second;
-    if (node->Node_Type == NodeTypeCentroid && !includeCentroids) continue;
-    const std::uint64_t id = node->ID1;
-    if (id > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-      const std::int32_t low = shape_files::LowSigned32(id);
-      AddMessage(FormatString("Node %llu - ID does not fit the 32-bit DBF field, writing its low "
-                              "32 bits (%d)!",
-                              static_cast<unsigned long long>(id), low),
-                 LevelWarning, ClassName, "WriteToShapeFile");
+    bool result = true;
+    for (const auto& entry : Objects) {
+      const StrongPtr<NetworkNode>& node = entry.second;
+      if (node->Node_Type == NodeTypeCentroid && !includeCentroids) continue;
+      const std::uint64_t id = node->ID1;
+      if (id > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+        const std::int32_t low = shape_files::LowSigned32(id);
+        AddMessage(FormatString("Node %llu - ID does not fit the 32-bit DBF field, writing its low "
+                                "32 bits (%d)!",
+                                static_cast<unsigned long long>(id), low),
+                   LevelWarning, ClassName, "WriteToShapeFile");
+      }
+      result = node->WriteToShapeFile(shapeFile.get(), dbf.get());
+      if (!result) break;
     }
-    result = node->WriteToShapeFile(shapeFile.get(), dbf.get());
-    if (!result) break;
-  }
-  return result;
+    return result;
+  }();
+  return written && files.Commit();
 }

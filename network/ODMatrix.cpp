@@ -11,20 +11,19 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "core/AtomicFileWriter.h"
+#include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
+#include "core/ListText.h"
+#include "core/NumberListText.h"
+#include "core/NumberText.h"
+#include "core/RecordHeader.h"
 #include "core/StringUtils.h"
-#include "network/NetworkNumbers.h"
-#include "network/NetworkTableRead.h"
-#include "network/RecordHeaderRead.h"
 
 namespace {
 
-constexpr char ReadMethod[] = "ReadFromCSV";
+constexpr const char* ReadMethod = CSVTableFrame::ReadMethod;
 constexpr std::uint32_t CSVFieldCount = 3;
-
-bool IsSpaceChar(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // Descending order of values with NaN last: a strict weak order even when
 // cells hold NaN (a plain ">" is not, and std::sort needs one).
@@ -60,25 +59,6 @@ std::uint32_t SortedZoneTotals(const std::map<std::uint64_t, std::uint32_t>& zon
   return static_cast<std::uint32_t>(totals.size());
 }
 
-template <class Item, class AppendItem>
-std::uint32_t BuildNineItemLines(std::vector<std::string>& lines, std::size_t count,
-                                 AppendItem&& appendItem) {
-  lines.clear();
-  std::string line;
-  std::size_t inLine = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    appendItem(line, i);
-    if (i + 1 < count) line += ',';
-    if (++inLine == 9) {
-      lines.push_back(std::move(line));
-      line.clear();
-      inLine = 0;
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return static_cast<std::uint32_t>(lines.size());
-}
-
 // Natural order, and byte order among texts that compare equal, so that two
 // equal lists sort into the same sequence.
 bool ZoneTextBefore(const std::string& a, const std::string& b) {
@@ -98,36 +78,6 @@ T FromLittleEndian(T value) {
 }
 
 }  // namespace
-
-bool IsNumber(const std::string& text) {
-  // Equivalent to extracting one double from an input string stream and
-  // finding nothing but white space after it, without building a stream
-  // for every field of a large table.
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  while (begin != end && IsSpaceChar(*begin)) ++begin;
-  if (begin != end && *begin == '+') {
-    ++begin;
-    if (begin != end && (*begin == '-' || *begin == '+')) return false;
-  }
-  if (begin == end) return false;
-  // The stream extraction reads neither "inf" nor "nan", nor hexadecimal.
-  const char first = (*begin == '-' && begin + 1 != end) ? begin[1] : *begin;
-  if (first != '.' && (first < '0' || first > '9')) return false;
-  double value = 0.0;
-  const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
-  if (error == std::errc::result_out_of_range) {
-    // The stream fails on a number too large for a double but reads one too
-    // small as zero or a tiny value, so "1e-400" is a number.
-    const std::string number(begin, stop);
-    if (!std::isfinite(std::strtod(number.c_str(), nullptr))) return false;
-  } else if (error != std::errc()) {
-    return false;
-  }
-  const char* rest = stop;
-  while (rest != end && IsSpaceChar(*rest)) ++rest;
-  return rest == end;
-}
 
 // ---- Construction and state ---------------------------------------------------------
 
@@ -163,24 +113,13 @@ void ODMatrix::Clear() {
 }
 
 void ODMatrix::SetBaseYear(std::uint32_t year) {
-  Base_Year = record_header::KeepYearInWindow(Period.Window, year);
+  Base_Year = KeepYearInWindow(Period.Window, year);
 }
 
 bool ODMatrix::SetZones(const std::vector<std::uint64_t>& zones) {
-  Zones.clear();
-  if (zones.empty()) return false;
-  bool ok = true;
-  std::uint32_t index = 0;
-  for (std::size_t i = 0; i < zones.size() && ok; ++i) {
-    if (i > 0 && zones[i] == zones[i - 1]) continue;
-    // Zone 0 is never a zone; an ID listed twice would give two indexes to
-    // one zone and leave the cell table short.
-    ok = zones[i] != 0 && Zones.emplace(zones[i], index).second;
-    ++index;
-  }
-  const std::uint64_t n = Zones.size();
-  if (ok && n * n > MaxCellCount) ok = false;
+  bool ok = SetZoneList(zones);
   if (ok) {
+    const std::uint64_t n = Zones.size();
     try {
       Cells.assign(static_cast<std::size_t>(n * n), 0.0);
     } catch (const std::bad_alloc&) {
@@ -197,7 +136,29 @@ bool ODMatrix::SetZones(const std::vector<std::uint64_t>& zones) {
   return ok;
 }
 
-bool ODMatrix::SetZones(const std::vector<std::string>& zones) {
+bool ODMatrix::SetZoneList(const std::vector<std::uint64_t>& zones) {
+  Zones.clear();
+  Cells.clear();
+  if (zones.empty()) return false;
+  bool ok = true;
+  std::uint32_t index = 0;
+  for (std::size_t i = 0; i < zones.size() && ok; ++i) {
+    if (i > 0 && zones[i] == zones[i - 1]) continue;
+    // Zone 0 is never a zone; an ID listed twice would give two indexes to
+    // one zone and leave the cell table short.
+    ok = zones[i] != 0 && Zones.emplace(zones[i], index).second;
+    ++index;
+  }
+  const std::uint64_t n = Zones.size();
+  if (ok && n * n > MaxCellCount) ok = false;
+  if (!ok) Zones.clear();
+  return ok;
+}
+
+namespace {
+// Zone IDs from texts: empty texts and a text repeating the one before it dropped; a text that
+// is not a whole unsigned number counts as 0.
+std::vector<std::uint64_t> ZoneIDsFromTexts(const std::vector<std::string>& zones) {
   std::vector<std::uint64_t> ids;
   ids.reserve(zones.size());
   const std::string* previous = nullptr;
@@ -206,9 +167,15 @@ bool ODMatrix::SetZones(const std::vector<std::string>& zones) {
     if (previous != nullptr && *previous == text) continue;
     previous = &text;
     std::uint64_t id = 0;
-    if (!network_numbers::ParseUInt64(text, id)) id = 0;
+    if (!ParseUInt64(text, id)) id = 0;
     ids.push_back(id);
   }
+  return ids;
+}
+}  // namespace
+
+bool ODMatrix::SetZones(const std::vector<std::string>& zones) {
+  const std::vector<std::uint64_t> ids = ZoneIDsFromTexts(zones);
   if (ids.empty()) {
     Zones.clear();
     return false;
@@ -277,25 +244,19 @@ bool ODMatrix::SetDataFromString(const std::string& text, std::uint32_t expected
   // Reserve no more than the text can hold, whatever the count claims.
   const std::size_t pieces = static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1;
   Cells.reserve(std::min<std::size_t>(pieces, expectedCount));
-  const std::string_view all(text);
-  std::size_t start = 0;
-  while (start <= all.size()) {
-    std::size_t comma = all.find(',', start);
-    if (comma == std::string_view::npos) comma = all.size();
-    const std::string_view piece = all.substr(start, comma - start);
-    if (!piece.empty()) Cells.push_back(network_numbers::ParseLeadingDouble(piece));
-    start = comma + 1;
-  }
+  AppendNumberList(text, Cells);
   return Cells.size() == expectedCount;
 }
 
 bool ODMatrix::SetZonesFromString(const std::string& text, std::uint32_t expectedCount) {
   Zones.clear();
+  Cells.clear();
   if (text.empty()) return expectedCount == 0;
   std::vector<std::string> pieces;
-  SplitString(pieces, text, CommaSeparator);
-  std::erase_if(pieces, [](const std::string& piece) { return piece.empty(); });
-  static_cast<void>(SetZones(pieces));
+  ForEachCommaPiece(text, [&pieces](std::string_view piece) {
+    if (!piece.empty()) pieces.emplace_back(piece);
+  });
+  static_cast<void>(SetZoneList(ZoneIDsFromTexts(pieces)));
   return Zones.size() == expectedCount;
 }
 
@@ -311,7 +272,7 @@ std::uint32_t ODMatrix::FormatHeaderLines(std::vector<std::string>& lines) const
   std::vector<std::uint64_t> ids;
   ids.reserve(byIndex.size());
   for (const auto& entry : byIndex) ids.push_back(entry.second);
-  return BuildNineItemLines<std::uint64_t>(lines, ids.size(), [&ids](std::string& out, std::size_t i) {
+  return BuildNineItemLines(lines, ids.size(), [&ids](std::string& out, std::size_t i) {
     char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof(buffer), ids[i]).ptr;
     out.append(buffer, static_cast<std::size_t>(end - buffer));
@@ -320,8 +281,8 @@ std::uint32_t ODMatrix::FormatHeaderLines(std::vector<std::string>& lines) const
 
 std::uint32_t ODMatrix::FormatDataLines(std::vector<std::string>& lines) const {
   const int precision = static_cast<int>(Precision);
-  return BuildNineItemLines<double>(lines, Cells.size(), [&](std::string& out, std::size_t i) {
-    out += DoubleToString(Cells[i], precision, UseSci);
+  return BuildNineItemLines(lines, Cells.size(), [&](std::string& out, std::size_t i) {
+    AppendDoubleText(out, Cells[i], precision, UseSci);
   });
 }
 
@@ -332,16 +293,7 @@ bool ODMatrix::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
   FormatDataLines(data);
 
   JSONMemberWriter writer(level);
-  writer.String("Type", GetTypeName());
-  writer.Uint64("ID1", ID1);
-  writer.Uint64("ID2", ID2);
-  writer.String("Key", Key);
-  writer.String("Start", Period.Window.GetStartString());
-  writer.String("End", Period.Window.GetEndString());
-  writer.String("Units", Units);
-  writer.String("Mask", Period.Mask.ToString());
-  writer.Uint64("Base_Year", Base_Year);
-  writer.Uint64("Default_Op", Default_Op);
+  WriteRecordHeader(writer, *this, Units, UnitsPlace::AfterPeriod, Period, Base_Year, Default_Op);
   writer.Double("PCU_Value", PCU_Value);
   writer.Uint64("Precision", Precision);
   writer.Bool("UseSci", UseSci);
@@ -353,15 +305,25 @@ bool ODMatrix::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
 }
 
 bool ODMatrix::ReadFromJSON(const std::string& text) {
-  ODMatrixJSONHandler<ODMatrix> handler(this);
-  if (!ParseJSONText(text, handler)) return false;
-  return IsValid();
+  try {
+    ODMatrixJSONHandler<ODMatrix> handler(this);
+    return ParseJSONText(text, handler) && IsValid();
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
 }
 
 bool ODMatrix::ReadFromFile(const std::string& path) {
-  ODMatrixJSONHandler<ODMatrix> handler(this);
-  if (ParseJSONFile(path, handler) != JSONParseStatus::Success) return false;
-  return IsValid();
+  try {
+    ODMatrixJSONHandler<ODMatrix> handler(this);
+    return ParseJSONFile(path, handler) == JSONParseStatus::Success && IsValid();
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
 }
 
 // ---- Binary form --------------------------------------------------------------------------
@@ -369,14 +331,19 @@ bool ODMatrix::ReadFromFile(const std::string& path) {
 bool ODMatrix::ReadFromBinaryFile(const std::string& path) {
   std::ifstream stream(path, std::ios::in | std::ios::binary);
   if (!stream.good()) return false;
+  stream.seekg(0, std::ios::end);
+  const std::streamoff fileLength = stream.tellg();
+  stream.seekg(0, std::ios::beg);
+  if (fileLength < 0 || !stream.good()) return false;
   std::uint32_t count = 0;
   stream.read(reinterpret_cast<char*>(&count), sizeof(count));
   if (stream.gcount() != static_cast<std::streamsize>(sizeof(count))) return false;
   count = FromLittleEndian(count);
   if (count != Cells.size()) return false;
+  // A file shorter than its count announces is refused before any cell changes.
   const auto bytes = static_cast<std::streamsize>(Cells.size() * sizeof(double));
+  if (fileLength < static_cast<std::streamoff>(sizeof(count)) + bytes) return false;
   stream.read(reinterpret_cast<char*>(Cells.data()), bytes);
-  // A file shorter than its count announces is refused.
   if (stream.bad() || stream.gcount() != bytes) return false;
   if constexpr (std::endian::native == std::endian::big) {
     for (double& cell : Cells) cell = FromLittleEndian(cell);
@@ -386,8 +353,9 @@ bool ODMatrix::ReadFromBinaryFile(const std::string& path) {
 
 bool ODMatrix::WriteToBinaryFile(const std::string& path) const {
   if (Cells.size() > MaxCellCount) return false;
-  std::ofstream stream(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!stream) return false;
+  AtomicFileWriter file(path);
+  if (!file.IsOpen()) return false;
+  std::ostream& stream = file.Stream();
   const std::uint32_t count = FromLittleEndian(static_cast<std::uint32_t>(Cells.size()));
   stream.write(reinterpret_cast<const char*>(&count), sizeof(count));
   if constexpr (std::endian::native == std::endian::big) {
@@ -399,8 +367,7 @@ bool ODMatrix::WriteToBinaryFile(const std::string& path) const {
     stream.write(reinterpret_cast<const char*>(Cells.data()),
                  static_cast<std::streamsize>(Cells.size() * sizeof(double)));
   }
-  stream.flush();
-  return stream.good();
+  return file.Commit();
 }
 
 // ---- CSV form ------------------------------------------------------------------------------
@@ -409,26 +376,20 @@ bool ODMatrix::ReadFromCSV(const std::string& path) {
   ClearMessages(AllLevels);
   Clear();
 
+  const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); });
   FileParser parser;
-  if (!network_table::OpenCSV(parser, path, *this, GetTypeName(), ReadMethod)) return false;
+  // The header's fields are counted by the zone pass.
+  if (!frame.OpenWithHeader(parser, path, false)) return false;
 
   const bool ok = ReadCSVZones(parser) && ReadCSVValues(parser);
-  if (ok) {
-    Period.Mask.SetFromTimeWindow(Period.Window);
-    SetBaseYear(static_cast<std::uint32_t>(Period.Window.GetStartYear()));
-    return true;
-  }
-  Clear();
-  network_table::ReportClearedAfterFailedLoad(*this, GetTypeName(), ReadMethod);
-  return false;
+  if (!ok) return frame.ClearAfterFailure();
+  Period.Mask.SetFromTimeWindow(Period.Window);
+  SetBaseYear(static_cast<std::uint32_t>(Period.Window.GetStartYear()));
+  return true;
 }
 
 bool ODMatrix::ReadCSVZones(FileParser& parser) {
   const std::string className = GetTypeName();
-  if (parser.ReadLine() <= 0) {
-    AddMessage("Failed to read header line!", LevelError, className, ReadMethod);
-    return false;
-  }
   parser.ParseLine();
   std::uint32_t fieldCount = parser.GetFieldCount();
   if (fieldCount == 0) {
@@ -471,7 +432,7 @@ bool ODMatrix::ReadCSVZones(FileParser& parser) {
                  LevelError, className, ReadMethod);
       return false;
     }
-    if (IsNumber(parser.GetField(0)) && IsNumber(parser.GetField(1))) {
+    if (IsNumberText(parser.GetField(0)) && IsNumberText(parser.GetField(1))) {
       count(parser.GetField(0), 1);
       count(parser.GetField(1), -1);
       ++dataLines;
@@ -499,7 +460,7 @@ bool ODMatrix::ReadCSVZones(FileParser& parser) {
   ids.reserve(origins.size());
   for (const std::string& text : origins) {
     std::uint64_t id = 0;
-    if (!network_numbers::ParseUInt64(text, id)) id = 0;
+    if (!ParseUInt64(text, id)) id = 0;
     ids.push_back(id);
   }
   std::vector<std::uint64_t> sorted(ids);
@@ -532,11 +493,11 @@ bool ODMatrix::ReadCSVValues(FileParser& parser) {
     parser.ParseLine();
     const std::string& first = parser.GetField(0);
     const std::string& second = parser.GetField(1);
-    if (IsNumber(first) && IsNumber(second)) {
+    if (IsNumberText(first) && IsNumberText(second)) {
       std::uint64_t origin = 0;
       std::uint64_t destination = 0;
-      bool set = network_numbers::ParseUInt64(first, origin) &&
-                 network_numbers::ParseUInt64(second, destination);
+      bool set = ParseUInt64(first, origin) &&
+                 ParseUInt64(second, destination);
       if (set) {
         if (origin != lastOrigin || lastOrigin == 0) {
           const auto found = Zones.find(origin);
@@ -561,7 +522,7 @@ bool ODMatrix::ReadCSVValues(FileParser& parser) {
     const char* keyword = first.c_str();
     if (StringNaturalCompare(keyword, "ID1") == 0 || StringNaturalCompare(keyword, "ID2") == 0) {
       std::uint64_t id = 0;
-      if (!network_numbers::ParseUInt64(second, id)) {
+      if (!ParseUInt64(second, id)) {
         AddMessage(FormatString("Line %u, Failed to set %s '%s'!", lineNumber, keyword, second.c_str()),
                    LevelError, className, ReadMethod);
         return false;
@@ -569,7 +530,7 @@ bool ODMatrix::ReadCSVValues(FileParser& parser) {
       (StringNaturalCompare(keyword, "ID1") == 0 ? ID1 : ID2) = id;
     } else {
       std::string error;
-      if (!record_header::ApplyKeywordLine(*this, parser, lineNumber, error)) {
+      if (!ApplyKeywordLine(*this, parser, lineNumber, error)) {
         AddMessage(error, LevelError, className, ReadMethod);
         return false;
       }

@@ -15,17 +15,11 @@
 #include "core/ErrorManager.h"
 #include "core/ModelObject.h"
 #include "core/ModelObjectReaderHandler.h"
-#include "network/NetworkNumbers.h"
-#include "network/RecordHeaderRead.h"
 #include "core/PeriodMask.h"
+#include "core/RecordHeader.h"
 #include "core/StringConstants.h"
 
 class FileParser;
-
-// One text is one number and nothing else, as a formatted stream extraction
-// of a double sees it: white space around it allowed ("7 ", " 1e3"); "",
-// "12a", "1,5", "inf" and "nan" are not numbers.
-[[nodiscard]] bool IsNumber(const std::string& text);
 
 struct ZoneTotal {
   double Total = 0.0;
@@ -70,6 +64,9 @@ class ODMatrix : public ModelObject, public ErrorManager {
   // cells emptied, for an empty list, a zone 0, an ID listed twice apart, or
   // more cells than MaxCellCount (or than memory allows).
   bool SetZones(const std::vector<std::uint64_t>& zones);
+  // The same without the cells: they are left empty, for a reader that fills them from its data
+  // (so that a long zone list with no data behind it allocates nothing).
+  bool SetZoneList(const std::vector<std::uint64_t>& zones);
   // The same from texts: empty texts and a text repeating the one before it
   // are dropped; a text that is not a whole unsigned number counts as 0.
   bool SetZones(const std::vector<std::string>& zones);
@@ -108,6 +105,8 @@ class ODMatrix : public ModelObject, public ErrorManager {
 
   // Helpers of the readers and the writer.
   bool SetDataFromString(const std::string& text, std::uint32_t expectedCount);
+  // The zones from a comma-separated text (see SetZones from texts); the cells are emptied, to
+  // be filled by SetDataFromString.
   bool SetZonesFromString(const std::string& text, std::uint32_t expectedCount);
   // The JSON strings of nine items each: the cells in position order, and
   // the zone IDs in index order (the order of the cells' rows and columns).
@@ -133,7 +132,8 @@ class ODMatrix : public ModelObject, public ErrorManager {
 };
 
 // The JSON reader of a matrix. "Headers" must come before "Data_Values"
-// (setting the zones resets the cells).
+// (setting the zones empties the cells); the cells are only those the data
+// brings, so a matrix whose data does not fill its zones is left invalid.
 template <class T>
 class ODMatrixJSONHandler : public ModelObjectReaderHandler<T> {
  public:
@@ -168,11 +168,11 @@ class ODMatrixJSONHandler : public ModelObjectReaderHandler<T> {
       ArrayText.append(text, length);
       return true;
     }
-    if (record_header::ReadPeriodMember(*this, target->Period, network_text::UpToNul(text, length))) {
+    if (ReadPeriodMember(*this, target->Period, TextUpToNul(text, length))) {
       return true;
     }
     if (this->MemberIs("Units")) {
-      target->Units = network_text::UpToNul(text, length);
+      target->Units = TextUpToNul(text, length);
     } else {
       return Base::String(text, length, copy);
     }

@@ -9,12 +9,13 @@
 #include <limits>
 #include <system_error>
 
+#include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
+#include "core/KeyPairText.h"
+#include "core/NumberText.h"
+#include "core/RecordHeader.h"
 #include "core/StringUtils.h"
-#include "network/NetworkTableRead.h"
 #include "network/PartialTrafficStateJSONHandler.h"
-#include "network/RecordHeaderRead.h"
-#include "network/TrafficRecordText.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ std::uint64_t WidenedInt(std::int32_t value) {
 
 }  // namespace
 
-std::pair<std::uint64_t, std::uint64_t> ParseLinkKey(const std::string& text) {
-  return traffic_text::ParseKeyPair(text);
-}
+std::pair<std::uint64_t, std::uint64_t> ParseLinkKey(const std::string& text) { return ParseKeyPair(text); }
 
 PartialTrafficState::PartialTrafficState(const std::string& key, const std::string& start,
                                          const std::string& end, double pcuValue)
@@ -124,7 +123,7 @@ bool PartialTrafficState::ShiftPeriod(std::int32_t seconds) {
 }
 
 void PartialTrafficState::SetBaseYear(std::uint32_t year) {
-  Base_Year = record_header::KeepYearInWindow(Period.Window, year);
+  Base_Year = KeepYearInWindow(Period.Window, year);
 }
 
 const LinkValue* PartialTrafficState::FindLinkValue(std::uint64_t aNode,
@@ -136,22 +135,13 @@ const LinkValue* PartialTrafficState::FindLinkValue(std::uint64_t aNode,
 // ---- CSV form ----------------------------------------------------------------
 
 bool PartialTrafficState::ReadFromCSV(const std::string& path) {
-  static constexpr char Method[] = "ReadFromCSV";
   ClearMessages(AllLevels);
   ClearLinkValues();
 
+  const CSVTableFrame frame(*this, ClassName, [this] { ClearLinkValues(); });
+  const auto fail = [&frame](const std::string& message) { return frame.Fail(LevelError, message); };
   FileParser parser;
-  if (!network_table::OpenCSV(parser, path, *this, ClassName, Method)) return false;
-
-  const auto fail = [this](const std::string& message) {
-    AddMessage(message, LevelError, ClassName, Method);
-    ClearLinkValues();
-    network_table::ReportClearedAfterFailedLoad(*this, ClassName, Method);
-    return false;
-  };
-
-  if (parser.ReadLine() < 0) return fail("Failed to read header line!");
-  if (parser.ParseLine() <= 0) return fail("Failed to parse header line!");
+  if (!frame.OpenWithHeader(parser, path)) return false;
   if (const std::uint32_t count = parser.GetFieldCount(); count != 3) {
     return fail(FormatString("Header line contained %u fields, but %u fields were expected!",
                              count, 3U));
@@ -167,11 +157,11 @@ bool PartialTrafficState::ReadFromCSV(const std::string& path) {
     }
     const std::string& first = parser.GetField(0);
     const std::string& second = parser.GetField(1);
-    if (traffic_text::IsNumberText(first) && traffic_text::IsNumberText(second)) {
+    if (IsNumberText(first) && IsNumberText(second)) {
       // A node ID beyond 32 bits must not pass as the 0 the field reader gives.
       const double infinity = std::numeric_limits<double>::infinity();
-      if (!traffic_text::FitsInt32(parser.GetFieldAsDouble(0, infinity)) ||
-          !traffic_text::FitsInt32(parser.GetFieldAsDouble(1, infinity)) ||
+      if (!FitsInt32(parser.GetFieldAsDouble(0, infinity)) ||
+          !FitsInt32(parser.GetFieldAsDouble(1, infinity)) ||
           !AddLinkValue(WidenedInt(parser.GetFieldAsInt(0)), WidenedInt(parser.GetFieldAsInt(1)),
                         parser.GetFieldAsDouble(2, 0.0))) {
         return fail(FormatString("Line %u, Failed to set value!", line));
@@ -184,7 +174,7 @@ bool PartialTrafficState::ReadFromCSV(const std::string& path) {
       ID2 = WidenedInt(parser.GetFieldAsInt(1));
     } else {
       std::string error;
-      if (!record_header::ApplyKeywordLine(*this, parser, line, error)) return fail(error);
+      if (!ApplyKeywordLine(*this, parser, line, error)) return fail(error);
     }
   }
 
@@ -202,46 +192,41 @@ std::string PartialTrafficState::FormatLinkLine(std::size_t position) const {
   line += ',';
   line += std::to_string(entry.BNode);
   line += ',';
-  traffic_text::AppendDouble(line, entry.Value, Precision, UseSci);
+  AppendDoubleText(line, entry.Value, static_cast<int>(Precision), UseSci);
   return line;
 }
 
-void PartialTrafficState::AppendJSON(std::string& out, std::uint32_t level) const {
-  traffic_text::JSONObjectText object(out, level);
-  object.StringMember("Type", GetTypeName());
-  object.UnsignedMember("ID1", ID1);
-  object.UnsignedMember("ID2", ID2);
-  object.StringMember("Key", Key);
-  object.StringMember("Start", Period.Window.GetStartString());
-  object.StringMember("End", Period.Window.GetEndString());
-  object.StringMember("Units", Units);
-  object.StringMember("Mask", Period.Mask.ToString());
-  object.UnsignedMember("Base_Year", Base_Year);
-  object.UnsignedMember("Default_Op", Default_Op);
-  object.UnsignedMember("Flow_Mode", Flow_Mode);
-  object.DoubleMember("PCU_Value", PCU_Value);
-  object.UnsignedMember("Precision", Precision);
-  object.BoolMember("UseSci", UseSci);
-  object.UnsignedMember("Data_Count", LinkValues.size());
-  object.BeginArray("Data_Values");
-  for (std::size_t i = 0; i < LinkValues.size(); ++i) {
-    traffic_text::AppendJSONString(object.ArrayElement(), FormatLinkLine(i));
-  }
-  object.EndArray();
-  object.Close();
+bool PartialTrafficState::AppendJSON(std::string& out, std::uint32_t level) const {
+  JSONMemberWriter writer(level);
+  WriteRecordHeader(writer, *this, Units, UnitsPlace::AfterPeriod, Period, Base_Year, Default_Op);
+  writer.Uint64("Flow_Mode", Flow_Mode);
+  writer.Double("PCU_Value", PCU_Value);
+  writer.Uint64("Precision", Precision);
+  writer.Bool("UseSci", UseSci);
+  writer.Uint64("Data_Count", LinkValues.size());
+  writer.BeginArray("Data_Values");
+  for (std::size_t i = 0; i < LinkValues.size(); ++i) writer.StringElement(FormatLinkLine(i));
+  writer.EndArray();
+  return writer.AppendObject(out);
 }
 
 bool PartialTrafficState::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
   if (!stream.good()) return false;
   std::string text;
-  AppendJSON(text, level);
+  if (!AppendJSON(text, level)) return false;
   stream.write(text.data(), static_cast<std::streamsize>(text.size()));
   return !stream.fail();
 }
 
 bool PartialTrafficState::ReadFromJSON(const std::string& text) {
-  PartialTrafficStateJSONHandler<PartialTrafficState> handler(this);
-  return ParseJSONText(text, handler) && IsValid();
+  try {
+    PartialTrafficStateJSONHandler<PartialTrafficState> handler(this);
+    return ParseJSONText(text, handler) && IsValid();
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
 }
 
 bool PartialTrafficState::ReadFromFile(const std::string& path) {

@@ -78,7 +78,8 @@ class PartialTrafficState : public ModelObject, public ErrorManager {
   // "A,B,value" of an entry; "UNDEFINED!" past the last entry.
   [[nodiscard]] std::string FormatLinkLine(std::size_t position) const;
   // The JSON form as text at nesting level `level` (what WriteToJSON writes).
-  void AppendJSON(std::string& out, std::uint32_t level) const;
+  // False when a member has no JSON form (a PCU value that is not a number).
+  bool AppendJSON(std::string& out, std::uint32_t level) const;
 
   // The entry of a link; nullptr when the state does not hold it.
   [[nodiscard]] const LinkValue* FindLinkValue(std::uint64_t aNode, std::uint64_t bNode) const;

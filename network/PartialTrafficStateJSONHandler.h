@@ -3,16 +3,16 @@
 // The JSON reader of one partial traffic state, and the reader of a manager
 // file of partial traffic states.
 
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "core/ListText.h"
 #include "core/ModelObjectManager.h"
 #include "core/ModelObjectReaderHandler.h"
-#include "core/StringUtils.h"
-#include "network/RecordHeaderRead.h"
+#include "core/NumberText.h"
+#include "core/RecordHeader.h"
 
 template <class T>
 class PartialTrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
@@ -48,18 +48,23 @@ class PartialTrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
     if (target == nullptr) return false;
     if (InArray) {
       // "A,B,value"; strings of another shape are passed over.
-      const std::vector<std::string> pieces = SplitString(std::string(text, length), ",");
-      if (pieces.size() == 3) {
+      std::string_view pieces[3];
+      std::size_t count = 0;
+      ForEachCommaPiece(std::string_view(text, length), [&pieces, &count](std::string_view piece) {
+        if (count < 3) pieces[count] = piece;
+        ++count;
+      });
+      if (count == 3) {
         static_cast<void>(target->AddLinkValue(StringToUInt64(pieces[0]), StringToUInt64(pieces[1]),
-                                               std::atof(pieces[2].c_str())));
+                                               ReadLeadingDouble(pieces[2])));
       }
       return true;
     }
-    if (record_header::ReadPeriodMember(*this, target->Period, std::string_view(text, length))) {
+    if (ReadPeriodMember(*this, target->Period, std::string_view(text, length))) {
       return true;
     }
     if (MemberIs("Units")) {
-      target->Units = json_detail::TextUpToNul(text, length);
+      target->Units = TextUpToNul(text, length);
     } else {
       return Base::String(text, length, copy);  // "Key"; "Type" and others ignored
     }
@@ -86,7 +91,7 @@ class PartialTrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
     T* target = GetTarget();
     if (target == nullptr) return false;
     if (MemberIs("PCU_Value")) {
-      target->PCU_Value = record_header::ClampPCUValueRange(value);
+      target->PCU_Value = ClampPCUValue(value);
     }
     return true;
   }

@@ -1,7 +1,7 @@
 #include "network/PartialTrafficStateManager.h"
 
 #include "network/PartialTrafficStateJSONHandler.h"
-#include "network/TrafficRecordText.h"
+#include "core/KeyPairText.h"
 
 bool PartialTrafficStateManager::ReadFromFile(const std::string& fileName) {
   Clear();
@@ -17,6 +17,6 @@ WeakPtr<PartialTrafficState> PartialTrafficStateManager::GetObject(const std::st
 
 WeakPtr<PartialTrafficState> PartialTrafficStateManager::FindObject(const std::string& keyText) const {
   const auto key = ParseLinkKey(keyText);
-  if (key.first == traffic_text::NoKeyHalf || key.second == traffic_text::NoKeyHalf) return {};
+  if (key.first == NoKeyHalf || key.second == NoKeyHalf) return {};
   return BaseManager::FindObject(key);
 }

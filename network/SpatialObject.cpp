@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <limits>
 #include <utility>
 
 #include "core/StringUtils.h"
-#include "network/NetworkNumbers.h"
+#include "core/NumberText.h"
 
 // ---- Points -------------------------------------------------------------------
 
@@ -15,12 +16,12 @@ SPoint3DStruct::SPoint3DStruct(const std::string& text, const std::string& separ
   std::vector<std::string> pieces;
   const std::uint32_t count = SplitString(pieces, text, separator);
   if (count == 3) {
-    X = network_numbers::ParseLeadingDouble(pieces[0]);
-    Y = network_numbers::ParseLeadingDouble(pieces[1]);
-    Z = network_numbers::ParseLeadingDouble(pieces[2]);
+    X = ReadLeadingDouble(pieces[0]);
+    Y = ReadLeadingDouble(pieces[1]);
+    Z = ReadLeadingDouble(pieces[2]);
   } else if (count == 2) {
-    X = network_numbers::ParseLeadingDouble(pieces[0]);
-    Y = network_numbers::ParseLeadingDouble(pieces[1]);
+    X = ReadLeadingDouble(pieces[0]);
+    Y = ReadLeadingDouble(pieces[1]);
     Z = 0.0;
   }
 }
@@ -71,7 +72,7 @@ std::int32_t RoundHalfAwayFromZero(const double& x) {
 PointList::PointList(const PointList& other) : Tolerance(other.Tolerance) {
   // Each list owns its point objects: copy the values, never share them.
   Points.reserve(other.Points.size());
-  for (const auto& point : other.Points) Points.emplace_back(new SPoint3DStruct(*point));
+  for (const auto& point : other.Points) Points.emplace_back(std::make_shared<SPoint3DStruct>(*point));
 }
 
 PointList& PointList::operator=(const PointList& other) {
@@ -103,7 +104,7 @@ std::int32_t PointList::FindPoint(const SPoint3DStruct& point) const {
 
 std::int32_t PointList::AddPoint(const SPoint3DStruct& point) {
   if (Tolerance > 0.0 && FindPoint(point) >= 0) return -1;
-  Points.emplace_back(new SPoint3DStruct(point));
+  Points.emplace_back(std::make_shared<SPoint3DStruct>(point));
   return static_cast<std::int32_t>(Points.size());
 }
 

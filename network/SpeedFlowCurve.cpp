@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/FileParser.h"
-#include "network/NetworkNumbers.h"
+#include "core/NumberText.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ bool SplitCurveText(FileParser& parser, const std::string& text, CurveIdentity& 
   parser.SetLine(text);
   parser.ParseLine();
   if (parser.GetFieldCount() != CurveFieldCount) return false;
-  return network_numbers::ParseUInt64(parser.GetField(0), identity.ID1) &&
-         network_numbers::ParseUInt64(parser.GetField(1), identity.ID2);
+  return ParseUInt64(parser.GetField(0), identity.ID1) &&
+         ParseUInt64(parser.GetField(1), identity.ID2);
 }
 
 // Stores the identity read by SplitCurveText and the key (field 2).

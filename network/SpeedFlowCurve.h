@@ -11,7 +11,7 @@
 
 #include "core/ModelObject.h"
 #include "core/ModelObjectReaderHandler.h"
-#include "network/NetworkNumbers.h"
+#include "core/NumberText.h"
 
 class SpeedFlowCurve : public ModelObject {
  public:
@@ -113,7 +113,7 @@ class CurveNameJSONHandler : public ModelObjectReaderHandler<T> {
     T* target = this->GetTarget();
     if (target == nullptr) return false;
     if (this->MemberIs("Name")) {
-      target->Name = length == 0 ? std::string(UndefinedString) : network_text::UpToNul(text, length);
+      target->Name = length == 0 ? std::string(UndefinedString) : TextUpToNul(text, length);
       return true;
     }
     return Base::String(text, length, copy);

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/FileParser.h"
-#include "network/NetworkTableRead.h"
+#include "core/CSVTableFrame.h"
 
 namespace {
 
@@ -79,9 +79,9 @@ bool SpeedFlowCurveManager::CreateDefaultCurves() {
 }
 
 bool SpeedFlowCurveManager::ReadFromCSV(const std::string& path) {
-  constexpr const char* Method = network_table::ReadMethod;
+  constexpr const char* Method = CSVTableFrame::ReadMethod;
   std::string curveText;
-  return network_table::ReadManagerTable(
+  return ReadManagerTable(
       *this, ClassName, path,
       [this, &curveText](const FileParser& parser, std::uint32_t lineNumber) {
         const std::uint32_t fieldCount = parser.GetFieldCount();

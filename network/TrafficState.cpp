@@ -5,69 +5,8 @@
 #include <iterator>
 
 #include "network/PartialTrafficState.h"
-#include "network/TrafficRecordText.h"
-
-namespace {
-
-// Calendar year of a bound of the window; 4294967295 for an unset bound (the
-// comparisons of SetBaseYear are unsigned).
-std::uint32_t YearOfBound(const TimeWindow& window, std::int32_t seconds) {
-  std::int32_t hour = -1;
-  std::int32_t minute = -1;
-  std::int32_t second = -1;
-  std::int32_t day = -1;
-  std::int32_t month = -1;
-  std::int32_t year = -1;
-  window.SecondsToDateTime(seconds, hour, minute, second, day, month, year);
-  return static_cast<std::uint32_t>(year);
-}
-
-}  // namespace
-
-namespace traffic_state_detail {
-
-NodePool::NodePool(std::size_t slotSize) : m_slotSize(slotSize) {}
-
-NodePool::~NodePool() {
-  for (void* block : m_blocks) ::operator delete(block);
-}
-
-void NodePool::AddBlock() {
-  const std::size_t bytes = m_nextBlockSlots * m_slotSize;
-  m_blocks.reserve(m_blocks.size() + 1);
-  void* block = ::operator new(bytes);
-  m_blocks.push_back(block);
-  m_bump = static_cast<char*>(block);
-  m_bumpEnd = m_bump + bytes;
-  // Blocks grow up to a size the heap serves without a mapping of its own.
-  if (m_nextBlockSlots < 1024) m_nextBlockSlots *= 2;
-}
-
-void* NodePool::Allocate() {
-  if (m_free != nullptr) {
-    FreeSlot* slot = m_free;
-    m_free = slot->next;
-    return slot;
-  }
-  if (m_bump == m_bumpEnd) AddBlock();
-  void* slot = m_bump;
-  m_bump += m_slotSize;
-  return slot;
-}
-
-void NodePool::Deallocate(void* slot) noexcept {
-  auto* freed = static_cast<FreeSlot*>(slot);
-  freed->next = m_free;
-  m_free = freed;
-}
-
-}  // namespace traffic_state_detail
-
-double ClampPCUValue(double value) {
-  if (value > 10.0) value = 10.0;
-  if (!(value > 0.0)) value = 0.0;
-  return value;
-}
+#include "core/KeyPairText.h"
+#include "core/ListText.h"
 
 TrafficState::TrafficState(const std::string& key, const std::string& units,
                            const std::string& start, const std::string& end)
@@ -124,15 +63,11 @@ void TrafficState::Copy(const TrafficState& source) {
 // ---- Header ----------------------------------------------------------------
 
 void TrafficState::SetUnits(const std::string& units) {
-  Units = UndefinedString;
-  if (!units.empty()) Units = units;
+  AssignOrUndefined(Units, units);
 }
 
 void TrafficState::SetBaseYear(std::uint32_t year) {
-  const std::uint32_t startYear = YearOfBound(Period.Window, Period.Window.Start);
-  const std::uint32_t endYear = YearOfBound(Period.Window, Period.Window.End);
-  const std::uint32_t capped = year <= endYear ? year : endYear;
-  Base_Year = startYear < capped ? capped : startYear;
+  Base_Year = KeepYearInWindow(Period.Window, year);
 }
 
 void TrafficState::SetPrecision(std::uint32_t precision) {
@@ -146,6 +81,12 @@ void TrafficState::ResetCellsIfComplete() {
 }
 
 bool TrafficState::SetFleetList(const std::vector<std::string>& names) {
+  const bool set = EnterFleetNames(names);
+  if (set && !LinkMap.empty()) Data.assign(LinkMap.size() * FleetMap.size(), 0.0);
+  return set;
+}
+
+bool TrafficState::EnterFleetNames(const std::vector<std::string>& names) {
   FleetMap.clear();
   PCU_Values.clear();
   if (names.empty()) return false;
@@ -164,20 +105,22 @@ bool TrafficState::SetFleetList(const std::vector<std::string>& names) {
 
   if (FleetMap.size() != worked.size()) return false;
   PCU_Values.assign(FleetMap.size(), 1.0);
-  if (!LinkMap.empty()) Data.assign(LinkMap.size() * FleetMap.size(), 0.0);
   return true;
 }
 
-bool TrafficState::SetFleets(const std::string& names, std::uint32_t expectedCount) {
+bool TrafficState::EnterFleetList(std::string_view names) {
   FleetMap.clear();
   PCU_Values.clear();
-  if (!names.empty()) {
-    std::vector<std::string> pieces;
-    traffic_text::ForEachCommaPiece(names, [&pieces](std::string_view piece) {
-      if (!piece.empty()) pieces.emplace_back(piece);
-    });
-    SetFleetList(pieces);
-  }
+  if (names.empty()) return false;
+  std::vector<std::string> pieces;
+  ForEachCommaPiece(names, [&pieces](std::string_view piece) {
+    if (!piece.empty()) pieces.emplace_back(piece);
+  });
+  return EnterFleetNames(pieces);
+}
+
+bool TrafficState::SetFleets(const std::string& names, std::uint32_t expectedCount) {
+  if (EnterFleetList(names) && !LinkMap.empty()) Data.assign(LinkMap.size() * FleetMap.size(), 0.0);
   return FleetMap.size() == expectedCount;
 }
 
@@ -216,7 +159,7 @@ bool TrafficState::SetLinkKeys(const std::vector<std::string>& keys) {
       EnterLinkKeyTexts([&next, &keys](std::string_view& text, LinkKeyType& key) {
         if (next == keys.end()) return false;
         text = *next++;
-        key = traffic_text::ParseKeyPair(text);
+        key = ParseKeyPair(text);
         return true;
       });
   if (complete && !FleetMap.empty()) Data.assign(LinkMap.size() * FleetMap.size(), 0.0);
@@ -250,7 +193,7 @@ bool TrafficState::EnterLinkKeyList(std::string_view text) {
     const char* stop = q;
     while (stop != end && *stop != ',') ++stop;
     piece = std::string_view(p, static_cast<std::size_t>(stop - p));
-    if (!common) key = traffic_text::ParseKeyPair(piece);
+    if (!common) key = ParseKeyPair(piece);
     more = stop != end;
     p = stop + (more ? 1 : 0);
     return true;
@@ -266,7 +209,7 @@ bool TrafficState::EnterLinkKeyTexts(NextText&& nextText) {
 
   // The worked list is the texts without the empty ones and with runs of
   // identical adjacent texts merged; row i goes to its i-th text.
-  constexpr LinkKeyType noKey{traffic_text::NoKeyHalf, traffic_text::NoKeyHalf};
+  constexpr LinkKeyType noKey{NoKeyHalf, NoKeyHalf};
   std::string_view previous;
   LinkKeyType previousKey = noKey;
   LinkKeyType lastKey = noKey;  // the largest key entered
@@ -276,7 +219,7 @@ bool TrafficState::EnterLinkKeyTexts(NextText&& nextText) {
     if (text.empty()) continue;
     // Equal texts give equal keys: only then are the texts compared.
     if (key == previousKey && text == previous) continue;
-    if (key.first == traffic_text::NoKeyHalf || key.second == traffic_text::NoKeyHalf) {
+    if (key.first == NoKeyHalf || key.second == NoKeyHalf) {
       complete = false;
       break;
     }

@@ -18,103 +18,16 @@
 #include <vector>
 
 #include "core/ErrorManager.h"
+#include "network/PooledNodeAllocator.h"
 #include "core/ModelObject.h"
 #include "core/PeriodMask.h"
 #include "core/Pointers.h"
+#include "core/RecordHeader.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
 
-namespace traffic_state_detail {
-
-// Fixed-size slots carved from blocks that one map owns: a node costs a
-// pointer bump (or a pop from the list of freed slots) instead of a heap
-// allocation, and the blocks go back to the heap whole when the map goes.
-// Not synchronised: a pool serves one map, used by one thread at a time.
-class NodePool {
- public:
-  explicit NodePool(std::size_t slotSize);
-  ~NodePool();
-  NodePool(const NodePool&) = delete;
-  NodePool& operator=(const NodePool&) = delete;
-
-  [[nodiscard]] std::size_t SlotSize() const { return m_slotSize; }
-  void* Allocate();
-  void Deallocate(void* slot) noexcept;
-
- private:
-  void AddBlock();
-
-  struct FreeSlot {
-    FreeSlot* next;
-  };
-  std::size_t m_slotSize;
-  std::size_t m_nextBlockSlots = 32;
-  FreeSlot* m_free = nullptr;
-  char* m_bump = nullptr;
-  char* m_bumpEnd = nullptr;
-  std::vector<void*> m_blocks;
-};
-
-// The allocator of the link map: single nodes from the map's own NodePool,
-// anything else from the heap. A copied map gets a pool of its own; moved or
-// swapped maps take theirs along.
-template <class T>
-class PooledNodeAllocator {
- public:
-  using value_type = T;
-  using propagate_on_container_copy_assignment = std::false_type;
-  using propagate_on_container_move_assignment = std::true_type;
-  using propagate_on_container_swap = std::true_type;
-  using is_always_equal = std::false_type;
-
-  PooledNodeAllocator() : m_pool(std::make_shared<NodePool>(SlotSizeOf<T>())) {}
-  template <class U>
-  PooledNodeAllocator(const PooledNodeAllocator<U>& other) noexcept  // implicit: rebinding
-      : m_pool(other.m_pool) {}
-
-  [[nodiscard]] T* allocate(std::size_t n) {
-    if (n == 1 && Pooled()) return static_cast<T*>(m_pool->Allocate());
-    return std::allocator<T>().allocate(n);
-  }
-  void deallocate(T* p, std::size_t n) noexcept {
-    if (n == 1 && Pooled()) {
-      m_pool->Deallocate(p);
-    } else {
-      std::allocator<T>().deallocate(p, n);
-    }
-  }
-
-  [[nodiscard]] PooledNodeAllocator select_on_container_copy_construction() const {
-    return PooledNodeAllocator();
-  }
-
-  template <class U>
-  bool operator==(const PooledNodeAllocator<U>& other) const noexcept {
-    return m_pool == other.m_pool;
-  }
-
- private:
-  template <class U>
-  friend class PooledNodeAllocator;
-
-  template <class U>
-  static constexpr std::size_t SlotSizeOf() {
-    constexpr std::size_t align = alignof(U) > alignof(void*) ? alignof(U) : alignof(void*);
-    constexpr std::size_t size = sizeof(U) > sizeof(void*) ? sizeof(U) : sizeof(void*);
-    return (size + align - 1) / align * align;
-  }
-  // Whether a T fits a slot: no larger, and with an alignment that divides
-  // the slot size (slots lie at multiples of it in blocks aligned for any type).
-  [[nodiscard]] bool Pooled() const noexcept {
-    return alignof(T) <= alignof(std::max_align_t) && SlotSizeOf<T>() <= m_pool->SlotSize() &&
-           m_pool->SlotSize() % alignof(T) == 0;
-  }
-
-  std::shared_ptr<NodePool> m_pool;
-};
-
-}  // namespace traffic_state_detail
-
+class CSVTableFrame;
+class FileParser;
 class NetworkLinkManager;
 class FleetManager;
 class VehicleManager;
@@ -260,11 +173,16 @@ class TrafficState : public ModelObject, public ErrorManager {
   bool EnterLinkKeyTexts(NextText&& nextText);
   // EnterLinkKeyTexts over the pieces of a non-empty text split at ",".
   bool EnterLinkKeyList(std::string_view text);
+  // The columns from names (empty ones dropped, adjacent repeats merged, natural order) and a
+  // PCU factor of 1 each; true when no name repeats. The cells are left as they are.
+  bool EnterFleetNames(const std::vector<std::string>& names);
+  // EnterFleetNames over the non-empty pieces of a text split at ",".
+  bool EnterFleetList(std::string_view names);
   void ResetCellsIfComplete();
+  // The two passes of ReadFromCSV.
+  bool ReadCSVLists(FileParser& parser, const CSVTableFrame& frame);
+  bool ReadCSVValues(FileParser& parser, const CSVTableFrame& frame);
 };
-
-// The PCU clamp: above 10 gives 10, then not above 0 (NaN included) gives 0.
-double ClampPCUValue(double value);
 
 // Copies one fleet's column from `source` into `target` (see CopyFleetData);
 // false when either pointer is empty or its state is gone.

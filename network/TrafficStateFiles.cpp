@@ -14,8 +14,12 @@
 
 #include <rapidjson/reader.h>
 
+#include "core/AtomicFileWriter.h"
+#include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
-#include "network/TrafficRecordText.h"
+#include "core/ListText.h"
+#include "core/NumberListText.h"
+#include "core/NumberText.h"
 #include "network/TrafficState.h"
 #include "network/TrafficStateJSONHandler.h"
 
@@ -36,6 +40,11 @@ void SwapBytesIfBigEndian([[maybe_unused]] void* data, [[maybe_unused]] std::siz
   }
 }
 
+// A line whose first two fields are numbers carries a link's value; any other a keyword.
+bool IsDataLine(const FileParser& parser) {
+  return IsNumberText(parser.GetField(0)) && IsNumberText(parser.GetField(1));
+}
+
 }  // namespace
 
 // ---- Lists as strings of nine items ------------------------------------------
@@ -43,17 +52,17 @@ void SwapBytesIfBigEndian([[maybe_unused]] void* data, [[maybe_unused]] std::siz
 std::uint32_t TrafficState::GetFleetLines(std::vector<std::string>& lines) const {
   lines.clear();
   const std::vector<std::string> names = GetFleetNames();
-  return traffic_text::BuildNineItemLines(
+  return BuildNineItemLines(
       names.size(), [&names](std::string& out, std::size_t i) { out += names[i]; },
       [&lines](const std::string& line) { lines.push_back(line); });
 }
 
 std::uint32_t TrafficState::GetPCULines(std::vector<std::string>& lines) const {
   lines.clear();
-  return traffic_text::BuildNineItemLines(
+  return BuildNineItemLines(
       PCU_Values.size(),
       [this](std::string& out, std::size_t i) {
-        traffic_text::AppendDouble(out, PCU_Values[i], Precision, UseSci);
+        AppendDoubleText(out, PCU_Values[i], static_cast<int>(Precision), UseSci);
       },
       [&lines](const std::string& line) { lines.push_back(line); });
 }
@@ -78,17 +87,17 @@ void AppendLinkKey(std::string& out, const TrafficState::LinkKeyType& key) {
 std::uint32_t TrafficState::GetLinkLines(std::vector<std::string>& lines) const {
   lines.clear();
   const auto keys = KeysInRowOrder(LinkMap);
-  return traffic_text::BuildNineItemLines(
+  return BuildNineItemLines(
       keys.size(), [&keys](std::string& out, std::size_t i) { AppendLinkKey(out, keys[i]); },
       [&lines](const std::string& line) { lines.push_back(line); });
 }
 
 std::uint32_t TrafficState::GetDataLines(std::vector<std::string>& lines) const {
   lines.clear();
-  return traffic_text::BuildNineItemLines(
+  return BuildNineItemLines(
       Data.size(),
       [this](std::string& out, std::size_t i) {
-        traffic_text::AppendDouble(out, Data[i], Precision, UseSci);
+        AppendDoubleText(out, Data[i], static_cast<int>(Precision), UseSci);
       },
       [&lines](const std::string& line) { lines.push_back(line); });
 }
@@ -98,61 +107,49 @@ std::uint32_t TrafficState::GetDataLines(std::vector<std::string>& lines) const 
 void TrafficState::AppendJSON(std::string& out, std::uint32_t level) const {
   const std::vector<std::string> fleetNames = GetFleetNames();
   const auto linkKeys = KeysInRowOrder(LinkMap);
-  out.reserve(out.size() + 512 + 16 * linkKeys.size() + (Precision + 8) * Data.size());
 
-  traffic_text::JSONObjectText object(out, level);
-  object.StringMember("Type", GetTypeName());
-  object.UnsignedMember("ID1", ID1);
-  object.UnsignedMember("ID2", ID2);
-  object.StringMember("Key", Key);
-  object.StringMember("Units", Units);
-  object.StringMember("Start", Period.Window.GetStartString());
-  object.StringMember("End", Period.Window.GetEndString());
-  object.StringMember("Mask", Period.Mask.ToString());
-  object.UnsignedMember("Base_Year", Base_Year);
-  object.UnsignedMember("Default_Op", Default_Op);
-  object.UnsignedMember("Precision", Precision);
-  object.BoolMember("UseSci", UseSci);
+  JSONMemberWriter writer(level);
+  writer.Reserve(512 + 16 * linkKeys.size() + (Precision + 8) * Data.size());
+  WriteRecordHeader(writer, *this, Units, UnitsPlace::BeforePeriod, Period, Base_Year, Default_Op);
+  writer.Uint64("Precision", Precision);
+  writer.Bool("UseSci", UseSci);
 
-  const auto emitElement = [&object](const std::string& line) {
-    traffic_text::AppendJSONString(object.ArrayElement(), line);
-  };
+  const auto emitElement = [&writer](const std::string& line) { writer.StringElement(line); };
+  const int precision = static_cast<int>(Precision);
 
-  object.UnsignedMember("Fleet_Count", fleetNames.size());
-  object.BeginArray("Fleets");
-  traffic_text::BuildNineItemLines(
+  writer.Uint64("Fleet_Count", fleetNames.size());
+  writer.BeginArray("Fleets");
+  BuildNineItemLines(
       fleetNames.size(), [&fleetNames](std::string& line, std::size_t i) { line += fleetNames[i]; },
       emitElement);
-  object.EndArray();
+  writer.EndArray();
 
-  object.UnsignedMember("PCU_Count", fleetNames.size());
-  object.BeginArray("PCU_Values");
-  traffic_text::BuildNineItemLines(
+  writer.Uint64("PCU_Count", fleetNames.size());
+  writer.BeginArray("PCU_Values");
+  BuildNineItemLines(
       PCU_Values.size(),
-      [this](std::string& line, std::size_t i) {
-        traffic_text::AppendDouble(line, PCU_Values[i], Precision, UseSci);
+      [this, precision](std::string& line, std::size_t i) {
+        AppendDoubleText(line, PCU_Values[i], precision, UseSci);
       },
       emitElement);
-  object.EndArray();
+  writer.EndArray();
 
-  object.UnsignedMember("Link_Count", linkKeys.size());
-  object.BeginArray("Links");
-  traffic_text::BuildNineItemLines(
-      linkKeys.size(),
-      [&linkKeys](std::string& line, std::size_t i) { AppendLinkKey(line, linkKeys[i]); },
+  writer.Uint64("Link_Count", linkKeys.size());
+  writer.BeginArray("Links");
+  BuildNineItemLines(
+      linkKeys.size(), [&linkKeys](std::string& line, std::size_t i) { AppendLinkKey(line, linkKeys[i]); },
       emitElement);
-  object.EndArray();
+  writer.EndArray();
 
-  object.UnsignedMember("Data_Count", Data.size());
-  object.BeginArray("Data");
-  traffic_text::BuildNineItemLines(
+  writer.Uint64("Data_Count", Data.size());
+  writer.BeginArray("Data");
+  BuildNineItemLines(
       Data.size(),
-      [this](std::string& line, std::size_t i) {
-        traffic_text::AppendDouble(line, Data[i], Precision, UseSci);
-      },
+      [this, precision](std::string& line, std::size_t i) { AppendDoubleText(line, Data[i], precision, UseSci); },
       emitElement);
-  object.EndArray();
-  object.Close();
+  writer.EndArray();
+  // Nothing of the form can fail: no member is a double.
+  static_cast<void>(writer.AppendObject(out));
 }
 
 bool TrafficState::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
@@ -164,18 +161,19 @@ bool TrafficState::WriteToJSON(std::ostream& stream, std::uint32_t level) const 
 }
 
 bool TrafficState::WriteToFile(const std::string& path) const {
-  std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!stream.good()) return false;
-  if (!WriteToJSON(stream, 1)) return false;
-  stream.flush();
-  return stream.good();
+  return WriteFileAtomically(path, [this](std::ostream& stream) { return WriteToJSON(stream, 1); });
 }
 
 bool TrafficState::ReadFromJSON(const std::string& text) {
-  TrafficStateJSONHandler<TrafficState> handler(this);
-  const bool parsed = ParseJSONText(text, handler);
-  handler.SettleCells();
-  return parsed && IsValid();
+  try {
+    TrafficStateJSONHandler<TrafficState> handler(this);
+    handler.SetTextSize(text.size());
+    return ParseJSONText(text, handler) && IsValid();
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
 }
 
 bool TrafficState::ReadFromFile(const std::string& path) {
@@ -188,31 +186,31 @@ bool TrafficState::ReadFromFile(const std::string& path) {
   const std::streamoff length = stream.tellg();
   stream.seekg(0, std::ios::beg);
   if (length < 0 || !stream.good()) return false;
-  // The text, its terminating NUL and the read-ahead room of the cell
-  // converter; only the text is read, the rest is set here.
-  const std::size_t capacity = static_cast<std::size_t>(length);
-  std::unique_ptr<char[]> text;
   try {
-    text = std::make_unique_for_overwrite<char[]>(capacity + 1 + traffic_text::ReadAheadBytes);
+    // The text, its terminating NUL and the read-ahead room of the cell converter; only the
+    // text is read, the rest is set here.
+    const auto capacity = static_cast<std::size_t>(length);
+    const auto text = std::make_unique_for_overwrite<char[]>(capacity + 1 + NumberListReadAhead);
+    std::size_t size = 0;
+    if (capacity > 0) {
+      stream.read(text.get(), static_cast<std::streamsize>(capacity));
+      size = static_cast<std::size_t>(stream.gcount());
+    }
+    std::memset(text.get() + size, 0, capacity - size + 1 + NumberListReadAhead);
+    if (stream.bad()) return false;
+    // The text is ours: parse it in place, without copying every string.
+    TrafficStateJSONHandler<TrafficState> handler(this);
+    handler.SetStringsHaveReadAhead(true);
+    handler.SetTextSize(size);
+    rapidjson::InsituStringStream source(text.get());
+    rapidjson::Reader reader;
+    constexpr auto flags = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
+    return !reader.Parse<flags>(source, handler).IsError() && IsValid();
   } catch (const std::bad_alloc&) {
     return false;
+  } catch (const std::length_error&) {
+    return false;
   }
-  std::size_t size = 0;
-  if (capacity > 0) {
-    stream.read(text.get(), static_cast<std::streamsize>(capacity));
-    size = static_cast<std::size_t>(stream.gcount());
-  }
-  std::memset(text.get() + size, 0, capacity - size + 1 + traffic_text::ReadAheadBytes);
-  if (stream.bad()) return false;
-  // The text is ours: parse it in place, without copying every string.
-  TrafficStateJSONHandler<TrafficState> handler(this);
-  handler.SetStringsHaveReadAhead(true);
-  rapidjson::InsituStringStream source(text.get());
-  rapidjson::Reader reader;
-  const auto flags = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
-  const bool parsed = !reader.Parse<flags>(source, handler).IsError();
-  handler.SettleCells();
-  return parsed && IsValid();
 }
 
 bool TrafficState::SetDataFromText(std::string_view text, std::uint32_t expectedCount) {
@@ -220,7 +218,7 @@ bool TrafficState::SetDataFromText(std::string_view text, std::uint32_t expected
   if (!text.empty()) {
     // A piece takes at least one character and its comma.
     Data.reserve(std::min<std::size_t>(expectedCount, text.size() / 2 + 1));
-    traffic_text::AppendCommaSeparatedDoubles(text, Data);
+    AppendNumberList(text, Data);
   }
   return Data.size() == expectedCount;
 }
@@ -241,10 +239,10 @@ bool TrafficState::SetPCUValuesFromText(std::string_view text, std::uint32_t exp
   }
   PCU_Values.assign(expectedCount, 1.0);
   std::size_t index = 0;
-  traffic_text::ForEachCommaPiece(text, [this, &index](std::string_view piece) {
+  ForEachCommaPiece(text, [this, &index](std::string_view piece) {
     if (piece.empty()) return;
     if (index < PCU_Values.size()) {
-      PCU_Values[index] = ClampPCUValue(traffic_text::ParseDoubleLikeAtof(piece));
+      PCU_Values[index] = ClampPCUValue(ReadLeadingDouble(piece));
     }
     ++index;
   });
@@ -255,8 +253,9 @@ bool TrafficState::SetPCUValuesFromText(std::string_view text, std::uint32_t exp
 
 bool TrafficState::WriteToBinaryFile(const std::string& path) const {
   if (Data.size() > std::numeric_limits<std::uint32_t>::max()) return false;
-  std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!stream.good() || !stream.is_open()) return false;
+  AtomicFileWriter file(path);
+  std::ostream& stream = file.Stream();
+  if (!file.IsOpen()) return false;
   std::uint32_t count = static_cast<std::uint32_t>(Data.size());
   SwapBytesIfBigEndian(&count, 1, sizeof(count));
   stream.write(reinterpret_cast<const char*>(&count), sizeof(count));
@@ -269,8 +268,7 @@ bool TrafficState::WriteToBinaryFile(const std::string& path) const {
     stream.write(reinterpret_cast<const char*>(swapped.data()),
                  static_cast<std::streamsize>(swapped.size() * sizeof(double)));
   }
-  stream.flush();
-  return stream.good();
+  return file.Commit();
 }
 
 bool TrafficState::ReadFromBinaryFile(const std::string& path) {
@@ -307,39 +305,30 @@ bool TrafficState::ReadFromBinaryFile(const std::string& path) {
 // ---- CSV form (read only) ----------------------------------------------------------
 
 bool TrafficState::ReadFromCSV(const std::string& path) {
-  static constexpr char Method[] = "ReadFromCSV";
   ClearMessages(AllLevels);
   Clear();
-
+  const CSVTableFrame frame(*this, ClassName, [this] { Clear(); });
   FileParser parser;
-  parser.UseStandardConfiguration();
-  if (!parser.Open(path)) {
-    AddMessage(FormatString("Failed to open '%s' file!", path.c_str()), LevelError, ClassName,
-               Method);
-    return false;
-  }
-
-  const auto fail = [this](const std::string& message, MessageLevel level) {
-    AddMessage(message, level, ClassName, Method);
-    Clear();
-    AddMessage(FormatString("Clearing %s contents after failed load!", ClassName), LevelInfo,
-               ClassName, Method);
-    return false;
-  };
-  const auto isDataLine = [&parser]() {
-    return traffic_text::IsNumberText(parser.GetField(0)) &&
-           traffic_text::IsNumberText(parser.GetField(1));
-  };
-
-  if (parser.ReadLine() < 0) return fail("Failed to read header line!", LevelError);
-  if (parser.ParseLine() <= 0) return fail("Failed to parse header line!", LevelError);
+  if (!frame.OpenWithHeader(parser, path)) return false;
   if (const std::uint32_t count = parser.GetFieldCount(); count != 4) {
-    return fail(
-        FormatString("Header line contained %u fields, but %u fields were expected!", count, 4U),
-        LevelError);
+    return frame.Fail(LevelError,
+                      FormatString("Header line contained %u fields, but %u fields were expected!", count, 4U));
   }
+  try {
+    if (!ReadCSVLists(parser, frame) || !ReadCSVValues(parser, frame)) return false;
+  } catch (const std::bad_alloc&) {
+    return frame.Fail(LevelFatal, "Failed to allocate memory for data block!");
+  } catch (const std::length_error&) {
+    return frame.Fail(LevelFatal, "Failed to allocate memory for data block!");
+  }
+  Period.Mask.SetFromTimeWindow(Period.Window);
+  SetBaseYear(static_cast<std::uint32_t>(Period.Window.GetStartYear()));
+  return true;
+}
 
-  // First pass: the fleets declared and the links in the order they first occur.
+// First pass: the fleets declared and the links in the order they first occur, then the
+// table laid out for them.
+bool TrafficState::ReadCSVLists(FileParser& parser, const CSVTableFrame& frame) {
   std::vector<std::string> fleetNames;
   std::vector<std::string> linkTexts;
   std::uint32_t line = 1;
@@ -347,20 +336,19 @@ bool TrafficState::ReadFromCSV(const std::string& path) {
   while (parser.ReadLine() > 0) {
     ++line;
     if (parser.ParseLine() <= 0) {
-      return fail(FormatString("Failed to parse line %u!", line), LevelError);
+      return frame.Fail(LevelError, FormatString("Failed to parse line %u!", line));
     }
     if (const std::uint32_t count = parser.GetFieldCount(); count != 4) {
-      return fail(FormatString("Line %u contained %u fields, but %u fields were expected!", line,
-                               count, 4U),
-                  LevelError);
+      return frame.Fail(LevelError, FormatString("Line %u contained %u fields, but %u fields were expected!",
+                                                 line, count, 4U));
     }
-    if (isDataLine()) {
+    if (IsDataLine(parser)) {
       linkTexts.push_back(
           FormatString("%d_%d", parser.GetFieldAsInt(0), parser.GetFieldAsInt(1)));
       // A node ID beyond 32 bits names no link, as a negative one names none.
       const double infinity = std::numeric_limits<double>::infinity();
-      if (!traffic_text::FitsInt32(parser.GetFieldAsDouble(0, infinity)) ||
-          !traffic_text::FitsInt32(parser.GetFieldAsDouble(1, infinity))) {
+      if (!FitsInt32(parser.GetFieldAsDouble(0, infinity)) ||
+          !FitsInt32(parser.GetFieldAsDouble(1, infinity))) {
         nodeIDsFit = false;
       }
     } else if (StringNaturalCompare(parser.GetField(0), "Fleet") == 0) {
@@ -368,33 +356,36 @@ bool TrafficState::ReadFromCSV(const std::string& path) {
     }
   }
   if (fleetNames.empty()) {
-    AddMessage("No fleet data found!", LevelError, ClassName, Method);
+    frame.Report(LevelError, "No fleet data found!");
   } else if (linkTexts.empty()) {
-    AddMessage("No link data found!", LevelError, ClassName, Method);
+    frame.Report(LevelError, "No link data found!");
   }
 
   // Links of one link must stand together: a repeat after another link makes
   // the link list fail here.
   const bool fleetsSet = SetFleetList(fleetNames);
   const bool linksSet = SetLinkKeys(linkTexts);
-  if (!fleetsSet || !linksSet || !nodeIDsFit) return fail("Failed to allocate memory for data block!", LevelFatal);
+  if (!fleetsSet || !linksSet || !nodeIDsFit) return frame.Fail(LevelFatal, "Failed to allocate memory for data block!");
+  return true;
+}
 
-  // Second pass: the values and the keywords.
+// Second pass: the values and the keywords.
+bool TrafficState::ReadCSVValues(FileParser& parser, const CSVTableFrame& frame) {
   parser.Rewind();
   parser.ReadLine();
-  line = 1;
+  std::uint32_t line = 1;
   const std::size_t fleets = FleetMap.size();
   while (parser.ReadLine() > 0) {
     ++line;
     parser.ParseLine();
     const std::string& keyword = parser.GetField(0);
-    if (isDataLine()) {
+    if (IsDataLine(parser)) {
       const std::uint32_t row =
           GetLinkIndex(WidenedInt(parser.GetFieldAsInt(0)), WidenedInt(parser.GetFieldAsInt(1)));
       const std::uint32_t column = GetFleetIndex(parser.GetField(2));
       const std::size_t index = static_cast<std::size_t>(row) * fleets + column;
       if (Data.empty() || row >= LinkMap.size() || column >= fleets || index >= Data.size()) {
-        return fail(FormatString("Line %u, Failed to set data value!", line), LevelError);
+        return frame.Fail(LevelError, FormatString("Line %u, Failed to set data value!", line));
       }
       Data[index] = parser.GetFieldAsDouble(3, 0.0);
     } else if (StringNaturalCompare(keyword, "Fleet") == 0) {
@@ -409,28 +400,21 @@ bool TrafficState::ReadFromCSV(const std::string& path) {
       SetUnits(parser.GetField(1));
     } else if (StringNaturalCompare(keyword, "Start") == 0) {
       if (!Period.Window.SetStartString(parser.GetField(1))) {
-        return fail(FormatString("Line %u, Failed to set start date '%s'!", line,
-                                 parser.GetField(1).c_str()),
-                    LevelError);
+        return frame.Fail(LevelError, FormatString("Line %u, Failed to set start date '%s'!", line,
+                                 parser.GetField(1).c_str()));
       }
     } else if (StringNaturalCompare(keyword, "End") == 0) {
       if (!Period.Window.SetEndString(parser.GetField(1))) {
-        return fail(FormatString("Line %u, Failed to set end date '%s'!", line,
-                                 parser.GetField(1).c_str()),
-                    LevelError);
+        return frame.Fail(LevelError, FormatString("Line %u, Failed to set end date '%s'!", line,
+                                 parser.GetField(1).c_str()));
       }
     } else if (StringNaturalCompare(keyword, "PCU_Value") == 0) {
       if (!SetFleetPCUValue(parser.GetField(1), parser.GetFieldAsDouble(2, 0.0))) {
-        return fail(FormatString("Line %u, Failed to set PCU value!", line), LevelError);
+        return frame.Fail(LevelError, FormatString("Line %u, Failed to set PCU value!", line));
       }
     } else {
-      return fail(
-          FormatString("Line %u contained an unknown keyword '%s'!", line, keyword.c_str()),
-          LevelError);
+      return frame.Fail(LevelError, FormatString("Line %u contained an unknown keyword '%s'!", line, keyword.c_str()));
     }
   }
-
-  Period.Mask.SetFromTimeWindow(Period.Window);
-  SetBaseYear(static_cast<std::uint32_t>(Period.Window.GetStartYear()));
   return true;
 }

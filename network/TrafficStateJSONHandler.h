@@ -6,23 +6,34 @@
 // by far the longest list, are converted as their strings arrive (a number
 // cut between two strings is carried over), so that no copy of the whole
 // list is made.
+//
+// Cells exist only as the "Data" array brings them: a state whose lists
+// declare more cells than its data fills (a missing "Data" among them) is
+// left short, and so invalid, instead of being filled with zeros the file
+// never held. Setting a list after "Data" drops the cells read.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "core/ModelObjectReaderHandler.h"
-#include "network/RecordHeaderRead.h"
-#include "network/TrafficRecordText.h"
+#include "core/NumberListText.h"
+#include "core/RecordHeader.h"
 
-// The reader's way to the link setter without its reset of the cells.
+// The reader's way to the list setters without their reset of the cells.
 class TrafficStateTextAccess {
  public:
-  // The rows from the pieces of `text` split at ","; true when the whole
-  // worked list was entered (when SetLinksFromText resets the cells).
+  // The rows from the pieces of `text` split at ",".
   template <class T>
-  static bool EnterLinkKeyList(T& state, std::string_view text) {
-    return state.EnterLinkKeyList(text);
+  static void EnterLinkKeyList(T& state, std::string_view text) {
+    static_cast<void>(state.EnterLinkKeyList(text));
+  }
+  // The columns from the pieces of `text` split at ",".
+  template <class T>
+  static void EnterFleetList(T& state, std::string_view text) {
+    static_cast<void>(state.EnterFleetList(text));
   }
 };
 
@@ -70,11 +81,11 @@ class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
       }
       return true;
     }
-    if (record_header::ReadPeriodMember(*this, target->Period, std::string_view(text, length))) {
+    if (ReadPeriodMember(*this, target->Period, std::string_view(text, length))) {
       return true;
     }
     if (MemberIs("Units")) {
-      target->SetUnits(json_detail::TextUpToNul(text, length));
+      target->SetUnits(TextUpToNul(text, length));
     } else {
       return Base::String(text, length, copy);  // "Key"; "Type" and others ignored
     }
@@ -94,11 +105,11 @@ class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
       InArray = true;
       m_cellArray = MemberIs("Data");
       if (m_cellArray) {
-        m_cellsDue = false;  // the cells are rebuilt from the array
         target->Data.clear();
-        // Reserve only what the lists already read can account for.
+        // Reserve only what both the lists already read and the text can account for (a cell
+        // takes at least a digit and its comma).
         const std::size_t cells = target->LinkMap.size() * target->FleetMap.size();
-        if (Data_Count == cells) target->Data.reserve(cells);
+        if (Data_Count == cells) target->Data.reserve(std::min(cells, m_textSize / 2 + 1));
       }
     }
     return true;
@@ -109,39 +120,26 @@ class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
     T* target = GetTarget();
     if (target == nullptr || !InArray) return true;
     if (MemberIs("Fleets")) {
-      SettleCells();
-      target->SetFleets(ArrayText, Fleet_Count);
+      target->Data.clear();
+      TrafficStateTextAccess::EnterFleetList(*target, ArrayText);
     } else if (MemberIs("PCU_Values")) {
       target->SetPCUValuesFromText(ArrayText, PCU_Count);
     } else if (MemberIs("Links")) {
-      // SetLinksFromText, its reset of the cells held back: the "Data" array
-      // that follows rebuilds them anyway.
-      if (!ArrayText.empty() && TrafficStateTextAccess::EnterLinkKeyList(*target, ArrayText) &&
-          !target->FleetMap.empty()) {
-        m_cellsDue = true;
-        m_zeroCellsDue = target->LinkMap.size() * target->FleetMap.size();
-      }
+      target->Data.clear();
+      if (!ArrayText.empty()) TrafficStateTextAccess::EnterLinkKeyList(*target, ArrayText);
     } else if (m_cellArray) {
-      traffic_text::AppendCommaSeparatedDoubles(ArrayText, target->Data);  // the last piece
+      AppendNumberList(ArrayText, target->Data);  // the last piece
     }
     InArray = false;
     m_cellArray = false;
     return true;
   }
 
-  // The strings come from a text with traffic_text::ReadAheadBytes readable
-  // bytes behind its end (a text parsed in place): cells are then converted
-  // where they stand.
+  // The strings come from a text with NumberListReadAhead readable bytes behind its end (a text
+  // parsed in place): cells are then converted where they stand.
   void SetStringsHaveReadAhead(bool readAhead) { m_readAhead = readAhead; }
-
-  // Completes what the events held back: the cells that setting the links
-  // resets to 0.0 when no "Data" array rebuilt them since. Called once the
-  // parse has ended, completed or not, before the state is looked at.
-  void SettleCells() {
-    T* target = GetTarget();
-    if (target != nullptr && m_cellsDue) target->Data.assign(m_zeroCellsDue, 0.0);
-    m_cellsDue = false;
-  }
+  // The size of the whole text, which bounds what the cells may reserve.
+  void SetTextSize(std::size_t bytes) { m_textSize = bytes; }
 
  protected:
   // Converts the complete pieces of the carried text and `chunk`; the piece
@@ -154,7 +152,7 @@ class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
         return;
       }
       ArrayText.append(chunk.substr(0, comma));
-      traffic_text::AppendCommaSeparatedDoubles(ArrayText, target.Data);
+      AppendNumberList(ArrayText, target.Data);
       ArrayText.clear();
       chunk.remove_prefix(comma + 1);
     }
@@ -169,16 +167,13 @@ class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
       ArrayText.assign(chunk.substr(lastComma + 1));
     }
     if (m_readAhead) {
-      traffic_text::AppendCommaSeparatedDoublesPadded(chunk.substr(0, lastComma), target.Data);
+      AppendNumberListPadded(chunk.substr(0, lastComma), target.Data);
     } else {
-      traffic_text::AppendCommaSeparatedDoubles(chunk.substr(0, lastComma), target.Data);
+      AppendNumberList(chunk.substr(0, lastComma), target.Data);
     }
   }
 
-  // Whether setting the links left m_zeroCellsDue cells of 0.0 due (none
-  // when the links are set from texts that are all empty).
-  bool m_cellsDue = false;
-  std::size_t m_zeroCellsDue = 0;
+  std::size_t m_textSize = 0;
   bool m_readAhead = false;
   bool m_cellArray = false;
   bool InArray = false;

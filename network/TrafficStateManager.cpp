@@ -1,7 +1,7 @@
 #include "network/TrafficStateManager.h"
 
 #include "network/PartialTrafficState.h"
-#include "network/TrafficRecordText.h"
+#include "core/KeyPairText.h"
 
 bool TrafficStateManager::ReadFromFile(const std::string& fileName) {
   Clear();
@@ -25,6 +25,6 @@ WeakPtr<TrafficState> TrafficStateManager::GetState(std::uint64_t id1, std::uint
 
 WeakPtr<TrafficState> TrafficStateManager::GetState(const std::string& keyText) const {
   const auto key = ParseLinkKey(keyText);
-  if (key.first == traffic_text::NoKeyHalf || key.second == traffic_text::NoKeyHalf) return {};
+  if (key.first == NoKeyHalf || key.second == NoKeyHalf) return {};
   return GetState(key);
 }

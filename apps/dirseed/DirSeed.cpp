@@ -8,8 +8,8 @@
 #include "apps/dirseed/FolderHelpers.h"
 #include "core/FileUtils.h"
 #include "core/Platform.h"
-#include "loading/BasePath.h"
-#include "loading/LoadingStep.h"
+#include "frame/BasePath.h"
+#include "frame/LoadingStep.h"
 
 bool DeleteExisting = false;
 

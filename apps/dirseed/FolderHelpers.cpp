@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/FileUtils.h"
 #include "core/StringConstants.h"
 
 namespace fs = std::filesystem;
@@ -77,23 +78,10 @@ int DeleteFolderContents(const std::string& folder, std::uint32_t& deletedCount,
   return 0;
 }
 
-std::uint32_t ListFolderFiles(std::vector<std::string>& files, const std::string& folder) {
-  files.clear();
-  std::vector<std::string> names;
-  if (ListNames(folder, names) != 0) return 0;
-  for (const std::string& name : names) {
-    if (name.front() == '.') continue;
-    const std::string path = JoinPath(folder, name);
-    std::error_code error;
-    if (fs::is_regular_file(path, error)) files.push_back(path);
-  }
-  return static_cast<std::uint32_t>(files.size());
-}
-
 std::uint32_t CopyFolderFiles(const std::string& source, const std::string& target,
                               std::vector<std::string>* failedFiles) {
   std::vector<std::string> files;
-  ListFolderFiles(files, source);
+  ListDirectoryFiles(files, source);
   std::uint32_t copied = 0;
   for (const std::string& file : files) {
     if (CopyFile(file, JoinPath(target, ExtractFileName(file)))) {

@@ -18,17 +18,12 @@
 // code of the first failure; what was not deleted stays for a later call.
 [[nodiscard]] int DeleteFolderContents(const std::string& folder, std::uint32_t& deletedCount, bool recursive);
 
-// Copies every plain file of `source` (ListFolderFiles) into the existing
+// Copies every plain file of `source` (ListDirectoryFiles) into the existing
 // folder `target`, replacing files of the same name. Answers the number
 // copied; the source paths of the files that could not be copied are added
 // to `failedFiles` when it is given.
 std::uint32_t CopyFolderFiles(const std::string& source, const std::string& target,
                               std::vector<std::string>* failedFiles = nullptr);
-
-// Fills `files` (cleared first) with folder + "/" + name for every plain file
-// of the folder whose name does not begin with ".", sorted by name; answers
-// their number (0 when the folder cannot be listed).
-std::uint32_t ListFolderFiles(std::vector<std::string>& files, const std::string& folder);
 
 // The part after the last "/" or "\"; the whole path when it has neither;
 // "UNDEFINED!" for an empty path.

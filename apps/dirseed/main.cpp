@@ -7,8 +7,8 @@
 
 #include "apps/dirseed/DirSeed.h"
 #include "core/ErrorManager.h"
-#include "loading/BasePath.h"
-#include "loading/ProgramFrame.h"
+#include "frame/BasePath.h"
+#include "frame/ProgramFrame.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/dirseed/FolderHelpers.h"
+#include "core/FileUtils.h"
 #include "tests/e2e/common/RunProgram.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +86,7 @@ TEST(CopyFolderFiles, CopiesPlainFilesOnlyAndReplacesThem) {
   fs::create_directories(target);
 
   std::vector<std::string> files;
-  EXPECT_EQ(ListFolderFiles(files, source.string()), 3U);
+  EXPECT_EQ(ListDirectoryFiles(files, source.string()), 3U);
   EXPECT_EQ(files, (std::vector<std::string>{source.string() + "/a.csv", source.string() + "/b.csv",
                                              source.string() + "/c.csv"}));
 
@@ -104,7 +105,7 @@ TEST(CopyFolderFiles, CopiesPlainFilesOnlyAndReplacesThem) {
   // Without a target folder nothing is copied, and every file is named.
   EXPECT_EQ(CopyFolderFiles(source.string(), (root.Path() / "Missing").string(), &failed), 0U);
   EXPECT_EQ(failed.size(), 3U);
-  EXPECT_EQ(ListFolderFiles(files, (root.Path() / "Missing").string()), 0U);
+  EXPECT_EQ(ListDirectoryFiles(files, (root.Path() / "Missing").string()), 0U);
   EXPECT_TRUE(files.empty());
 }
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "core/ErrorManager.h"
-#include "loading/BasePath.h"
-#include "loading/LoadingStep.h"
-#include "loading/ProgramFrame.h"
+#include "frame/BasePath.h"
+#include "frame/LoadingStep.h"
+#include "frame/ProgramFrame.h"
 
 namespace {
 

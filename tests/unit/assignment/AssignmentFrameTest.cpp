@@ -131,7 +131,8 @@ TEST_F(ActionFrame, StopsAtTheFirstFailedStepWithItsMessage) {
     std::vector<std::string> lastLines;
   };
   const Case cases[] = {
-      {"load", [](StandInEntry& e, Network&) { e.Steps.loads = false; },
+      {"load",
+       [](StandInEntry& e, Network&) { e.Steps.loads = false; },
        {"[ERROR!] : StandInEntry::DoAction() - Unable to load matrix '<in>/OD.csv'!"}},
       {"partial-state load",
        [](StandInEntry& e, Network&) {
@@ -139,10 +140,12 @@ TEST_F(ActionFrame, StopsAtTheFirstFailedStepWithItsMessage) {
          e.Steps.matrix = false;
        },
        {"[ERROR!] : StandInEntry::DoAction() - Unable to load matrix '<in>/OD.csv'!"}},
-      {"build", [](StandInEntry& e, Network&) { e.Steps.builds = false; },
+      {"build",
+       [](StandInEntry& e, Network&) { e.Steps.builds = false; },
        {"[WARNING!] : StandInAssignment::Build() - stand-in built",
         "[ERROR!] : StandInEntry::DoAction() - Assignment has unrecoverable errors - halting!"}},
-      {"run", [](StandInEntry& e, Network&) { e.Steps.runs = false; },
+      {"run",
+       [](StandInEntry& e, Network&) { e.Steps.runs = false; },
        {"[WARNING!] : StandInAssignment::Build() - stand-in built"}},
       {"output header",
        [](StandInEntry&, Network& n) {
@@ -151,14 +154,16 @@ TEST_F(ActionFrame, StopsAtTheFirstFailedStepWithItsMessage) {
        {"[ERROR!] : StandInEntry::SetSingleHeaderData() - Failed to set temporary traffic state "
         "header data!",
         "[ERROR!] : StandInEntry::DoAction() - Failed to set output header data from network!"}},
-      {"no final flows", [](StandInEntry& e, Network&) { e.Steps.hasFinalFlows = false; },
+      {"no final flows",
+       [](StandInEntry& e, Network&) { e.Steps.hasFinalFlows = false; },
        {"[ERROR!] : StandInEntry::DoAction() - Failed to copy data from final assignment to "
         "output!"}},
       {"final flows of other links",
        [](StandInEntry& e, Network&) { ASSERT_TRUE(e.Steps.finalFlows.SetLinkKeys({"1_2"})); },
        {"[ERROR!] : StandInEntry::DoAction() - Failed to copy data from final assignment to "
         "output!"}},
-      {"unwritable output", [](StandInEntry& e, Network&) { e.Out_Data_Type = DataTypeCSV; },
+      {"unwritable output",
+       [](StandInEntry& e, Network&) { e.Out_Data_Type = DataTypeCSV; },
        {"[ERROR!] : StandInEntry::WriteOutputData() - Failed to write output to "
         "'<out>/3_17_Vans.csv'!"}},
   };
@@ -232,8 +237,9 @@ TEST_F(ActionFrame, SingleHeaderNeedsTheFleetAndTheFlowState) {
   EXPECT_FALSE(zero.SetSingleHeaderData(&network, nullptr));
   EXPECT_EQ(RecordLines(zero),
             std::vector<std::string>(
-                3, "[ERROR!] : ZeroAssignmentEntry::SetSingleHeaderData() - Fleet 'Bus' not found "
-                   "in network!"));
+                3,
+                "[ERROR!] : ZeroAssignmentEntry::SetSingleHeaderData() - Fleet 'Bus' not found "
+                "in network!"));
 }
 
 TEST_F(ActionFrame, OutputIsNamedByPeriodAndFleetAndWrittenAsJSONOrBinary) {
@@ -262,12 +268,14 @@ TEST_F(ActionFrame, OutputIsNamedByPeriodAndFleetAndWrittenAsJSONOrBinary) {
     const std::string path = PathOf(c.fileName);
     EXPECT_EQ(zero.WriteOutputData(&state, Folder()), c.written);
     EXPECT_EQ(std::filesystem::exists(path), c.written);
-    EXPECT_EQ(CapturedLines(),
-              std::vector<std::string>{
-                  c.written ? "[INFO] : ZeroAssignmentEntry::WriteOutputData() - Written output to '" +
-                                  path + "'!"
-                            : "[ERROR!] : ZeroAssignmentEntry::WriteOutputData() - Failed to write "
-                              "output to '" + path + "'!"});
+    EXPECT_EQ(
+        CapturedLines(),
+        std::vector<std::string>{
+            c.written ? "[INFO] : ZeroAssignmentEntry::WriteOutputData() - Written output to '" +
+                            path + "'!"
+                      : "[ERROR!] : ZeroAssignmentEntry::WriteOutputData() - Failed to write "
+                        "output to '" +
+                            path + "'!"});
   }
   // A folder that cannot take the file fails the write.
   zero.Out_Data_Type = DataTypeJSON;

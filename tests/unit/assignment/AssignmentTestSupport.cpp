@@ -22,6 +22,11 @@ void CaptureMessages(const ErrorRecord* first, const ErrorRecord* last) {
   for (; first != last; ++first) CapturedLines().push_back(first->FormatMessage());
 }
 
+std::string MessageLine(const std::string& levelWord, const std::string& className,
+                        const std::string& method, const std::string& text) {
+  return "[" + levelWord + "] : " + className + "::" + method + "() - " + text;
+}
+
 std::vector<std::string> RecordLines(const ErrorManager& log) {
   std::vector<std::string> lines;
   for (const ErrorRecord& record : log.Records) lines.push_back(record.FormatMessage());
@@ -101,7 +106,8 @@ std::vector<double> ActionTest::FlowColumn(const std::string& fleet) {
   TrafficState& flows = Flows();
   const std::uint32_t column = flows.GetFleetIndex(fleet);
   std::vector<double> values;
-  for (std::uint32_t row = 0; row < flows.GetLinkCount(); ++row) values.push_back(flows.Cell(row, column));
+  for (std::uint32_t row = 0; row < flows.GetLinkCount(); ++row)
+    values.push_back(flows.Cell(row, column));
   return values;
 }
 

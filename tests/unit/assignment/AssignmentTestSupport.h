@@ -26,6 +26,10 @@ std::string DataPath(const std::string& name);
 std::vector<std::string>& CapturedLines();
 void CaptureMessages(const ErrorRecord* first, const ErrorRecord* last);
 
+// "[<level word>] : <class>::<method>() - <text>", as a record prints.
+std::string MessageLine(const std::string& levelWord, const std::string& className,
+                        const std::string& method, const std::string& text);
+
 // The formatted lines of a log's kept records.
 std::vector<std::string> RecordLines(const ErrorManager& log);
 
@@ -39,7 +43,9 @@ class ScratchFolderTest : public ::testing::Test {
   void TearDown() override;
   // The folder itself, and a path inside it.
   [[nodiscard]] std::string Folder() const { return m_folder.string(); }
-  [[nodiscard]] std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
+  [[nodiscard]] std::string PathOf(const std::string& name) const {
+    return (m_folder / name).string();
+  }
   // Writes `text` to a file of the folder (its sub-folders created) and answers its path.
   std::string Write(const std::string& name, const std::string& text) const;
 

@@ -44,9 +44,9 @@ TEST(TrafficEntryCodes, DataTypesAndMathOpsReadInAnyCase) {
     std::uint32_t mathOp;
   };
   const Case cases[] = {
-      {"", 0, 0},       {"NA", 1, 0},     {"mem", 2, 0},  {"json", 3, 0}, {"BIN", 4, 0},
-      {"Csv", 5, 0},    {"XML", 0, 0},    {"add", 0, 1},  {"SUB", 0, 2},  {"mul", 0, 3},
-      {"DIV", 0, 4},    {"pow", 0, 5},    {"LAD", 0, 6},  {"lsc", 0, 7},  {"MOD", 0, 0},
+      {"", 0, 0},    {"NA", 1, 0},  {"mem", 2, 0}, {"json", 3, 0}, {"BIN", 4, 0},
+      {"Csv", 5, 0}, {"XML", 0, 0}, {"add", 0, 1}, {"SUB", 0, 2},  {"mul", 0, 3},
+      {"DIV", 0, 4}, {"pow", 0, 5}, {"LAD", 0, 6}, {"lsc", 0, 7},  {"MOD", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -62,12 +62,12 @@ TEST(TrafficEntryCodes, DataFileNamesStayInTheirFolder) {
     const char* expected;
   };
   const Case cases[] = {
-      {"Demand", 5, "Demand.csv"},    {"Demand", 3, "Demand.json"},
-      {"Demand", 4, "Demand.bin"},    {"Demand", 2, "UNDEFINED!"},
-      {"Demand", 1, "UNDEFINED!"},    {"Demand", 0, "UNDEFINED!"},
-      {"undefined!", 3, "UNDEFINED!"}, {"", 3, "UNDEFINED!"},
-      {"../Demand", 3, "UNDEFINED!"}, {"sub/Demand", 3, "UNDEFINED!"},
-      {"sub\\Demand", 3, "UNDEFINED!"}, {"/abs", 3, "UNDEFINED!"},
+      {"Demand", 5, "Demand.csv"},       {"Demand", 3, "Demand.json"},
+      {"Demand", 4, "Demand.bin"},       {"Demand", 2, "UNDEFINED!"},
+      {"Demand", 1, "UNDEFINED!"},       {"Demand", 0, "UNDEFINED!"},
+      {"undefined!", 3, "UNDEFINED!"},   {"", 3, "UNDEFINED!"},
+      {"../Demand", 3, "UNDEFINED!"},    {"sub/Demand", 3, "UNDEFINED!"},
+      {"sub\\Demand", 3, "UNDEFINED!"},  {"/abs", 3, "UNDEFINED!"},
       {"3_17_Cars", 4, "3_17_Cars.bin"},
   };
   for (const Case& c : cases) {

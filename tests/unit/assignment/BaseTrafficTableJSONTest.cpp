@@ -90,7 +90,8 @@ TEST_F(TableJSON, MixedWeekIsWrittenByteForByteAndReadsBackEqual) {
   EXPECT_EQ(read.Window.Start, table.Window.Start);
   EXPECT_EQ(read.Window.End, table.Window.End);
   // The periods and actions are new objects.
-  EXPECT_NE(read.FindAction({0, 7}, "Cars").Lock().Get(), table.FindAction({0, 7}, "Cars").Lock().Get());
+  EXPECT_NE(read.FindAction({0, 7}, "Cars").Lock().Get(),
+            table.FindAction({0, 7}, "Cars").Lock().Get());
 }
 
 TEST_F(TableJSON, TwelveFleetsInTwoStringsAndFoldersAsStored) {
@@ -179,7 +180,8 @@ TEST_F(TableJSON, PeriodsAreKeptWithoutActionsAndBadActionsAreDropped) {
   // A file that does not open gives false alone; a broken file is checked as far as it went.
   EXPECT_FALSE(read.ReadFromFile(PathOf("missing.json")));
   EXPECT_TRUE(read.Records.empty());
-  EXPECT_FALSE(read.ReadFromFile(Write("broken.json", R"({"Type": "BaseTrafficTable", "Day_Type": 1)")));
+  EXPECT_FALSE(
+      read.ReadFromFile(Write("broken.json", R"({"Type": "BaseTrafficTable", "Day_Type": 1)")));
   EXPECT_EQ(RecordLines(read),
             std::vector<std::string>{"[ERROR!] : BaseTrafficTable::IsValid() - Table is empty!"});
   EXPECT_EQ(read.GetDayType(), 1u);

@@ -54,7 +54,8 @@ class TableTest : public assignment_test::ScratchFolderTest {
                                   const std::vector<std::string>& except = {}) {
     for (const auto& [key, period] : table.Objects) {
       for (const auto& [fleet, index] : table.GetFleetMap()) {
-        const std::string place = std::to_string(key.first) + "," + std::to_string(key.second) + "," + fleet;
+        const std::string place =
+            std::to_string(key.first) + "," + std::to_string(key.second) + "," + fleet;
         bool skip = false;
         for (const std::string& e : except) skip = skip || e == place;
         if (!skip) AddAction(table, "Entry," + place + ",ZER,NA,NA,NA,JSON");
@@ -96,9 +97,9 @@ TEST_F(TableTest, DayTypesMapTheDaysOfTheWeek) {
     std::array<std::int32_t, 7> map;  // Sunday first
   };
   const Case cases[] = {
-      {1, true, 7, {0, 1, 2, 3, 4, 5, 6}},  {2, true, 1, {0, 0, 0, 0, 0, 0, 0}},
-      {3, true, 2, {1, 0, 0, 0, 0, 0, 1}},  {4, true, 3, {2, 0, 0, 0, 0, 0, 1}},
-      {5, true, 4, {3, 0, 0, 0, 0, 1, 2}},  {0, false, 4, {-1, -1, -1, -1, -1, -1, -1}},
+      {1, true, 7, {0, 1, 2, 3, 4, 5, 6}},         {2, true, 1, {0, 0, 0, 0, 0, 0, 0}},
+      {3, true, 2, {1, 0, 0, 0, 0, 0, 1}},         {4, true, 3, {2, 0, 0, 0, 0, 0, 1}},
+      {5, true, 4, {3, 0, 0, 0, 0, 1, 2}},         {0, false, 4, {-1, -1, -1, -1, -1, -1, -1}},
       {6, false, 4, {-1, -1, -1, -1, -1, -1, -1}},
   };
   BaseTrafficTable table;
@@ -220,9 +221,9 @@ TEST_F(TableTest, FoldersLieBelowTheHomeFolderOrTheProject) {
     const char* folder;
     bool relative;
   };
-  const Case cases[] = {{"BaseWeek", true},      {"Runs\\Week1", true}, {"a/b..c", true},
-                        {"/tmp/x", false},       {"\\\\server\\x", false}, {"C:\\Data", false},
-                        {"..", false},           {"Runs/../..", false},   {"Runs\\..\\x", false}};
+  const Case cases[] = {{"BaseWeek", true}, {"Runs\\Week1", true},    {"a/b..c", true},
+                        {"/tmp/x", false},  {"\\\\server\\x", false}, {"C:\\Data", false},
+                        {"..", false},      {"Runs/../..", false},    {"Runs\\..\\x", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     EXPECT_EQ(BaseTrafficTable::IsRelativeFolder(c.folder), c.relative);
@@ -346,7 +347,8 @@ TEST_F(TableTest, ScaledActionsNeedAnEarlierUnscaledSourceOfTheirDataType) {
       const StrongPtr<PeriodTrafficEntry> period = table.FindObject({0, t}).Lock();
       period->RemoveObject("Cars");
       std::unique_ptr<BaseTrafficEntry> fix = CreateEntryFromCode("FIX");
-      ASSERT_TRUE(fix->InitialiseFromCSV("Entry,0," + std::to_string(t) + ",Cars,FIX,1,Routes,CSV,JSON"));
+      ASSERT_TRUE(
+          fix->InitialiseFromCSV("Entry,0," + std::to_string(t) + ",Cars,FIX,1,Routes,CSV,JSON"));
       ASSERT_TRUE(period->AddObject(fix.release()));
     }
     EXPECT_EQ(table.IsValid(true), c.valid);

@@ -16,6 +16,7 @@
 
 using assignment_test::CapturedLines;
 using assignment_test::DataPath;
+using assignment_test::MessageLine;
 using assignment_test::ReadWholeFile;
 using assignment_test::RecordLines;
 
@@ -23,11 +24,6 @@ namespace {
 
 constexpr char Entry[] = "FixedRouteAssignmentEntry";
 constexpr char Assignment[] = "TrafficFixedRouteAssignment";
-
-std::string Line(const char* level, const char* className, const char* method,
-                 const std::string& text) {
-  return std::string("[") + level + "] : " + className + "::" + method + "() - " + text;
-}
 
 // Rows of the fixture network in key order: 1_2, 2_1, 2_3, 3_4.
 class FixedRoute : public assignment_test::ActionTest {
@@ -57,13 +53,13 @@ TEST_F(FixedRoute, CSVRoutesAreAddedTimesTheScaleFactorWhateverTheEntrysMathOp) 
   ASSERT_TRUE(entry->DoAction(&network, In(), Out(), {}));
   EXPECT_EQ(CapturedLines(),
             (std::vector<std::string>{
-                Line("INFO", Entry, "DoAction",
-                     "Processing action: Day code: '0' Time code: '7' Fleet: 'Cars'..."),
-                Line("INFO", Entry, "DoAction",
-                     "Loaded partial traffic state :'" + In() + "/Routes.csv'."),
-                Line("INFO", Entry, "DoAction", "Scale factor set : 2.0000."),
-                Line("INFO", Entry, "WriteOutputData",
-                     "Written output to '" + Out() + "/0_7_Cars.json'!")}));
+                MessageLine("INFO", Entry, "DoAction",
+                            "Processing action: Day code: '0' Time code: '7' Fleet: 'Cars'..."),
+                MessageLine("INFO", Entry, "DoAction",
+                            "Loaded partial traffic state :'" + In() + "/Routes.csv'."),
+                MessageLine("INFO", Entry, "DoAction", "Scale factor set : 2.0000."),
+                MessageLine("INFO", Entry, "WriteOutputData",
+                            "Written output to '" + Out() + "/0_7_Cars.json'!")}));
   const std::vector<double> expected = {10.0, 0.0, 15.0, 4.0};
   EXPECT_EQ(FlowColumn("Cars"), expected);
   EXPECT_EQ(FlowColumn("Vans"), std::vector<double>(4, 0.0));
@@ -90,10 +86,10 @@ TEST_F(FixedRoute, JSONRoutesApplyTheirOwnOperation) {
     std::vector<double> expected;  // from a Cars column of 20 on every link
   };
   const Case cases[] = {
-      {1, {25.0, 20.0, 27.5, 22.0}},       {2, {15.0, 20.0, 12.5, 18.0}},
-      {3, {100.0, 20.0, 150.0, 40.0}},     {4, {4.0, 20.0, 20.0 / 7.5, 10.0}},
-      {5, {20.0, 20.0, 20.0, 20.0}},       {6, {lad12, 20.0, lad23, lad34}},
-      {7, {20.0, 20.0, 20.0, 20.0}},       {0, {20.0, 20.0, 20.0, 20.0}},
+      {1, {25.0, 20.0, 27.5, 22.0}},   {2, {15.0, 20.0, 12.5, 18.0}},
+      {3, {100.0, 20.0, 150.0, 40.0}}, {4, {4.0, 20.0, 20.0 / 7.5, 10.0}},
+      {5, {20.0, 20.0, 20.0, 20.0}},   {6, {lad12, 20.0, lad23, lad34}},
+      {7, {20.0, 20.0, 20.0, 20.0}},   {0, {20.0, 20.0, 20.0, 20.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.op);
@@ -120,10 +116,11 @@ TEST_F(FixedRoute, ZeroDivisorLeavesTheFlowAndIsReportedOnce) {
   Write("in/Routes.json", text);
   const auto entry = MakeEntry("Entry,1,7,Cars,FIX,1,Routes,JSON,JSON");
   ASSERT_TRUE(entry->DoAction(&network, In(), Out(), {}));
-  EXPECT_EQ(CapturedLines()[3],
-            Line("ERROR!", Assignment, "Assign",
-                 "Division by zero on 2 link(s) of user class 'Cars' - their flows were left "
-                 "unchanged!"));
+  EXPECT_EQ(
+      CapturedLines()[3],
+      MessageLine("ERROR!", Assignment, "Assign",
+                  "Division by zero on 2 link(s) of user class 'Cars' - their flows were left "
+                  "unchanged!"));
   EXPECT_EQ(FlowColumn("Cars"), (std::vector<double>{20.0, 20.0, 20.0 / 7.5, 20.0}));
 }
 
@@ -136,15 +133,16 @@ TEST_F(FixedRoute, MissingLinksAndOtherYearsAreReportedAndTheRestApplied) {
   Write("in/Routes.json", text);
   const auto entry = MakeEntry("Entry,1,9,Vans,FIX,1,Routes,JSON,JSON");
   ASSERT_TRUE(entry->DoAction(&network, In(), Out(), {}));
-  const std::vector<std::string> assignmentLines(CapturedLines().begin() + 3, CapturedLines().end() - 1);
+  const std::vector<std::string> assignmentLines(CapturedLines().begin() + 3,
+                                                 CapturedLines().end() - 1);
   EXPECT_EQ(assignmentLines,
             (std::vector<std::string>{
-                Line("WARNING!", Assignment, "CheckYears",
-                     "Network year [2019] does not match fixed-route year [2015]!"),
-                Line("WARNING!", Assignment, "CheckYears",
-                     "Traffic state year [2019] does not match fixed-route year [2015]!"),
-                Line("ERROR!", Assignment, "CheckLinks",
-                     "Could not find link '7_8' in current traffic state!")}));
+                MessageLine("WARNING!", Assignment, "CheckYears",
+                            "Network year [2019] does not match fixed-route year [2015]!"),
+                MessageLine("WARNING!", Assignment, "CheckYears",
+                            "Traffic state year [2019] does not match fixed-route year [2015]!"),
+                MessageLine("ERROR!", Assignment, "CheckLinks",
+                            "Could not find link '7_8' in current traffic state!")}));
   EXPECT_EQ(FlowColumn("Vans"), (std::vector<double>{5.0, 0.0, 7.5, 2.0}));
   EXPECT_EQ(ReadOutput("1_9_Vans.json").Data, (std::vector<double>{5.0, 0.0, 7.5, 2.0}));
 }
@@ -157,23 +155,33 @@ TEST_F(FixedRoute, FailedLoadsAndAssignmentsHalt) {
     std::vector<std::string> lastLines;
   };
   const Case cases[] = {
-      {"Entry,0,7,Cars,FIX,1,Routes,BIN,JSON", [](Network&) {},
-       {Line("INFO", Entry, "DoAction", "Cannot load binary data into partial traffic state!"),
-        Line("ERROR!", Entry, "DoAction", "Unable to load matrix '<in>/Routes.bin'!")}},
-      {"Entry,0,7,Cars,FIX,1,Missing,CSV,JSON", [](Network&) {},
-       {Line("ERROR!", "PartialTrafficState", "ReadFromCSV",
-             "Failed to open '<in>/Missing.csv' file!"),
-        Line("ERROR!", Entry, "DoAction", "Unable to load matrix '<in>/Missing.csv'!")}},
-      {"Entry,0,7,Cars,FIX,1,Routes,MEM,JSON", [](Network&) {},
-       {Line("ERROR!", Entry, "DoAction", "Unable to load matrix '<in>/UNDEFINED!'!")}},
-      {"Entry,0,7,Bus,FIX,1,Routes,CSV,JSON", [](Network&) {},
-       {Line("ERROR!", Assignment, "Assign", "User class 'Bus' not found in current traffic state!"),
-        Line("ERROR!", Entry, "DoAction", "Assignment has unrecoverable errors - halting!")}},
+      {"Entry,0,7,Cars,FIX,1,Routes,BIN,JSON",
+       [](Network&) {},
+       {MessageLine("INFO", Entry, "DoAction",
+                    "Cannot load binary data into partial traffic state!"),
+        MessageLine("ERROR!", Entry, "DoAction", "Unable to load matrix '<in>/Routes.bin'!")}},
+      {"Entry,0,7,Cars,FIX,1,Missing,CSV,JSON",
+       [](Network&) {},
+       {MessageLine("ERROR!", "PartialTrafficState", "ReadFromCSV",
+                    "Failed to open '<in>/Missing.csv' file!"),
+        MessageLine("ERROR!", Entry, "DoAction", "Unable to load matrix '<in>/Missing.csv'!")}},
+      {"Entry,0,7,Cars,FIX,1,Routes,MEM,JSON",
+       [](Network&) {},
+       {MessageLine("ERROR!", Entry, "DoAction", "Unable to load matrix '<in>/UNDEFINED!'!")}},
+      {"Entry,0,7,Bus,FIX,1,Routes,CSV,JSON",
+       [](Network&) {},
+       {MessageLine("ERROR!", Assignment, "Assign",
+                    "User class 'Bus' not found in current traffic state!"),
+        MessageLine("ERROR!", Entry, "DoAction",
+                    "Assignment has unrecoverable errors - halting!")}},
       {"Entry,0,7,Cars,FIX,1,Routes,CSV,JSON",
-       [](Network& n) { n.BaseStates.RemoveObject({Network::FlowStateKey, Network::FlowStateKey}); },
-       {Line("FATAL!", Assignment, "CheckYears", "Invalid pointer to flow state!"),
-        Line("FATAL!", Assignment, "Assign", "Invalid pointer to flow state!"),
-        Line("ERROR!", Entry, "DoAction", "Assignment has unrecoverable errors - halting!")}},
+       [](Network& n) {
+         n.BaseStates.RemoveObject({Network::FlowStateKey, Network::FlowStateKey});
+       },
+       {MessageLine("FATAL!", Assignment, "CheckYears", "Invalid pointer to flow state!"),
+        MessageLine("FATAL!", Assignment, "Assign", "Invalid pointer to flow state!"),
+        MessageLine("ERROR!", Entry, "DoAction",
+                    "Assignment has unrecoverable errors - halting!")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -190,8 +198,9 @@ TEST_F(FixedRoute, FailedLoadsAndAssignmentsHalt) {
       expected.push_back(line);
     }
     ASSERT_GE(CapturedLines().size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(CapturedLines().end() - static_cast<std::ptrdiff_t>(expected.size()),
-                                       CapturedLines().end()),
+    EXPECT_EQ(std::vector<std::string>(
+                  CapturedLines().end() - static_cast<std::ptrdiff_t>(expected.size()),
+                  CapturedLines().end()),
               expected);
     EXPECT_TRUE(std::filesystem::is_empty(Out()));
   }
@@ -203,8 +212,8 @@ TEST_F(FixedRoute, AssignmentChecksItsFleetAndCanUpdateSpeeds) {
   TrafficFixedRouteAssignment undefined(&network, &routes);
   EXPECT_FALSE(undefined.Assign());
   EXPECT_EQ(RecordLines(undefined),
-            std::vector<std::string>{
-                Line("ERROR!", Assignment, "Assign", "Empty or undefined user class string!")});
+            std::vector<std::string>{MessageLine("ERROR!", Assignment, "Assign",
+                                                 "Empty or undefined user class string!")});
 
   // With the speed update the link's curve sees the new flow.
   routes.Key = "Cars";
@@ -213,8 +222,10 @@ TEST_F(FixedRoute, AssignmentChecksItsFleetAndCanUpdateSpeeds) {
   assignment.UpdateSpeedsFlag = true;
   ASSERT_TRUE(assignment.Assign()) << ::testing::PrintToString(RecordLines(assignment));
   EXPECT_TRUE(assignment.Records.empty());
-  const StrongPtr<TrafficState> speeds(network.BaseStates.GetState(Network::SpeedStateKey, Network::SpeedStateKey));
-  const StrongPtr<TrafficState> flows(network.BaseStates.GetState(Network::FlowStateKey, Network::FlowStateKey));
+  const StrongPtr<TrafficState> speeds(
+      network.BaseStates.GetState(Network::SpeedStateKey, Network::SpeedStateKey));
+  const StrongPtr<TrafficState> flows(
+      network.BaseStates.GetState(Network::FlowStateKey, Network::FlowStateKey));
   EXPECT_EQ(flows->Cell(flows->GetLinkIndex(2, 3), 0), 2520.0);
   EXPECT_GT(speeds->Cell(speeds->GetLinkIndex(2, 3), 0), 0.0);
 
@@ -222,6 +233,6 @@ TEST_F(FixedRoute, AssignmentChecksItsFleetAndCanUpdateSpeeds) {
   network.ClearMessages(AllLevels);
   EXPECT_FALSE(assignment.Assign());
   EXPECT_EQ(RecordLines(assignment).back(),
-            Line("ERROR!", Assignment, "Assign",
-                 "Post-assignment update of network speeds and costs failed!"));
+            MessageLine("ERROR!", Assignment, "Assign",
+                        "Post-assignment update of network speeds and costs failed!"));
 }

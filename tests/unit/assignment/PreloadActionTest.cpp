@@ -18,6 +18,7 @@
 
 using assignment_test::CapturedLines;
 using assignment_test::DataPath;
+using assignment_test::MessageLine;
 using assignment_test::ReadWholeFile;
 using assignment_test::RecordLines;
 
@@ -25,11 +26,6 @@ namespace {
 
 constexpr char Entry[] = "PreloadAssignmentEntry";
 constexpr char Assignment[] = "TrafficPreloadAssignment";
-
-std::string Line(const char* level, const char* className, const char* method,
-                 const std::string& text) {
-  return std::string("[") + level + "] : " + className + "::" + method + "() - " + text;
-}
 
 // The fixture pre-load (Preload.json) holds 10 x A + B + fleet / 10 for the
 // link A_B and the fleets Cars (.1), HGV (.2) and Vans (.3), its links listed
@@ -66,13 +62,13 @@ TEST_F(Preload, JSONPreloadIsMergedByLinkAndFleetNotByPosition) {
   ASSERT_TRUE(Run("Entry,0,9,Vans,PRE,1,Preload,JSON,JSON", network));
   EXPECT_EQ(CapturedLines(),
             (std::vector<std::string>{
-                Line("INFO", Entry, "DoAction",
-                     "Processing action: Day code: '0' Time code: '9' Fleet: 'Vans'..."),
-                Line("INFO", Entry, "DoAction",
-                     "Loaded partial traffic state :'" + In() + "/Preload.json'."),
-                Line("INFO", Entry, "DoAction", "Scale factor set : 1.0000."),
-                Line("INFO", Entry, "WriteOutputData",
-                     "Written output to '" + Out() + "/0_9_Vans.json'!")}));
+                MessageLine("INFO", Entry, "DoAction",
+                            "Processing action: Day code: '0' Time code: '9' Fleet: 'Vans'..."),
+                MessageLine("INFO", Entry, "DoAction",
+                            "Loaded partial traffic state :'" + In() + "/Preload.json'."),
+                MessageLine("INFO", Entry, "DoAction", "Scale factor set : 1.0000."),
+                MessageLine("INFO", Entry, "WriteOutputData",
+                            "Written output to '" + Out() + "/0_9_Vans.json'!")}));
   // Every fleet of the pre-load stays merged; the output is the entry's fleet.
   EXPECT_EQ(Flows().Data, FixtureByNetworkOrder);
   EXPECT_EQ(ReadOutput("0_9_Vans.json").Data, (std::vector<double>{12.3, 21.3, 23.3, 34.3}));
@@ -92,21 +88,25 @@ TEST_F(Preload, CSVAndBinaryPreloadsAreScaled) {
   std::ofstream binary(In() + "/Preload.bin", std::ios::binary);
   const std::uint32_t count = 12;
   binary.write(reinterpret_cast<const char*>(&count), sizeof(count));
-  binary.write(reinterpret_cast<const char*>(cells.data()), static_cast<std::streamsize>(sizeof(double) * 12));
+  binary.write(reinterpret_cast<const char*>(cells.data()),
+               static_cast<std::streamsize>(sizeof(double) * 12));
   binary.close();
   SetAllFlows(0.0);
   ASSERT_TRUE(Run("Entry,0,9,HGV,PRE,0.5,Preload,BIN,BIN", network));
-  EXPECT_EQ(std::vector<std::string>(CapturedLines().begin() + 3, CapturedLines().end() - 1),
-            (std::vector<std::string>{
-                Line("WARNING!", Assignment, "CheckYears",
-                     "Network year [2019] does not match pre-load state year [2000]!"),
-                Line("WARNING!", Assignment, "CheckYears",
-                     "Traffic state year [2019] does not match pre-load state year [2000]!")}));
+  EXPECT_EQ(
+      std::vector<std::string>(CapturedLines().begin() + 3, CapturedLines().end() - 1),
+      (std::vector<std::string>{
+          MessageLine("WARNING!", Assignment, "CheckYears",
+                      "Network year [2019] does not match pre-load state year [2000]!"),
+          MessageLine("WARNING!", Assignment, "CheckYears",
+                      "Traffic state year [2019] does not match pre-load state year [2000]!")}));
   EXPECT_EQ(FlowColumn("HGV"), (std::vector<double>{1.0, 2.5, 4.0, 5.5}));
 }
 
 TEST_F(Preload, EveryOperationOfThePreload) {
-  const auto lad = [](double f, double p) { return 10.0 * std::log10(std::pow(10.0, f / 10.0) + std::pow(10.0, p / 10.0)); };
+  const auto lad = [](double f, double p) {
+    return 10.0 * std::log10(std::pow(10.0, f / 10.0) + std::pow(10.0, p / 10.0));
+  };
   struct Case {
     const char* op;
     double scale;
@@ -128,7 +128,8 @@ TEST_F(Preload, EveryOperationOfThePreload) {
     SCOPED_TRACE(std::string(c.op) + " x " + std::to_string(c.scale));
     SetAllFlows(10.0);
     WriteJSONPreload({{"\"Default_Op\": 1", std::string("\"Default_Op\": ") + c.op}});
-    ASSERT_TRUE(Run("Entry,0,9,Cars,PRE," + std::to_string(c.scale) + ",Preload,JSON,JSON", network));
+    ASSERT_TRUE(
+        Run("Entry,0,9,Cars,PRE," + std::to_string(c.scale) + ",Preload,JSON,JSON", network));
     const std::vector<double>& data = Flows().Data;
     ASSERT_EQ(data.size(), FixtureByNetworkOrder.size());
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -151,7 +152,8 @@ TEST_F(Preload, DecibelSumOfLevels) {
   }
   TrafficPreloadAssignment assignment(&network, &preload, true, true);
   ASSERT_TRUE(assignment.Assign());
-  for (std::size_t i = 0; i < flows.size(); ++i) EXPECT_NEAR(Flows().Data[i], expected[i], 1e-9) << i;
+  for (std::size_t i = 0; i < flows.size(); ++i)
+    EXPECT_NEAR(Flows().Data[i], expected[i], 1e-9) << i;
 }
 
 TEST_F(Preload, ZeroDivisorsLeaveTheFlowsAndFailTheAction) {
@@ -159,12 +161,14 @@ TEST_F(Preload, ZeroDivisorsLeaveTheFlowsAndFailTheAction) {
   WriteJSONPreload({{"\"Default_Op\": 1", "\"Default_Op\": 4"},
                     {"\"12.1000,12.2000,12.3000\"", "\"0,12.2000,0.0\""}});
   EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,JSON,JSON", network));
-  EXPECT_EQ(std::vector<std::string>(CapturedLines().end() - 2, CapturedLines().end()),
-            (std::vector<std::string>{
-                Line("ERROR!", Assignment, "Assign",
-                     "Division by zero in 2 cell(s) of the pre-load state - their flows were left "
-                     "unchanged!"),
-                Line("ERROR!", Entry, "DoAction", "Assignment has unrecoverable errors - halting!")}));
+  EXPECT_EQ(
+      std::vector<std::string>(CapturedLines().end() - 2, CapturedLines().end()),
+      (std::vector<std::string>{
+          MessageLine("ERROR!", Assignment, "Assign",
+                      "Division by zero in 2 cell(s) of the pre-load state - their flows were left "
+                      "unchanged!"),
+          MessageLine("ERROR!", Entry, "DoAction",
+                      "Assignment has unrecoverable errors - halting!")}));
   std::vector<double> expected;
   for (double p : FixtureByNetworkOrder) expected.push_back(10.0 / p);
   expected[0] = 10.0;
@@ -179,17 +183,22 @@ TEST_F(Preload, MissingFleetsLinksOrCellsLeaveTheNetworkUntouched) {
     std::vector<std::pair<std::string, std::string>> replacements;
     std::vector<std::string> lastLines;
   };
-  const std::string mismatch = Line("ERROR!", Assignment, "Assign", "Mis-match in state data container sizes!");
-  const std::string halting = Line("ERROR!", Entry, "DoAction", "Assignment has unrecoverable errors - halting!");
+  const std::string mismatch =
+      MessageLine("ERROR!", Assignment, "Assign", "Mis-match in state data container sizes!");
+  const std::string halting =
+      MessageLine("ERROR!", Entry, "DoAction", "Assignment has unrecoverable errors - halting!");
   const Case cases[] = {
       {"unknown fleets",
        {{"\"Cars,HGV,Vans\"", "\"Bus,Cars,Coach\""}},
-       {Line("ERROR!", Assignment, "CheckFleets", "Could not find fleet 'Bus' in current traffic state!"),
-        Line("ERROR!", Assignment, "CheckFleets", "Could not find fleet 'Coach' in current traffic state!"),
+       {MessageLine("ERROR!", Assignment, "CheckFleets",
+                    "Could not find fleet 'Bus' in current traffic state!"),
+        MessageLine("ERROR!", Assignment, "CheckFleets",
+                    "Could not find fleet 'Coach' in current traffic state!"),
         mismatch, halting}},
       {"unknown link",
        {{"\"3_4,2_3,2_1,1_2\"", "\"3_4,7_8,2_1,1_2\""}},
-       {Line("ERROR!", Assignment, "CheckLinks", "Could not find link '7_8' in current traffic state!"),
+       {MessageLine("ERROR!", Assignment, "CheckLinks",
+                    "Could not find link '7_8' in current traffic state!"),
         mismatch, halting}},
       {"fewer cells",
        {{"\"Fleet_Count\": 3", "\"Fleet_Count\": 2"},
@@ -208,8 +217,9 @@ TEST_F(Preload, MissingFleetsLinksOrCellsLeaveTheNetworkUntouched) {
     WriteJSONPreload(c.replacements);
     EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,JSON,JSON", network));
     ASSERT_GE(CapturedLines().size(), c.lastLines.size());
-    EXPECT_EQ(std::vector<std::string>(CapturedLines().end() - static_cast<std::ptrdiff_t>(c.lastLines.size()),
-                                       CapturedLines().end()),
+    EXPECT_EQ(std::vector<std::string>(
+                  CapturedLines().end() - static_cast<std::ptrdiff_t>(c.lastLines.size()),
+                  CapturedLines().end()),
               c.lastLines);
     EXPECT_EQ(Flows().Data, std::vector<double>(12, 1.0));
   }
@@ -218,19 +228,23 @@ TEST_F(Preload, MissingFleetsLinksOrCellsLeaveTheNetworkUntouched) {
   WriteJSONPreload();
   network.BaseStates.RemoveObject({Network::FlowStateKey, Network::FlowStateKey});
   EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,JSON,JSON", network));
-  EXPECT_EQ(std::vector<std::string>(CapturedLines().end() - 3, CapturedLines().end()),
-            (std::vector<std::string>{
-                Line("FATAL!", Assignment, "CheckYears", "ERROR! : Invalid pointer to flow state!"),
-                Line("FATAL!", Assignment, "Assign", "Invalid pointer to flow state!"), halting}));
+  EXPECT_EQ(
+      std::vector<std::string>(CapturedLines().end() - 3, CapturedLines().end()),
+      (std::vector<std::string>{
+          MessageLine("FATAL!", Assignment, "CheckYears",
+                      "ERROR! : Invalid pointer to flow state!"),
+          MessageLine("FATAL!", Assignment, "Assign", "Invalid pointer to flow state!"), halting}));
 }
 
 TEST_F(Preload, LoadFailuresHalt) {
   EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,JSON,JSON", network));  // no file
   EXPECT_EQ(CapturedLines().back(),
-            Line("ERROR!", Entry, "DoAction", "Unable to load matrix '" + In() + "/Preload.json'!"));
+            MessageLine("ERROR!", Entry, "DoAction",
+                        "Unable to load matrix '" + In() + "/Preload.json'!"));
   Write("in/Preload.bin", std::string("\x03\x00\x00\x00", 4) + std::string(24, '\0'));
   EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,BIN,JSON", network));  // 3 cells, not 12
   EXPECT_EQ(CapturedLines().back(),
-            Line("ERROR!", Entry, "DoAction", "Unable to load matrix '" + In() + "/Preload.bin'!"));
+            MessageLine("ERROR!", Entry, "DoAction",
+                        "Unable to load matrix '" + In() + "/Preload.bin'!"));
   EXPECT_EQ(Flows().Data, std::vector<double>(12, 0.0));
 }

@@ -17,7 +17,8 @@ namespace {
 
 constexpr char Header[] = "Keyword,Value,Fleet,Action,Scale,File,In,Out,O1,O2,O3,O4,O5\n";
 constexpr char Clearing[] =
-    "[INFO] : BaseTrafficTable::ReadFromCSV() - Clearing BaseTrafficTable contents after failed load!";
+    "[INFO] : BaseTrafficTable::ReadFromCSV() - Clearing BaseTrafficTable contents after failed "
+    "load!";
 
 std::string Error(const std::string& text) {
   return "[ERROR!] : BaseTrafficTable::ReadFromCSV() - " + text;
@@ -58,15 +59,17 @@ TEST_P(WeeklyTableDayTypes, EveryPeriodGetsItsActions) {
   const DayTypeCase& c = GetParam();
   // Zero actions for two fleets in every period, the last hour of each day
   // a scaled copy of the hour before.
-  std::string text = std::string(Header) + "Day_Type," + c.text +
-                     "\nTime_Type,Hourly\nStart_Date,2019-01-01 00:00\nEnd_Date,2019-12-31 23:59:59\n"
-                     "Fleet_Count,2\nFleet,Vans\nFleet,Cars\n";
+  std::string text =
+      std::string(Header) + "Day_Type," + c.text +
+      "\nTime_Type,Hourly\nStart_Date,2019-01-01 00:00\nEnd_Date,2019-12-31 23:59:59\n"
+      "Fleet_Count,2\nFleet,Vans\nFleet,Cars\n";
   for (std::uint32_t day = 0; day < c.dayCodes; ++day) {
     for (std::uint32_t time = 0; time < 24; ++time) {
       for (const char* fleet : {"Cars", "Vans"}) {
         const std::string place = std::to_string(day) + "," + std::to_string(time) + "," + fleet;
-        text += time == 23 ? "Entry," + place + ",SCA,0.5,NA,JSON,JSON," + std::to_string(day) + ",22\n"
-                           : "Entry," + place + ",ZER,NA,NA,NA,JSON\n";
+        text += time == 23
+                    ? "Entry," + place + ",SCA,0.5,NA,JSON,JSON," + std::to_string(day) + ",22\n"
+                    : "Entry," + place + ",ZER,NA,NA,NA,JSON\n";
       }
     }
   }
@@ -129,7 +132,8 @@ TEST_F(WeeklyTable, MixedWeekFixtureReadsWhole) {
   EXPECT_TRUE(table.IsValid(true)) << ::testing::PrintToString(RecordLines(table));
 }
 
-// ---- Table-level lines that are accepted ----------------------------------------------------------
+// ---- Table-level lines that are accepted
+// ----------------------------------------------------------
 
 TEST_F(WeeklyTable, CommentsAnyCaseAndEarlyEntriesAreAccepted) {
   BaseTrafficTable table;
@@ -158,7 +162,8 @@ TEST_F(WeeklyTable, CommentsAnyCaseAndEarlyEntriesAreAccepted) {
   EXPECT_EQ(table.GetActionCount(), 0u);
 }
 
-// ---- Failures ------------------------------------------------------------------------------------------
+// ---- Failures
+// ------------------------------------------------------------------------------------------
 
 struct FailureCase {
   const char* name;
@@ -193,20 +198,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "Fleet_Count,1\nFleet,Cars\n",
                     {"[ERROR!] : BaseTrafficTable::IsValid() - Table is empty!",
                      Fatal("Failed to allocate memory for table periods!")}},
-        FailureCase{"unknown day type", "Day_Type,Weekly\n" + SingleCars,
+        FailureCase{"unknown day type",
+                    "Day_Type,Weekly\n" + SingleCars,
                     {Error("Failed to set day type from line 1!")}},
-        FailureCase{"unknown time type", SingleCars + "Time_Type,Daily\n",
+        FailureCase{"unknown time type",
+                    SingleCars + "Time_Type,Daily\n",
                     {Error("Failed to set time type from line 7!")}},
-        FailureCase{"empty value", "Day_Type,\n",
+        FailureCase{"empty value",
+                    "Day_Type,\n",
                     {Error("Line 1 contained 1 fields, but at least 2 fields were expected!")}},
         FailureCase{"single field on the fifth line",
                     "Day_Type,Single\nTime_Type,Hourly\nComment,x\nNote,y\nLonely\n",
                     {Error("Line 5 contained 1 fields, but at least 2 fields were expected!")}},
-        FailureCase{"unparsable line", "Day_Type,Single\n\"Fleet,Cars\n",
+        FailureCase{"unparsable line",
+                    "Day_Type,Single\n\"Fleet,Cars\n",
                     {Error("Failed to parse line 2!")}},
-        FailureCase{"impossible start", "Start_Date,2019-02-29 00:00:00\n",
+        FailureCase{"impossible start",
+                    "Start_Date,2019-02-29 00:00:00\n",
                     {Error("Failed to set period start from line 1!")}},
-        FailureCase{"end beyond the range", SingleCars + "End_Date,2051-01-01 00:00:00\n",
+        FailureCase{"end beyond the range",
+                    SingleCars + "End_Date,2051-01-01 00:00:00\n",
                     {Error("Failed to set period end from line 7!")}},
         FailureCase{"start after end",
                     SingleCars + "Start_Date,2020-01-01 00:00:00\n",
@@ -214,47 +225,62 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"no start and no fleets",
                     "Day_Type,Single\nTime_Type,Hourly\nEnd_Date,2019-12-31 23:59:59\n",
                     {Error("Invalid time period!"), Error("No fleets defined!")}},
-        FailureCase{"fewer fleets than counted", SingleCars + "Fleet_Count,3\nFleet,Vans\n",
+        FailureCase{"fewer fleets than counted",
+                    SingleCars + "Fleet_Count,3\nFleet,Vans\n",
                     {Error("Fleet count (2) does not match expected count (3)!")}},
         FailureCase{"no fleet count",
                     "Day_Type,Single\nTime_Type,Hourly\nStart_Date,2019-01-01 00:00\n"
                     "End_Date,2019-01-31 00:00\nFleet,Cars\n",
                     {Error("Fleet count (1) does not match expected count (0)!")}},
-        FailureCase{"fleet repeated apart",
-                    "Day_Type,Single\nTime_Type,Hourly\nStart_Date,2019-01-01 00:00\n"
-                    "End_Date,2019-01-31 00:00\nFleet_Count,3\nFleet,Cars\nFleet,Vans\nFleet,cars\n",
-                    {Fatal("Failed to create fleet mappings!")}},
-        FailureCase{"fleet name with a separator", SingleCars + "Fleet,Vans|HGV\n",
+        FailureCase{
+            "fleet repeated apart",
+            "Day_Type,Single\nTime_Type,Hourly\nStart_Date,2019-01-01 00:00\n"
+            "End_Date,2019-01-31 00:00\nFleet_Count,3\nFleet,Cars\nFleet,Vans\nFleet,cars\n",
+            {Fatal("Failed to create fleet mappings!")}},
+        FailureCase{"fleet name with a separator",
+                    SingleCars + "Fleet,Vans|HGV\n",
                     {Error("Line 7, Invalid fleet name 'Vans|HGV'!")}},
-        FailureCase{"fleet name leaving the folder", "Fleet,..\\Cars\n",
+        FailureCase{"fleet name leaving the folder",
+                    "Fleet,..\\Cars\n",
                     {Error("Line 1, Invalid fleet name '..\\Cars'!")}},
-        FailureCase{"day code beyond the day type", SingleCars + "Entry,1,0,Cars,ZER,NA,NA,NA,JSON\n",
-                    {Fatal("Line 7, Failed to access period with day code '1' and time code '0'!")}},
-        FailureCase{"time code 24", SingleCars + "Entry,0,24,Cars,ZER,NA,NA,NA,JSON\n",
-                    {Fatal("Line 7, Failed to access period with day code '0' and time code '24'!")}},
-        FailureCase{"negative time code", SingleCars + "Entry,0,-1,Cars,ZER,NA,NA,NA,JSON\n",
+        FailureCase{
+            "day code beyond the day type",
+            SingleCars + "Entry,1,0,Cars,ZER,NA,NA,NA,JSON\n",
+            {Fatal("Line 7, Failed to access period with day code '1' and time code '0'!")}},
+        FailureCase{
+            "time code 24",
+            SingleCars + "Entry,0,24,Cars,ZER,NA,NA,NA,JSON\n",
+            {Fatal("Line 7, Failed to access period with day code '0' and time code '24'!")}},
+        FailureCase{"negative time code",
+                    SingleCars + "Entry,0,-1,Cars,ZER,NA,NA,NA,JSON\n",
                     {Fatal("Line 7, Failed to access period with day code '0' and time code "
                            "'4294967295'!")}},
-        FailureCase{"unknown fleet", SingleCars + "Entry,0,0,Bus,ZER,NA,NA,NA,JSON\n",
+        FailureCase{"unknown fleet",
+                    SingleCars + "Entry,0,0,Bus,ZER,NA,NA,NA,JSON\n",
                     {Fatal("Line 7, Fleet 'Bus' not found!")}},
-        FailureCase{"unknown action", SingleCars + "Entry,0,0,Cars,XYZ,NA,NA,NA,JSON\n",
+        FailureCase{"unknown action",
+                    SingleCars + "Entry,0,0,Cars,XYZ,NA,NA,NA,JSON\n",
                     {Fatal("Line 7, Invalid action code 'XYZ', or failed to allocate memory to "
                            "action!")}},
-        FailureCase{"action code NA", SingleCars + "Entry,0,0,Cars,NA,NA,NA,NA,JSON\n",
+        FailureCase{"action code NA",
+                    SingleCars + "Entry,0,0,Cars,NA,NA,NA,NA,JSON\n",
                     {Fatal("Line 7, Invalid action code 'NA', or failed to allocate memory to "
                            "action!")}},
-        FailureCase{"invalid action", SingleCars + "Entry,0,0,Cars,ZER,NA,NA,NA,XML\n",
+        FailureCase{"invalid action",
+                    SingleCars + "Entry,0,0,Cars,ZER,NA,NA,NA,XML\n",
                     {Fatal("Line 7, Failed to initialise action entry!")}},
         FailureCase{"infinite scale factor",
                     SingleCars + "Entry,0,0,Cars,FIX,inf,Routes,CSV,JSON\n",
                     {Fatal("Line 7, Failed to initialise action entry!")}},
-        FailureCase{"second action of a fleet",
-                    SingleCars + "Entry,0,3,Cars,ZER,NA,NA,NA,JSON\nEntry,0,3,CARS,ZER,NA,NA,NA,BIN\n",
-                    {Fatal("Line 8, Failed to add action entry to period 0_3!")}}));
+        FailureCase{
+            "second action of a fleet",
+            SingleCars + "Entry,0,3,Cars,ZER,NA,NA,NA,JSON\nEntry,0,3,CARS,ZER,NA,NA,NA,BIN\n",
+            {Fatal("Line 8, Failed to add action entry to period 0_3!")}}));
 
 TEST_F(WeeklyTable, HeaderAndFileFailures) {
   BaseTrafficTable table;
-  EXPECT_FALSE(Read(table, "Keyword,Value,Fleet,Action,Scale,File,In,Out,O1,O2,O3,O4\n" + SingleCars));
+  EXPECT_FALSE(
+      Read(table, "Keyword,Value,Fleet,Action,Scale,File,In,Out,O1,O2,O3,O4\n" + SingleCars));
   EXPECT_EQ(RecordLines(table),
             (std::vector<std::string>{
                 Error("Header line contained 12 fields, but 13 fields were expected!"), Clearing}));

@@ -18,10 +18,11 @@ using assignment_test::CapturedLines;
 namespace {
 
 std::string Info(const std::string& className, const std::string& method, const std::string& text) {
-  return "[INFO] : " + className + "::" + method + "() - " + text;
+  return assignment_test::MessageLine("INFO", className, method, text);
 }
-std::string Error(const std::string& className, const std::string& method, const std::string& text) {
-  return "[ERROR!] : " + className + "::" + method + "() - " + text;
+std::string Error(const std::string& className, const std::string& method,
+                  const std::string& text) {
+  return assignment_test::MessageLine("ERROR!", className, method, text);
 }
 
 // The count and the cells of a binary state file.
@@ -62,11 +63,12 @@ TEST_F(ZeroAndScaled, ZeroActionWritesAZeroForEveryLink) {
   const auto zero = MakeEntry("Entry,2,5,Cars,ZER,NA,NA,NA,BIN");
   ASSERT_TRUE(zero->DoAction(&network, In(), Out(), {}));
   const std::string path = Out() + "/2_5_Cars.bin";
-  EXPECT_EQ(CapturedLines(),
-            (std::vector<std::string>{
-                Info("ZeroAssignmentEntry", "DoAction",
-                     "Processing action: Day code: '2' Time code: '5' Fleet: 'Cars'..."),
-                Info("ZeroAssignmentEntry", "WriteOutputData", "Written output to '" + path + "'!")}));
+  EXPECT_EQ(
+      CapturedLines(),
+      (std::vector<std::string>{
+          Info("ZeroAssignmentEntry", "DoAction",
+               "Processing action: Day code: '2' Time code: '5' Fleet: 'Cars'..."),
+          Info("ZeroAssignmentEntry", "WriteOutputData", "Written output to '" + path + "'!")}));
   std::uint32_t count = 99;
   EXPECT_EQ(BinaryCells(path, count), std::vector<double>(4, 0.0));
   EXPECT_EQ(count, 4u);
@@ -91,8 +93,8 @@ TEST_F(ZeroAndScaled, ZeroActionFailsForCSVOutputAndUnknownFleets) {
   CapturedLines().clear();
   const auto bus = MakeEntry("Entry,2,5,Bus,ZER,NA,NA,NA,JSON");
   EXPECT_FALSE(bus->DoAction(&network, In(), Out(), {}));
-  EXPECT_EQ(CapturedLines().back(),
-            Error("ZeroAssignmentEntry", "SetSingleHeaderData", "Fleet 'Bus' not found in network!"));
+  EXPECT_EQ(CapturedLines().back(), Error("ZeroAssignmentEntry", "SetSingleHeaderData",
+                                          "Fleet 'Bus' not found in network!"));
   EXPECT_TRUE(std::filesystem::is_empty(Out()));
 }
 
@@ -105,10 +107,22 @@ TEST_F(ZeroAndScaled, ScaledActionCopiesItsSourceTimesTheFactor) {
   };
   const std::vector<double> source = {1.0, 2.0, 3.0, 4.5};
   const Case cases[] = {
-      {"Entry,3,17,Cars,SCA,0.5,NA,JSON,JSON,1,8", DataTypeJSON, "3_17_Cars.json", {0.5, 1.0, 1.5, 2.25}},
-      {"Entry,3,17,Cars,SCA,2,NA,BIN,JSON,1,8,Cars", DataTypeBIN, "3_17_Cars.json", {2.0, 4.0, 6.0, 9.0}},
-      {"Entry,3,17,Cars,SCA,NA,NA,JSON,BIN,1,8", DataTypeJSON, "3_17_Cars.bin", {0.0, 0.0, 0.0, 0.0}},
-      {"Entry,3,17,Cars,SCA,1,NA,CSV,JSON,1,8", DataTypeCSV, "3_17_Cars.json", {1.0, 2.0, 3.0, 4.5}},
+      {"Entry,3,17,Cars,SCA,0.5,NA,JSON,JSON,1,8",
+       DataTypeJSON,
+       "3_17_Cars.json",
+       {0.5, 1.0, 1.5, 2.25}},
+      {"Entry,3,17,Cars,SCA,2,NA,BIN,JSON,1,8,Cars",
+       DataTypeBIN,
+       "3_17_Cars.json",
+       {2.0, 4.0, 6.0, 9.0}},
+      {"Entry,3,17,Cars,SCA,NA,NA,JSON,BIN,1,8",
+       DataTypeJSON,
+       "3_17_Cars.bin",
+       {0.0, 0.0, 0.0, 0.0}},
+      {"Entry,3,17,Cars,SCA,1,NA,CSV,JSON,1,8",
+       DataTypeCSV,
+       "3_17_Cars.json",
+       {1.0, 2.0, 3.0, 4.5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -123,12 +137,14 @@ TEST_F(ZeroAndScaled, ScaledActionCopiesItsSourceTimesTheFactor) {
     CapturedLines().clear();
     const auto scaled = MakeEntry(c.line);
     ASSERT_TRUE(scaled->DoAction(&network, In(), Out(), {}));
-    const std::string sourcePath =
-        Out() + "/1_8_Cars" + (c.sourceType == DataTypeJSON ? ".json" : c.sourceType == DataTypeBIN ? ".bin" : ".csv");
+    const std::string sourcePath = Out() + "/1_8_Cars" +
+                                   (c.sourceType == DataTypeJSON  ? ".json"
+                                    : c.sourceType == DataTypeBIN ? ".bin"
+                                                                  : ".csv");
     const auto* typed = dynamic_cast<const ScaledAssignmentEntry*>(scaled.get());
     ASSERT_EQ(CapturedLines().size(), 4u);
-    EXPECT_EQ(CapturedLines()[1],
-              Info("ScaledAssignmentEntry", "DoAction", "Loaded traffic state '" + sourcePath + "'"));
+    EXPECT_EQ(CapturedLines()[1], Info("ScaledAssignmentEntry", "DoAction",
+                                       "Loaded traffic state '" + sourcePath + "'"));
     EXPECT_EQ(CapturedLines()[2],
               Info("ScaledAssignmentEntry", "DoAction",
                    FormatString("Scale factor set : %.4f.", typed->Scale_Factor)));
@@ -154,7 +170,8 @@ TEST_F(ZeroAndScaled, ScaledActionRefusesMissingWideOrForeignSources) {
   };
   const Case cases[] = {
       {"missing source", [](ZeroAndScaled&, ScaledAssignmentEntry&) {},
-       Error("ScaledAssignmentEntry", "DoAction", "Could not read traffic state '" + missing + "'!")},
+       Error("ScaledAssignmentEntry", "DoAction",
+             "Could not read traffic state '" + missing + "'!")},
       {"two fleets",
        [](ZeroAndScaled& t, ScaledAssignmentEntry&) {
          TrafficState wide;

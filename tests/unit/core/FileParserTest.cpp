@@ -8,6 +8,7 @@
 
 #include "core/FileParser.h"
 #include "core/FileUtils.h"
+#include "tests/common/TemporaryFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -37,29 +38,6 @@ std::vector<std::string> Fields(FileParser& parser, std::int32_t count) {
   }
   return fields;
 }
-
-// A folder of its own under the system's temporary folder, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_path = fs::temp_directory_path() /
-             (std::string("rtc_core_") + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(m_path);
-    fs::create_directories(m_path);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  [[nodiscard]] std::string Path() const { return m_path.string(); }
-
- private:
-  fs::path m_path;
-};
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -110,8 +88,8 @@ TEST(FileParserTest, LinesAcrossPageBoundariesAreWhole) {
 // A generated table much larger than a page: every line and field survives, and Rewind
 // starts again at the first line.
 TEST(FileParserTest, LargeFileWithSmallPagesAndRewind) {
-  TempFolder folder;
-  const std::string path = folder.Path() + "/large.csv";
+  rtc_test::TemporaryFolder folder("rtc_core");
+  const std::string path = folder.Text() + "/large.csv";
   std::string text;
   std::vector<std::string> expected;
   for (int i = 0; i < 2000; ++i) {
@@ -140,8 +118,8 @@ TEST(FileParserTest, LargeFileWithSmallPagesAndRewind) {
 
 // A file that shrinks after Open ends the reading with the read error text.
 TEST(FileParserTest, FileShrunkAfterOpenEndsReading) {
-  TempFolder folder;
-  const std::string path = folder.Path() + "/shrinking.csv";
+  rtc_test::TemporaryFolder folder("rtc_core");
+  const std::string path = folder.Text() + "/shrinking.csv";
   WriteFile(path, "abc\ndef\nghi\n");
   FileParser parser;
   parser.UseStandardConfiguration();
@@ -154,7 +132,7 @@ TEST(FileParserTest, FileShrunkAfterOpenEndsReading) {
 }
 
 TEST(FileParserTest, OpenFailures) {
-  TempFolder folder;
+  rtc_test::TemporaryFolder folder("rtc_core");
   struct Case {
     std::string path;
     std::int32_t pageSize;
@@ -165,8 +143,8 @@ TEST(FileParserTest, OpenFailures) {
        "FileParser::Error ('Zero length file')!\r\n"},
       {DataFolder + "no_such_file.csv", FileParser::StandardPageSize,
        "FileParser::Error (Failed to open '" + DataFolder + "no_such_file.csv')!\r\n"},
-      {folder.Path(), FileParser::StandardPageSize,
-       "FileParser::Error (Failed to open '" + folder.Path() + "')!\r\n"},
+      {folder.Text(), FileParser::StandardPageSize,
+       "FileParser::Error (Failed to open '" + folder.Text() + "')!\r\n"},
       {DataFolder + "parser_mixed_lf.csv", 0, "FileParser::Error ('No file buffer size set')!\r\n"},
   };
   for (const Case& c : cases) {
@@ -251,13 +229,13 @@ TEST(FileParserTest, LongFieldsAndManyFields) {
   EXPECT_EQ(parser.GetField(255), "");
 
   // A line far longer than the default line buffer, read from a file with small pages.
-  TempFolder folder;
+  rtc_test::TemporaryFolder folder("rtc_core");
   const std::string huge(200000, 'h');
-  WriteFile(folder.Path() + "/huge.csv", "first\n" + huge + ",tail\nlast\n");
+  WriteFile(folder.Text() + "/huge.csv", "first\n" + huge + ",tail\nlast\n");
   FileParser reader;
   reader.UseStandardConfiguration();
   reader.PageSize = 4096;
-  ASSERT_TRUE(reader.Open(folder.Path() + "/huge.csv"));
+  ASSERT_TRUE(reader.Open(folder.Text() + "/huge.csv"));
   EXPECT_EQ(reader.ReadLine(), 5);
   ASSERT_EQ(reader.ReadLine(), 200005);
   ASSERT_EQ(reader.ParseLine(), 2);
@@ -421,24 +399,24 @@ TEST(FileUtilsTest, StemAndDirectory) {
 }
 
 TEST(FileUtilsTest, ListDirectoryFilesSortedFilesOnly) {
-  TempFolder folder;
+  rtc_test::TemporaryFolder folder("rtc_core");
   for (const char* name : {"b.csv", "a.json", "C.txt", ".hidden", "10.csv", "2.csv"}) {
-    WriteFile(folder.Path() + "/" + name, "x");
+    WriteFile(folder.Text() + "/" + name, "x");
   }
-  fs::create_directories(folder.Path() + "/sub");
-  WriteFile(folder.Path() + "/sub/inner.csv", "x");
+  fs::create_directories(folder.Text() + "/sub");
+  WriteFile(folder.Text() + "/sub/inner.csv", "x");
 
   std::vector<std::string> files = {"stale"};
-  ASSERT_EQ(ListDirectoryFiles(files, folder.Path()), 5U);
-  const std::string p = folder.Path() + "/";
+  ASSERT_EQ(ListDirectoryFiles(files, folder.Text()), 5U);
+  const std::string p = folder.Text() + "/";
   EXPECT_EQ(files, (std::vector<std::string>{p + "10.csv", p + "2.csv", p + "C.txt", p + "a.json",
                                              p + "b.csv"}));
 
-  EXPECT_EQ(ListDirectoryFiles(folder.Path()), files);
+  EXPECT_EQ(ListDirectoryFiles(folder.Text()), files);
 
-  EXPECT_EQ(ListDirectoryFiles(files, folder.Path() + "/missing"), 0U);
+  EXPECT_EQ(ListDirectoryFiles(files, folder.Text() + "/missing"), 0U);
   EXPECT_TRUE(files.empty());
-  EXPECT_EQ(ListDirectoryFiles(files, folder.Path() + "/b.csv"), 0U);  // a file, not a folder
+  EXPECT_EQ(ListDirectoryFiles(files, folder.Text() + "/b.csv"), 0U);  // a file, not a folder
 }
 
 TEST(FileUtilsTest, ExecutablePath) {
@@ -450,8 +428,8 @@ TEST(FileUtilsTest, ExecutablePath) {
 }
 
 TEST(FileUtilsTest, CreateDirectoryPath) {
-  TempFolder folder;
-  const std::string root = folder.Path();
+  rtc_test::TemporaryFolder folder("rtc_core");
+  const std::string root = folder.Text();
 
   // Absolute, nested; again creates nothing and still succeeds.
   EXPECT_TRUE(CreateDirectoryPath(root + "/a/b/c"));

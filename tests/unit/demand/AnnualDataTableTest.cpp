@@ -199,7 +199,7 @@ TEST(AnnualDataTableManagerTest, ReadsAFileThatBreaksOffAfterItsLastElement) {
   written.AddObject(car.release());
   written.AddObject(std::make_unique<AnnualDataTable>(2, "HGV", 2018, 2019).release());
   ScratchFolder folder;
-  const std::string path = folder.Path("tables.json");
+  const std::string path = folder.PathOf("tables.json");
   ASSERT_TRUE(written.WriteToFile(path));
 
   std::string text = demand_test::ReadWholeFile(path);
@@ -212,7 +212,7 @@ TEST(AnnualDataTableManagerTest, ReadsAFileThatBreaksOffAfterItsLastElement) {
   EXPECT_EQ(read.Objects.size(), 2U);
   EXPECT_TRUE(read.ReadFromFile(truncated));
   EXPECT_EQ(read.GetObject("car").Lock()->ValueAt(2019), 0.5);
-  EXPECT_FALSE(read.ReadFromFile(folder.Path("missing.json")));
+  EXPECT_FALSE(read.ReadFromFile(folder.PathOf("missing.json")));
 }
 
 TEST(AnnualDataTableManagerTest, ElementWithoutARangeTakesTheDefaultYears) {

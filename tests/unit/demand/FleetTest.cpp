@@ -406,13 +406,13 @@ TEST(FleetManagerTest, ManagerFileReadsBackToTheSameFleets) {
   FleetManager fleets;
   ASSERT_TRUE(fleets.ReadFromCSV(demand_test::FixturePath("Fleets_sim_table.csv")));
   ScratchFolder folder;
-  const std::string path = folder.Path("Fleets.json");
+  const std::string path = folder.PathOf("Fleets.json");
   ASSERT_TRUE(fleets.WriteToFile(path));
 
   FleetManager read;
   ASSERT_TRUE(read.ReadFromFile(path));
   EXPECT_EQ(read.Objects.size(), 2U);
-  const std::string again = folder.Path("again.json");
+  const std::string again = folder.PathOf("again.json");
   ASSERT_TRUE(read.WriteToFile(again));
   EXPECT_EQ(demand_test::ReadWholeFile(again), demand_test::ReadWholeFile(path));
 

@@ -203,7 +203,7 @@ TEST(FlowScalingTest, JSONReadsBackWhatWasWritten) {
   WeeklyFlowScaling weekly("Weekly");
   ASSERT_TRUE(weekly.ReadFromCSV(demand_test::FixturePath("Weekly_scaling.csv")));
   ScratchFolder folder;
-  const std::string path = folder.Path("weekly.json");
+  const std::string path = folder.PathOf("weekly.json");
   {
     std::ofstream stream(path);
     ASSERT_TRUE(weekly.WriteToJSON(stream, 1, true));

@@ -1,9 +1,5 @@
 #include "TestSupport.h"
 
-#include <atomic>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace demand_test {
 
@@ -24,35 +20,6 @@ std::vector<std::string> RecordLines(const ErrorManager& log) {
 
 std::string FixturePath(const std::string& name) {
   return std::string(RTC_TEST_DATA) + "/demand/" + name;
-}
-
-ScratchFolder::ScratchFolder() {
-  static std::atomic<int> counter{0};
-  m_folder = std::filesystem::temp_directory_path() /
-             ("rtc_demand_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-  std::filesystem::remove_all(m_folder);
-  std::filesystem::create_directories(m_folder);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code error;
-  std::filesystem::remove_all(m_folder, error);
-}
-
-std::string ScratchFolder::Path(const std::string& name) const { return (m_folder / name).string(); }
-
-std::string ScratchFolder::Write(const std::string& name, const std::string& text) const {
-  const std::string path = Path(name);
-  std::ofstream stream(path, std::ios::binary);
-  stream << text;
-  return path;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
 }
 
 }  // namespace demand_test

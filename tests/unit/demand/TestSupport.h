@@ -3,11 +3,11 @@
 // Helpers shared by the demand tests: a message handler that captures what
 // the classes report, a scratch folder for files, and fixture paths.
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/ErrorManager.h"
+#include "tests/common/TemporaryFolder.h"
 
 namespace demand_test {
 
@@ -21,23 +21,8 @@ std::vector<std::string> RecordLines(const ErrorManager& log);
 // tests/data/demand/<name>.
 std::string FixturePath(const std::string& name);
 
-// A fresh folder of its own for one test, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  // Writes `text` to a file of the folder and answers its path.
-  std::string Write(const std::string& name, const std::string& text) const;
-  [[nodiscard]] std::string Path(const std::string& name) const;
-
- private:
-  std::filesystem::path m_folder;
-};
-
-std::string ReadWholeFile(const std::string& path);
+using rtc_test::ReadWholeFile;
+using ScratchFolder = rtc_test::TemporaryFolder;
 
 // Writes `text` to the file `fileName` of a scratch folder, hands the
 // reader's messages to CaptureMessages (emptied first) and answers the

@@ -226,12 +226,12 @@ TEST(VehicleManagerTest, ManagerFileReadsBackToTheSameVehicles) {
   VehicleManager vehicles;
   ASSERT_TRUE(vehicles.ReadFromCSV(demand_test::FixturePath("Vehicles_sim_table.csv")));
   ScratchFolder folder;
-  const std::string path = folder.Path("Vehicles.json");
+  const std::string path = folder.PathOf("Vehicles.json");
   ASSERT_TRUE(vehicles.WriteToFile(path));
 
   VehicleManager read;
   ASSERT_TRUE(read.ReadFromFile(path));
-  const std::string again = folder.Path("again.json");
+  const std::string again = folder.PathOf("again.json");
   ASSERT_TRUE(read.WriteToFile(again));
   EXPECT_EQ(demand_test::ReadWholeFile(again), demand_test::ReadWholeFile(path));
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "StaticNetworkTestSupport.h"
+#include "core/NumberText.h"
 #include "network/ODMatrix.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST(ODMatrixTest, IsNumber) {
                         {"nan", false}, {"0x10", false}, {"+-1", false}, {"7 8", false}, {"Key", false},
                         // Too small for a double still reads (as 0); too large does not.
                         {"1e-400", true}, {"-1e-400 ", true}, {"1e400", false}};
-  for (const Case& c : cases) EXPECT_EQ(IsNumber(c.text), c.number) << '"' << c.text << '"';
+  for (const Case& c : cases) EXPECT_EQ(IsNumberText(c.text), c.number) << '"' << c.text << '"';
 }
 
 TEST(ODMatrixTest, SetZonesRules) {
@@ -144,10 +145,12 @@ TEST(ODMatrixTest, JSONArraysAndMembers) {
     for (const std::uint64_t d : ids) EXPECT_EQ(unorderedBack.GetValue(o, d), unordered.GetValue(o, d)) << o << "_" << d;
   }
 
+  // Zones set after the data drop the cells: the matrix holds no data of its zones.
   ODMatrix reversed;
-  ASSERT_TRUE(reversed.ReadFromJSON(
+  EXPECT_FALSE(reversed.ReadFromJSON(
       R"({"Data_Count":4,"Data_Values":["1,2,3,4"],"Header_Count":2,"Headers":["5,6"],"Default_Op":9,"Precision":20})"));
-  EXPECT_EQ(reversed.Cells, (std::vector<double>(4, 0.0)));  // zones set after the data reset the cells
+  EXPECT_TRUE(reversed.Cells.empty());
+  EXPECT_EQ(reversed.GetZoneCount(), 2u);
   EXPECT_EQ(reversed.Default_Op, 1u);
   EXPECT_EQ(reversed.Precision, 16u);
 

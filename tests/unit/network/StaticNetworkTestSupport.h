@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/ErrorManager.h"
+#include "tests/common/TemporaryFolder.h"
 
 namespace static_network_test {
 
@@ -26,41 +24,18 @@ inline std::vector<std::string> MessageLines(const ErrorManager& log) {
   return lines;
 }
 
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
-
-inline void WriteWholeFile(const std::string& path, const std::string& text) {
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  stream << text;
-}
+using rtc_test::ReadWholeFile;
+using rtc_test::WriteWholeFile;
 
 // A fresh folder per test under the system's temporary folder, removed afterwards.
 class ScratchFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("rtc_static_network_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    m_folder = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(m_folder);
-    std::filesystem::create_directories(m_folder);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
-  }
   // The folder with a trailing separator, as the shapefile writers take it.
-  [[nodiscard]] std::string Folder() const { return m_folder.string() + "/"; }
-  [[nodiscard]] std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
+  [[nodiscard]] std::string Folder() const { return m_folder.Text() + "/"; }
+  [[nodiscard]] std::string PathOf(const std::string& name) const { return m_folder.PathOf(name); }
 
  private:
-  std::filesystem::path m_folder;
+  rtc_test::TemporaryFolder m_folder{"rtc_static_network"};
 };
 
 }  // namespace static_network_test

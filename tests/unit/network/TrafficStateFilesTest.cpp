@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,8 @@
 #include <vector>
 
 #include "core/StringUtils.h"
-#include "network/TrafficRecordText.h"
+#include "core/KeyPairText.h"
+#include "tests/common/NumberReference.h"
 #include "network/TrafficState.h"
 
 namespace {
@@ -443,7 +445,7 @@ TEST_F(TrafficStateFiles, AFolderIsNoStateFile) {
   EXPECT_EQ(untouched.Data, cells);
 }
 
-TEST(TrafficStateNumberText, CellListsReadAsStrtodReadsThem) {
+TEST(TrafficStateNumberText, CellListsReadAsTheTablesReadThem) {
   // Every shape of number the writers produce, and some they do not, each
   // as the first, a middle and the last piece of a list.
   std::vector<std::string> pieces = {"0",     "-0.0000", "12",   "1234.5678", "0.1",   "99999999.9900",
@@ -462,12 +464,8 @@ TEST(TrafficStateNumberText, CellListsReadAsStrtodReadsThem) {
   TrafficState state;
   ASSERT_TRUE(state.SetDataFromText(text, static_cast<std::uint32_t>(pieces.size())));
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const double expected = std::strtod(pieces[i].c_str(), nullptr);
-    if (std::isnan(expected)) {
-      EXPECT_TRUE(std::isnan(state.Data[i])) << pieces[i];
-    } else {
-      EXPECT_EQ(state.Data[i], expected) << pieces[i];
-    }
+    const double expected = rtc_test::ExpectedNumber(pieces[i]);
+    EXPECT_EQ(std::memcmp(&state.Data[i], &expected, sizeof(double)), 0) << pieces[i];
   }
 }
 
@@ -492,7 +490,7 @@ std::string WithDataStrings(const std::string& text, const std::vector<std::stri
 
 }  // namespace
 
-TEST_F(TrafficStateFiles, CellsReadAsStrtodReadsThemWhereverTheStringsAreCut) {
+TEST_F(TrafficStateFiles, CellsReadAsTheTablesReadThemWhereverTheStringsAreCut) {
   // Shapes at the edges of the fast conversions, then numbers of every size
   // and precision, fixed and scientific.
   std::vector<std::string> pieces = {
@@ -557,7 +555,7 @@ TEST_F(TrafficStateFiles, CellsReadAsStrtodReadsThemWhereverTheStringsAreCut) {
     ASSERT_EQ(fromFile.Data.size(), pieces.size());
     ASSERT_EQ(fromText.Data.size(), pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      const double expected = std::strtod(pieces[i].c_str(), nullptr);
+      const double expected = rtc_test::ExpectedNumber(pieces[i]);
       EXPECT_TRUE(SameDouble(fromFile.Data[i], expected)) << pieces[i] << " " << fromFile.Data[i];
       EXPECT_TRUE(SameDouble(fromText.Data[i], expected)) << pieces[i] << " " << fromText.Data[i];
     }
@@ -590,7 +588,7 @@ TEST(TrafficStateNumberText, LinkKeysOfLongDigitRuns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto key = traffic_text::ParseKeyPair(c.text);
+    const auto key = ParseKeyPair(c.text);
     EXPECT_EQ(key.first, c.a);
     EXPECT_EQ(key.second, c.b);
   }
@@ -653,7 +651,9 @@ TEST_F(TrafficStateFiles, JSONLinkKeysKeepTheirOrderAndRepeatRules) {
   }
 }
 
-TEST_F(TrafficStateFiles, JSONLinksResetTheCellsWhateverFollows) {
+// The cells are only those the "Data" array brings: a list set after them drops them, and a
+// state whose data does not fill its lists (none at all included) is refused.
+TEST_F(TrafficStateFiles, JSONCellsComeOnlyFromTheirData) {
   const std::string head =
       "{\"Fleet_Count\": 2, \"Fleets\": [\"Car,HGV\"], \"PCU_Count\": 2, \"PCU_Values\": [\"1,2\"]";
   const std::string links = ", \"Link_Count\": 2, \"Links\": [\"1_2,2_3\"]";
@@ -667,18 +667,17 @@ TEST_F(TrafficStateFiles, JSONLinksResetTheCellsWhateverFollows) {
   };
   const Case cases[] = {
       {"links then data", head + links + data + "}", true, 2, {1, 2, 3, 4}},
-      {"data then links", head + data + links + "}", true, 2, {0, 0, 0, 0}},
-      {"no data", head + links + "}", true, 2, {0, 0, 0, 0}},
-      {"cut after the links", head + links + ", \"Data_Count\": 4, \"Da", false, 2, {0, 0, 0, 0}},
+      {"data then links", head + data + links + "}", false, 2, {}},
+      {"no data", head + links + "}", false, 2, {}},
+      {"empty data", head + links + ", \"Data_Count\": 0, \"Data\": []}", false, 2, {}},
+      {"short data", head + links + ", \"Data_Count\": 3, \"Data\": [\"1,2,3\"]}", false, 2, {1, 2, 3}},
+      {"cut after the links", head + links + ", \"Data_Count\": 4, \"Da", false, 2, {}},
       {"cut inside the data", head + links + ", \"Data\": [\"1,2,\", \"3", false, 2, {1, 2}},
-      // A second list that fails keeps the cells the first one reset.
       {"links set twice, the second failing",
-       head + data + links + ", \"Links\": [\"3_4,x_5\"]}", false, 1, {0, 0, 0, 0}},
+       head + data + links + ", \"Links\": [\"3_4,x_5\"]}", false, 1, {}},
       {"links of empty pieces only", head + data + ", \"Links\": [\",,\"]}", false, 0, {}},
-      {"fleets again after the links", head + links + ", \"Fleets\": [\"Car\"]}", true, 2, {0, 0}},
-      // A fleet list that fails leaves the cells the links reset.
-      {"failing fleets after the links", head + links + ", \"Fleets\": [\"A,B,A\"]}", false, 2,
-       {0, 0, 0, 0}},
+      {"fleets again after the data", head + links + data + ", \"Fleets\": [\"Car\"]}", false, 2, {}},
+      {"failing fleets after the links", head + links + ", \"Fleets\": [\"A,B,A\"]}", false, 2, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

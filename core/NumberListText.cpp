@@ -1,113 +1,15 @@
-#include "network/TrafficRecordText.h"
+#include "core/NumberListText.h"
 
 #include <array>
 #include <bit>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <sstream>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
-namespace traffic_text {
-
-namespace {
-
-// DoubleToString's not-set test: the marker itself, or within 2e-7 of
-// 99999999.99 - 1e-7.
-bool IsNotSetMarker(double value) {
-  if (value == 99999999.99 || value == -99999999.99) return true;
-  const double mark = 99999999.99 - 1e-7;
-  return std::fabs(value - mark) <= 2e-7;
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-}  // namespace
-
-void AppendJSONString(std::string& out, std::string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  out += '"';
-  std::size_t runStart = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 32 && c != '"' && c != '\\') continue;
-    out.append(text.data() + runStart, i - runStart);
-    runStart = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 0xF];
-        break;
-    }
-  }
-  out.append(text.data() + runStart, text.size() - runStart);
-  out += '"';
-}
-
-void AppendDouble(std::string& out, double value, std::uint32_t precision, bool scientific) {
-  if (IsNotSetMarker(value)) {
-    out += "NA";
-    return;
-  }
-  // to_chars with a precision gives exactly printf's "%.*f" / "%.*e" text.
-  // The fixed form of the largest double needs 309 digits plus the fraction.
-  std::array<char, 400> buffer{};
-  const int digits = static_cast<int>(precision > 64 ? 64 : precision);
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                    scientific ? std::chars_format::scientific : std::chars_format::fixed, digits);
-  if (result.ec == std::errc()) {
-    out.append(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
-  }
-}
-
-void AppendJSONDouble(std::string& out, double value) {
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-  if (writer.Double(value)) {
-    out.append(buffer.GetString(), buffer.GetSize());
-  } else {
-    out += "0.0";  // NaN and infinities have no JSON text
-  }
-}
-
-double ParseDoubleLikeAtof(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  const char* first = text.data() + i;
-  const char* last = text.data() + text.size();
-  if (first == last) return 0.0;
-  // from_chars takes no leading '+', nor hexadecimal, infinity or NaN words
-  // in the forms atof knows; those rare texts go through strtod on a copy.
-  double value = 0.0;
-  const auto result = std::from_chars(first, last, value);
-  if (result.ec == std::errc()) {
-    const bool hexadecimal = result.ptr != last && (*result.ptr == 'x' || *result.ptr == 'X');
-    if (!hexadecimal) return value;
-  } else if (result.ec == std::errc::invalid_argument && *first != '+') {
-    return 0.0;  // no number starts here
-  }
-  const std::string copy(first, last);
-  return std::strtod(copy.c_str(), nullptr);
-}
+#include "core/NumberText.h"
 
 namespace {
 
@@ -248,7 +150,7 @@ bool ConvertPlainDecimal(const char* piece, std::size_t length, std::size_t poin
 
 }  // namespace
 
-void AppendCommaSeparatedDoublesPadded(std::string_view text, std::vector<double>& out) {
+void AppendNumberListPadded(std::string_view text, std::vector<double>& out) {
   const char* p = text.data();
   const char* const end = p + text.size();
   // Each round takes the pieces that end within 64 bytes from `p`; the end of
@@ -262,7 +164,7 @@ void AppendCommaSeparatedDoublesPadded(std::string_view text, std::vector<double
     if (ends == 0) {  // a piece longer than 64 bytes
       const auto* comma = static_cast<const char*>(std::memchr(p, ',', left));
       const char* const stop = comma == nullptr ? end : comma;
-      out.push_back(ParseDoubleLikeAtof(std::string_view(p, static_cast<std::size_t>(stop - p))));
+      out.push_back(ReadLeadingDouble(std::string_view(p, static_cast<std::size_t>(stop - p))));
       p = stop + 1;
       continue;
     }
@@ -275,7 +177,7 @@ void AppendCommaSeparatedDoublesPadded(std::string_view text, std::vector<double
         const auto point = static_cast<std::size_t>(std::countr_zero(points >> (start - p)));
         double value = 0.0;
         if (!ConvertPlainDecimal(start, length, point, value)) {
-          value = ParseDoubleLikeAtof(std::string_view(start, length));
+          value = ReadLeadingDouble(std::string_view(start, length));
         }
         out.push_back(value);
       }
@@ -285,131 +187,21 @@ void AppendCommaSeparatedDoublesPadded(std::string_view text, std::vector<double
   }
 }
 
-void AppendCommaSeparatedDoubles(std::string_view text, std::vector<double>& out) {
+void AppendNumberList(std::string_view text, std::vector<double>& out) {
   // The converter reads ahead: give it a copy with room behind, on the stack
   // when the text is short.
   if (text.empty()) return;
-  std::array<char, 256 + ReadAheadBytes> local;
+  std::array<char, 256 + NumberListReadAhead> local;
   if (text.size() <= 256) {
     std::memcpy(local.data(), text.data(), text.size());
-    std::memset(local.data() + text.size(), 0, ReadAheadBytes);
-    AppendCommaSeparatedDoublesPadded(std::string_view(local.data(), text.size()), out);
+    std::memset(local.data() + text.size(), 0, NumberListReadAhead);
+    AppendNumberListPadded(std::string_view(local.data(), text.size()), out);
     return;
   }
   std::string padded;
-  padded.reserve(text.size() + ReadAheadBytes);
+  padded.reserve(text.size() + NumberListReadAhead);
   padded.assign(text);
-  padded.append(ReadAheadBytes, '\0');
-  AppendCommaSeparatedDoublesPadded(std::string_view(padded.data(), text.size()), out);
+  padded.append(NumberListReadAhead, '\0');
+  AppendNumberListPadded(std::string_view(padded.data(), text.size()), out);
 }
 
-std::pair<std::uint64_t, std::uint64_t> ParseKeyPair(std::string_view text) {
-  const std::pair<std::uint64_t, std::uint64_t> noKey{NoKeyHalf, NoKeyHalf};
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  // A run of digits from `p`; one of more than 19 digits may exceed 64 bits
-  // and is read again, keeping the largest value once it does.
-  const auto readRun = [&p, end](std::uint64_t& value) {
-    const char* const first = p;
-    value = 0;
-    while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
-      value = value * 10 + static_cast<unsigned char>(*p++ - '0');
-    }
-    if (p - first <= 19) return;
-    constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
-    value = 0;
-    for (const char* digit = first; digit != p; ++digit) {
-      const auto next = static_cast<std::uint64_t>(*digit - '0');
-      if (value > (largest - next) / 10) {
-        value = largest;
-        return;
-      }
-      value = value * 10 + next;
-    }
-  };
-  std::pair<std::uint64_t, std::uint64_t> key{0, 0};
-  readRun(key.first);
-  if (p == end || *p != '_') return noKey;
-  ++p;
-  readRun(key.second);
-  if (p != end) return noKey;
-  return key;
-}
-
-bool IsNumberText(const std::string& text) {
-  std::istringstream stream(text);
-  double value = 0.0;
-  stream >> value;
-  if (stream.fail()) return false;
-  stream >> std::ws;
-  return stream.eof();
-}
-
-JSONObjectText::JSONObjectText(std::string& out, std::uint32_t level)
-    : m_out(out), m_level(level < 1 ? 1 : level) {
-  m_out.append(2 * static_cast<std::size_t>(m_level) - 2, ' ');
-  m_out += '{';
-}
-
-std::string& JSONObjectText::Member(std::string_view name) {
-  if (!m_firstMember) m_out += ',';
-  m_firstMember = false;
-  m_out += '\n';
-  m_out.append(2 * static_cast<std::size_t>(m_level), ' ');
-  AppendJSONString(m_out, name);
-  m_out += ": ";
-  return m_out;
-}
-
-void JSONObjectText::StringMember(std::string_view name, std::string_view value) {
-  AppendJSONString(Member(name), value);
-}
-
-void JSONObjectText::UnsignedMember(std::string_view name, std::uint64_t value) {
-  Member(name) += std::to_string(value);
-}
-
-void JSONObjectText::BoolMember(std::string_view name, bool value) {
-  Member(name) += value ? "true" : "false";
-}
-
-void JSONObjectText::DoubleMember(std::string_view name, double value) {
-  AppendJSONDouble(Member(name), value);
-}
-
-void JSONObjectText::StringArrayMember(std::string_view name,
-                                       const std::vector<std::string>& items) {
-  BeginArray(name);
-  for (const auto& item : items) AppendJSONString(ArrayElement(), item);
-  EndArray();
-}
-
-void JSONObjectText::BeginArray(std::string_view name) {
-  Member(name) += '[';
-  m_firstElement = true;
-}
-
-std::string& JSONObjectText::ArrayElement() {
-  if (!m_firstElement) m_out += ',';
-  m_firstElement = false;
-  m_out += '\n';
-  m_out.append(4 * static_cast<std::size_t>(m_level), ' ');
-  return m_out;
-}
-
-void JSONObjectText::EndArray() {
-  if (!m_firstElement) {
-    m_out += '\n';
-    m_out.append(2 * static_cast<std::size_t>(m_level), ' ');
-  }
-  m_out += ']';
-  m_firstElement = true;
-}
-
-void JSONObjectText::Close() {
-  m_out += '\n';
-  m_out.append(2 * static_cast<std::size_t>(m_level) - 2, ' ');
-  m_out += '}';
-}
-
-}  // namespace traffic_text

@@ -25,7 +25,8 @@
 #include <vector>
 
 #include "core/Platform.h"
-#include "loading/LoadingStep.h"
+#include "core/StringUtils.h"
+#include "frame/LoadingStep.h"
 
 // The texts and habits in which the programs' frames differ.
 struct ProgramTexts {
@@ -120,9 +121,6 @@ class CommandLineOptions {
   std::vector<FlagOption> m_flags;
 };
 
-// Replaces the first "%s" of a report format with a text (the reports hold
-// exactly one; no printf, so a value with "%" in it stays as it is).
-[[nodiscard]] std::string SubstituteValue(const std::string& format, const std::string& value);
 
 // One link of a program's chain: a step, and whether it runs at all.
 struct ChainLink {

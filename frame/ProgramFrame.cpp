@@ -1,11 +1,11 @@
-#include "loading/ProgramFrame.h"
+#include "frame/ProgramFrame.h"
 
 #include <algorithm>
 #include <exception>
 #include <iostream>
 
 #include "core/StringUtils.h"
-#include "loading/BasePath.h"
+#include "frame/BasePath.h"
 
 namespace {
 
@@ -42,13 +42,6 @@ std::string BuildBanner(const ProgramTexts& texts) {
   banner += FramedLine(std::string("Build date: ") + texts.BuildDate, texts.BuildDateLineLeftBlanks);
   banner += rule;
   return banner;
-}
-
-std::string SubstituteValue(const std::string& format, const std::string& value) {
-  std::string text = format;
-  const std::size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, value);
-  return text;
 }
 
 CommandLineOptions& CommandLineOptions::Value(std::string name, std::string& target, std::string reportFormat) {

@@ -1,4 +1,4 @@
-#include "loading/BasePath.h"
+#include "frame/BasePath.h"
 
 #include "core/FileUtils.h"
 

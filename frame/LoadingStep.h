@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "core/ErrorManager.h"
+#include "core/StringUtils.h"
 
 // The messages of one step (or of main): class ProgramName, the given method
 // name, added to ProgramLog. Formats are printf formats, checked by the compiler.
@@ -62,14 +63,11 @@ class StepLog {
       Add(failure.what(), LevelFatal);
       read = false;
     }
-    if (!read && failureFormat != nullptr) Add(SubstitutePath(failureFormat, path), LevelFatal);
+    if (!read && failureFormat != nullptr) Add(SubstituteValue(failureFormat, path), LevelFatal);
     return read;
   }
 
  private:
-  // A failure format's "%s" replaced by the path.
-  static std::string SubstitutePath(const char* format, const std::string& path);
-
   std::string m_methodName;
 };
 
