@@ -298,12 +298,41 @@ TEST_F(TownRun, PeriodsTileTheWindowMonthByMonth) {
   EXPECT_EQ(previousEnd, IsWholeHour(timeline.End) ? timeline.End - 60 : timeline.End);
 }
 
+// The passenger-car units of a fleet in a year from the example's tables:
+// the vehicles' PCU values weighted by the fleet's shares of that year.
+double FleetPCUValue(const fs::path& inputs, const std::string& fleet, int year) {
+  std::map<std::string, double> vehiclePCU;
+  for (const auto& row : ReadCSV(inputs / "Vehicles_sim_table.csv")) {
+    if (row.size() >= 9 && row[0] != "ID") vehiclePCU[row[1]] = std::stod(row[8]);
+  }
+  const auto rows = ReadCSV(inputs / "Fleets_sim_table.csv");
+  const auto column = std::find(rows.front().begin(), rows.front().end(), std::to_string(year));
+  const auto at = static_cast<std::size_t>(column - rows.front().begin());
+  double shares = 0.0;
+  double weighted = 0.0;
+  for (const auto& row : rows) {
+    if (row.size() <= at || row[1] != fleet) continue;
+    shares += std::stod(row[at]);
+    weighted += std::stod(row[at]) * vehiclePCU.at(row[3]);
+  }
+  return shares > 0.0 ? weighted / shares : 0.0;
+}
+
 TEST_F(TownRun, RegionHoldsTheStatesPCUValues) {
   ASSERT_EQ(Run().ExitStatus, 0) << Run().Output;
-  const std::string region = ReadWholeFile(Project().Region().string());
-  // The region is written after the periods set the states' PCU values.
-  EXPECT_EQ(region.find("\"PCU_Value\": 1.0"), std::string::npos);
-  EXPECT_NE(region.find("\"PCU_Value\""), std::string::npos);
+  // The region is written after the periods set the states' PCU values (the
+  // example's states are all of the fleet Site_HGV, in the simulation's year).
+  const double expected = std::clamp(FleetPCUValue(Project().Inputs(), "Site_HGV", 2021), 0.0, 10.0);
+  std::istringstream region(ReadWholeFile(Project().Region().string()));
+  std::string line;
+  std::size_t states = 0;
+  while (std::getline(region, line)) {
+    const std::size_t at = line.find("\"PCU_Value\": ");
+    if (at == std::string::npos) continue;
+    ++states;
+    EXPECT_NEAR(std::stod(line.substr(at + 13)), expected, 0.005) << line;
+  }
+  EXPECT_EQ(states, 6U);
 }
 
 // ---- Failed runs leave the outputs of the run before them ----
