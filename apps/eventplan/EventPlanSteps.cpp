@@ -10,7 +10,7 @@
 #include "apps/eventplan/TrafficStateChecks.h"
 #include "core/Platform.h"
 #include "core/StringConstants.h"
-#include "loading/LoadingStep.h"
+#include "frame/LoadingStep.h"
 #include "loading/ProgramModel.h"
 
 namespace {

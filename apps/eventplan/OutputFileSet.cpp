@@ -1,53 +1,43 @@
 #include "apps/eventplan/OutputFileSet.h"
 
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <memory>
 
-#include "loading/LoadingStep.h"
+#include "core/AtomicFileWriter.h"
+#include "frame/LoadingStep.h"
 
 namespace {
 
-// The temporary name of a target: beside it, so that the move stays on one file system.
-std::string TemporaryPath(const std::string& path) { return path + ".partial"; }
-
-void RemoveTemporaryFiles(const std::vector<OutputFile>& files) {
-  std::error_code ignored;
-  for (const OutputFile& file : files) std::filesystem::remove(TemporaryPath(file.Path), ignored);
-}
-
-bool WriteTemporaryFile(const OutputFile& file) {
+// Writes one file of the set under its temporary name; the text is flushed
+// and checked, but not yet moved into place.
+bool WriteStaged(const OutputFile& file, AtomicFileWriter& writer) {
+  if (!writer.IsOpen()) return false;
   try {
-    std::ofstream stream(TemporaryPath(file.Path), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!stream.good()) return false;
-    const bool written = file.Write(stream);
-    stream.flush();
-    const bool good = written && stream.good();
-    stream.close();
-    return good && !stream.fail();
+    if (!file.Write(writer.Stream())) return false;
   } catch (const std::exception&) {
     return false;
   }
+  writer.Stream().flush();
+  return writer.Stream().good();
 }
 
 }  // namespace
 
 bool WriteOutputFiles(const std::vector<OutputFile>& files) {
+  // Each writer removes its temporary file unless it was committed.
+  std::vector<std::unique_ptr<AtomicFileWriter>> writers;
+  writers.reserve(files.size());
   for (const OutputFile& file : files) {
-    if (!WriteTemporaryFile(file)) {
-      RemoveTemporaryFiles(files);
+    writers.push_back(std::make_unique<AtomicFileWriter>(file.Path));
+    if (!WriteStaged(file, *writers.back())) {
       StepLog(file.MethodName).Warning("Failed to write '%s'!", file.Path.c_str());
       return false;
     }
   }
-  for (const OutputFile& file : files) {
-    std::error_code error;
-    std::filesystem::rename(TemporaryPath(file.Path), file.Path, error);
-    if (error) {
-      // Only a target that cannot be replaced (a folder of that name) gets here.
-      RemoveTemporaryFiles(files);
-      StepLog(file.MethodName).Warning("Failed to write '%s'!", file.Path.c_str());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    // Every text is already written whole: only the move into place is left.
+    if (!writers[i]->Commit()) {
+      StepLog(files[i].MethodName).Warning("Failed to write '%s'!", files[i].Path.c_str());
       return false;
     }
   }

@@ -1,10 +1,10 @@
 #pragma once
 
 // Writes several output files as one set: each file is written whole under
-// a temporary name beside its target, and only when every file of the set
-// was written are they all moved into place. A set that fails anywhere
-// leaves every earlier file of the set as it was, so that the files a later
-// program reads together always come from one run.
+// a temporary name beside its target (AtomicFileWriter), and only when every
+// file of the set was written are they all moved into place. A set whose
+// writing fails leaves every earlier file of the set as it was, so that the
+// files a later program reads together come from one run.
 
 #include <functional>
 #include <ostream>
@@ -20,6 +20,7 @@ struct OutputFile {
 };
 
 // True when every file was written and moved into place, each then reported
-// at INFO. On failure the file that failed is reported at WARNING, no file
-// of the set is replaced, and no temporary file is left behind.
+// at INFO. On failure the file that failed is reported at WARNING and no
+// temporary file is left behind; no file of the set is replaced unless the
+// move of a later file into place fails after an earlier one was moved.
 [[nodiscard]] bool WriteOutputFiles(const std::vector<OutputFile>& files);

@@ -9,9 +9,9 @@
 
 #include "apps/eventplan/EventPlanSteps.h"
 #include "core/ErrorManager.h"
-#include "loading/BasePath.h"
+#include "frame/BasePath.h"
 #include "loading/InputTableSteps.h"
-#include "loading/ProgramFrame.h"
+#include "frame/ProgramFrame.h"
 #include "loading/TimelineSteps.h"
 
 namespace {
