@@ -1,0 +1,38 @@
+#include "apps/flowbuild/FlowBuild.h"
+
+#include <ostream>
+#include <string>
+
+#include "apps/flowbuild/BaseTrafficProcessor.h"
+#include "core/Platform.h"
+#include "core/StringConstants.h"
+#include "frame/LoadingStep.h"
+#include "loading/ModelWriters.h"
+#include "loading/ProgramModel.h"
+
+bool DoProcessing() {
+  const StepLog log("DoProcessing");
+  const HighResolutionTimer timer;
+  BaseTrafficProcessor processor;
+  if (processor.Failed()) {
+    // The processor had no printer while it was built: its messages reach the log only now.
+    ProgramLog.AddMessages(processor.Records.begin(), processor.Records.end());
+    processor.ClearMessages(AllLevels);
+    return false;
+  }
+  bool processed = false;
+  {
+    const LentMessageHandler lent(processor);
+    processed = processor.DoProcessing();
+  }
+  if (processor.Failed()) return false;
+  log.Final("PROCESSING COMPLETE: Elapsed time: %.5fms.", timer.GetElapsedMilliseconds());
+  const std::string outputs = ProjectPath + PathSeparator + BaseWeekDirectory;
+  log.Final("Check '%s' for outputs.", outputs.c_str());
+  return processed;
+}
+
+bool WriteBaseTrafficTableToFile() {
+  return WriteModelFile("WriteBaseTrafficTableToFile", BaseWeekDirectory, BaseTrafficTableFileName,
+                        [](std::ostream& stream) { return GlobalBaseTrafficTable.WriteToJSON(stream, 1, true); });
+}

@@ -1,0 +1,56 @@
+#include "loading/ModelWriters.h"
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+
+#include "core/StringConstants.h"
+#include "frame/LoadingStep.h"
+#include "loading/ProgramModel.h"
+
+namespace {
+
+// Reports the outcome of one file write; a failed write leaves no partial file.
+bool ReportWrite(const StepLog& log, const std::string& path, bool written) {
+  if (written) {
+    log.Info("Written '%s'!", path.c_str());
+    return true;
+  }
+  std::error_code ignored;
+  if (!path.empty() && std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+  log.Warning("Failed to write '%s'!", path.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool WriteNetworkToFile() {
+  const StepLog log("WriteNetworkToFile");
+  const std::string path = ProjectFilePath(BaseWeekDirectory, NetworkFileName, JsonExtension);
+  bool written = false;
+  try {
+    // No handler is lent: the network's own messages stay in its list.
+    written = GlobalNetwork.WriteToFile(path);
+  } catch (const std::exception&) {
+    written = false;
+  }
+  return ReportWrite(log, path, written);
+}
+
+bool WriteModelFile(const std::string& methodName, const std::string& folder, const std::string& stem,
+                    const std::function<bool(std::ostream&)>& writer) {
+  const StepLog log(methodName);
+  const std::string path = ProjectFilePath(folder, stem, JsonExtension);
+  bool written = false;
+  try {
+    std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (stream.good()) {
+      written = writer(stream);
+      stream.flush();
+      written = written && stream.good();
+    }
+  } catch (const std::exception&) {
+    written = false;
+  }
+  return ReportWrite(log, path, written);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// The writers of the model objects that programs leave in the project's
+// output folders. They create no folder (the tree comes from DirSeed), report
+// "Written '%s'!" at INFO or "Failed to write '%s'!" at WARNING under
+// ProgramName, and answer whether the file was written whole; a file that
+// could not be written whole is removed rather than left half-written.
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+// ProjectPath/BaseWeek/Network.json: the network in its JSON form.
+[[nodiscard]] bool WriteNetworkToFile();
+
+// Writes ProjectPath/<folder>/<stem>.json through `writer` on a truncated
+// file stream, reporting under `methodName` as the writers above do.
+[[nodiscard]] bool WriteModelFile(const std::string& methodName, const std::string& folder,
+                                  const std::string& stem, const std::function<bool(std::ostream&)>& writer);
