@@ -26,8 +26,9 @@ OutputFile RegionFile() {
 }
 
 OutputFile TimetableFile() {
-  return {"WriteTimetableToFile", ProjectFilePath(TimeTableDirectory, TimetableFileName, JsonExtension),
-          [](std::ostream& stream) { return GlobalSimulationEventManager.WriteToJSON(stream, 1, 1); }};
+  return {
+      "WriteTimetableToFile", ProjectFilePath(TimeTableDirectory, TimetableFileName, JsonExtension),
+      [](std::ostream& stream) { return GlobalSimulationEventManager.WriteToJSON(stream, 1, 1); }};
 }
 
 // The raw events and the periods; false after the FATAL line of the stage that failed.
@@ -37,12 +38,14 @@ bool CreateTimetable(const StepLog& log) {
     log.Fatal("Simulation event manager failed to create raw events!");
     return false;
   }
-  log.Info("Simulation event manager created %u raw events.", static_cast<unsigned>(manager.RawEvents.size()));
+  log.Info("Simulation event manager created %u raw events.",
+           static_cast<unsigned>(manager.RawEvents.size()));
   if (!CreatePeriods(manager)) {
     log.Fatal("Simulation event manager failed to create periods from raw events!");
     return false;
   }
-  log.Info("Simulation event manager created %u periods.", static_cast<unsigned>(manager.Periods.size()));
+  log.Info("Simulation event manager created %u periods.",
+           static_cast<unsigned>(manager.Periods.size()));
   return true;
 }
 
@@ -58,7 +61,8 @@ bool DoTrafficCheck() {
   if (passed) {
     log.Info("Partial traffic state period multipliers check - OK!");
   } else {
-    log.Fatal("Check on partial traffic states failed! - Valid multipliers for all periods cannot be calculated!");
+    log.Fatal(
+        "Check on partial traffic states failed! - Valid multipliers for all periods cannot be calculated!");
   }
   return passed;
 }
@@ -76,7 +80,8 @@ bool DoPartialTrafficStateCheck() {
   if (passed) {
     log.Info("Partial traffic state network routes compatibility check - OK!");
   } else {
-    log.Fatal("Check on partial traffic states failed! - One or more routes in states cannot be applied to the network!");
+    log.Fatal(
+        "Check on partial traffic states failed! - One or more routes in states cannot be applied to the network!");
   }
   return passed;
 }
@@ -94,7 +99,8 @@ bool DoProcessing() {
     try {
       // The three files are written only for a complete timetable, and
       // together: Region.json then holds the PCU values that the periods set.
-      result = CreateTimetable(log) && WriteOutputFiles({NetworkFile(), RegionFile(), TimetableFile()});
+      result =
+          CreateTimetable(log) && WriteOutputFiles({NetworkFile(), RegionFile(), TimetableFile()});
     } catch (const std::exception& failure) {
       log.Fatal("%s", failure.what());
       result = false;

@@ -41,6 +41,7 @@ bool WriteOutputFiles(const std::vector<OutputFile>& files) {
       return false;
     }
   }
-  for (const OutputFile& file : files) StepLog(file.MethodName).Info("Written '%s'!", file.Path.c_str());
+  for (const OutputFile& file : files)
+    StepLog(file.MethodName).Info("Written '%s'!", file.Path.c_str());
   return true;
 }

@@ -18,8 +18,7 @@ struct ModeReport {
 
 ModeReport DescribeMode(const PartialTrafficState& state) {
   switch (state.ProcessMode) {
-    case SingleFixedRoute:
-      return {"Single fixed route defined - OK!", LevelInfo};
+    case SingleFixedRoute: return {"Single fixed route defined - OK!", LevelInfo};
     case FixedRoutes:
       return {FormatString("Total of %u fixed routes defined - OK!", state.RouteCount), LevelInfo};
     case PartialODMatrix:
@@ -27,10 +26,8 @@ ModeReport DescribeMode(const PartialTrafficState& state) {
               LevelInfo};
     case MissingNodes:
       return {"Processing failed - One or more specified Node IDs did not exist!", LevelWarning};
-    case InvalidStateData:
-      return {"Processing failed - Invalid state data!", LevelWarning};
-    default:
-      return {"Processing failed - no valid processing type was found!", LevelWarning};
+    case InvalidStateData: return {"Processing failed - Invalid state data!", LevelWarning};
+    default: return {"Processing failed - no valid processing type was found!", LevelWarning};
   }
 }
 

@@ -18,8 +18,9 @@ constexpr double LargestPCUValue = 10.0;
 
 // The events of one period ordered by ID1 (stable: equal ID1 keep their order).
 void SortByID1(std::vector<SimulationEvent>& events) {
-  std::stable_sort(events.begin(), events.end(),
-                   [](const SimulationEvent& a, const SimulationEvent& b) { return a.ID1 < b.ID1; });
+  std::stable_sort(
+      events.begin(), events.end(),
+      [](const SimulationEvent& a, const SimulationEvent& b) { return a.ID1 < b.ID1; });
 }
 
 // Index of the first boundary event after `from`, or the list size.
@@ -34,8 +35,9 @@ std::size_t NextBoundary(const SimulationEventManager& manager, std::size_t from
 void HandOverMarkers(SimulationPeriod& period, const std::vector<SimulationEvent>& markers) {
   if (markers.empty()) return;
   for (const SimulationEvent& marker : markers) {
-    const bool held = std::any_of(period.Events.begin(), period.Events.end(),
-                                  [&marker](const SimulationEvent& e) { return e.Type == marker.Type; });
+    const bool held =
+        std::any_of(period.Events.begin(), period.Events.end(),
+                    [&marker](const SimulationEvent& e) { return e.Type == marker.Type; });
     if (!held) period.Events.push_back(marker);
   }
   SortByID1(period.Events);
@@ -189,10 +191,9 @@ bool SetPartialTrafficStatePCUValues(Region& region, const FleetPCUValues& value
   for (const WeakPtr<PartialTrafficState>& weak : states) {
     const StrongPtr<PartialTrafficState> state = weak.Lock();
     if (!state) continue;
-    const auto found =
-        std::find_if(values.begin(), values.end(), [&state](const auto& pair) {
-          return StringNaturalCompare(pair.first, state->Key) == 0;
-        });
+    const auto found = std::find_if(values.begin(), values.end(), [&state](const auto& pair) {
+      return StringNaturalCompare(pair.first, state->Key) == 0;
+    });
     if (found == values.end()) return false;
     const double value = found->second;
     // Not a number, 0 or below give 0.0.

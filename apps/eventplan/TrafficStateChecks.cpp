@@ -61,14 +61,15 @@ bool CheckMultipliers(ProcessPhase& phase, const std::vector<std::string>& fleet
     passed = false;
     // The inbound text has a colon after "Period", the outbound one not.
     const std::string message =
-        outbound ? FormatString("Traffic state '%s', Period [%s - %s]: Failed to obtain hourly "
-                                "multiplier (check period definitions)!",
-                                label.c_str(), start.c_str(), end.c_str())
-                 : FormatString("Traffic state '%s', Period: [%s - %s]: Failed to obtain hourly "
-                                "multiplier (check period definitions)!",
-                                label.c_str(), start.c_str(), end.c_str());
-    Log(phase, phase, message, LevelError,
-        Method);
+        outbound ? FormatString(
+                       "Traffic state '%s', Period [%s - %s]: Failed to obtain hourly "
+                       "multiplier (check period definitions)!",
+                       label.c_str(), start.c_str(), end.c_str())
+                 : FormatString(
+                       "Traffic state '%s', Period: [%s - %s]: Failed to obtain hourly "
+                       "multiplier (check period definitions)!",
+                       label.c_str(), start.c_str(), end.c_str());
+    Log(phase, phase, message, LevelError, Method);
   }
   return passed;
 }
@@ -164,7 +165,8 @@ bool CheckUsedFleets(ProcessPhase& phase) {
     passed = false;
   };
   const char* key = phase.Key.c_str();
-  if (scaleIn.empty()) fail(FormatString("Phase '%s', Inbound weekly scaling factors are empty!", key));
+  if (scaleIn.empty())
+    fail(FormatString("Phase '%s', Inbound weekly scaling factors are empty!", key));
   if (scaleOut.empty()) {
     fail(FormatString("Phase '%s', Outbound weekly scaling factors are empty!", key));
   }
@@ -175,26 +177,28 @@ bool CheckUsedFleets(ProcessPhase& phase) {
     fail(FormatString("Phase '%s', No outbound partial traffic states defined!", key));
   }
   if (scaleIn.size() != scaleOut.size()) {
-    fail(FormatString("Phase '%s', Mismatch in the number of fleets in the defined weekly scaling "
-                      "factors - inbound (%u) and outbound (%u)!",
-                      key, static_cast<unsigned>(scaleIn.size()),
-                      static_cast<unsigned>(scaleOut.size())));
+    fail(FormatString(
+        "Phase '%s', Mismatch in the number of fleets in the defined weekly scaling "
+        "factors - inbound (%u) and outbound (%u)!",
+        key, static_cast<unsigned>(scaleIn.size()), static_cast<unsigned>(scaleOut.size())));
   }
   if (scaleIn != scaleOut) {
-    fail(FormatString("Phase '%s', Mismatch in the fleet names defined in the inbound and "
-                      "outbound weekly scaling factors!",
-                      key));
+    fail(
+        FormatString("Phase '%s', Mismatch in the fleet names defined in the inbound and "
+                     "outbound weekly scaling factors!",
+                     key));
   }
   if (stateIn.size() != stateOut.size()) {
-    fail(FormatString("Phase '%s', Mismatch in the number of partial traffic states defined - "
-                      "inbound (%u), outbound (%u)!",
-                      key, static_cast<unsigned>(stateIn.size()),
-                      static_cast<unsigned>(stateOut.size())));
+    fail(FormatString(
+        "Phase '%s', Mismatch in the number of partial traffic states defined - "
+        "inbound (%u), outbound (%u)!",
+        key, static_cast<unsigned>(stateIn.size()), static_cast<unsigned>(stateOut.size())));
   }
   if (stateIn != stateOut) {
-    fail(FormatString("Phase '%s', Mismatch in the fleet names defined in the inbound and "
-                      "outbound partial traffic states!",
-                      key));
+    fail(
+        FormatString("Phase '%s', Mismatch in the fleet names defined in the inbound and "
+                     "outbound partial traffic states!",
+                     key));
   }
   if (!CheckFleetsCompatible(phase, false)) passed = false;
   if (!CheckFleetsCompatible(phase, true)) passed = false;
@@ -227,8 +231,7 @@ bool CheckFleetsCompatible(ProcessPhase& phase, bool outbound) {
   return true;
 }
 
-void GetStateFleetNames(const ProcessPhase& phase, std::vector<std::string>& names,
-                        bool outbound) {
+void GetStateFleetNames(const ProcessPhase& phase, std::vector<std::string>& names, bool outbound) {
   names.clear();
   const std::uint32_t mode =
       outbound ? PartialTrafficState::FlowModeOutbound : PartialTrafficState::FlowModeInbound;

@@ -10,8 +10,8 @@
 #include "apps/eventplan/EventPlanSteps.h"
 #include "core/ErrorManager.h"
 #include "frame/BasePath.h"
-#include "loading/InputTableSteps.h"
 #include "frame/ProgramFrame.h"
+#include "loading/InputTableSteps.h"
 #include "loading/TimelineSteps.h"
 
 namespace {

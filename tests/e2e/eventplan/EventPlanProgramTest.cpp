@@ -67,7 +67,8 @@ class ProjectCopy {
   [[nodiscard]] fs::path Region() const { return Path() / "TimeTable" / "Region.json"; }
   [[nodiscard]] fs::path Timetable() const { return Path() / "TimeTable" / "Timetable.json"; }
   [[nodiscard]] rtc_test::ProgramRun Run() const {
-    return rtc_test::RunProgram(Executable(), {"-path", Path().string(), "-nopause"}, std::chrono::seconds(120));
+    return rtc_test::RunProgram(Executable(), {"-path", Path().string(), "-nopause"},
+                                std::chrono::seconds(120));
   }
 
  private:
@@ -221,13 +222,19 @@ rtc_test::ProgramRun* TownRun::s_run = nullptr;
 TEST_F(TownRun, SucceedsAndWritesItsThreeFiles) {
   ASSERT_EQ(Run().ExitStatus, 0) << Run().Output;
   const std::string path = Project().Path().string();
-  EXPECT_TRUE(Run().HasLine(Line("INFO", "DoTrafficCheck", "Partial traffic state period multipliers check - OK!")));
   EXPECT_TRUE(Run().HasLine(
-      Line("INFO", "DoPartialTrafficStateCheck", "Partial traffic state network routes compatibility check - OK!")));
-  EXPECT_TRUE(Run().HasLine(Line("INFO", "WriteNetworkToFile", "Written '" + path + "/BaseWeek/Network.json'!")));
-  EXPECT_TRUE(Run().HasLine(Line("INFO", "WriteRegionToFile", "Written '" + path + "/TimeTable/Region.json'!")));
-  EXPECT_TRUE(Run().HasLine(Line("INFO", "WriteTimetableToFile", "Written '" + path + "/TimeTable/Timetable.json'!")));
-  EXPECT_TRUE(Run().HasLine(Line("FINAL", "DoProcessing", "Check '" + path + "/TimeTable' for outputs.")));
+      Line("INFO", "DoTrafficCheck", "Partial traffic state period multipliers check - OK!")));
+  EXPECT_TRUE(
+      Run().HasLine(Line("INFO", "DoPartialTrafficStateCheck",
+                         "Partial traffic state network routes compatibility check - OK!")));
+  EXPECT_TRUE(Run().HasLine(
+      Line("INFO", "WriteNetworkToFile", "Written '" + path + "/BaseWeek/Network.json'!")));
+  EXPECT_TRUE(Run().HasLine(
+      Line("INFO", "WriteRegionToFile", "Written '" + path + "/TimeTable/Region.json'!")));
+  EXPECT_TRUE(Run().HasLine(
+      Line("INFO", "WriteTimetableToFile", "Written '" + path + "/TimeTable/Timetable.json'!")));
+  EXPECT_TRUE(
+      Run().HasLine(Line("FINAL", "DoProcessing", "Check '" + path + "/TimeTable' for outputs.")));
   EXPECT_EQ(Run().LinesWith("PROCESSING COMPLETE: Elapsed time: ").size(), 1U);
   // The duplicated quarry is checked like the sites of the table.
   EXPECT_EQ(Run().LinesWith("Checking partial traffic states associated with Site").size(), 3U);
@@ -322,7 +329,8 @@ TEST_F(TownRun, RegionHoldsTheStatesPCUValues) {
   ASSERT_EQ(Run().ExitStatus, 0) << Run().Output;
   // The region is written after the periods set the states' PCU values (the
   // example's states are all of the fleet Site_HGV, in the simulation's year).
-  const double expected = std::clamp(FleetPCUValue(Project().Inputs(), "Site_HGV", 2021), 0.0, 10.0);
+  const double expected =
+      std::clamp(FleetPCUValue(Project().Inputs(), "Site_HGV", 2021), 0.0, 10.0);
   std::istringstream region(ReadWholeFile(Project().Region().string()));
   std::string line;
   std::size_t states = 0;
@@ -357,18 +365,21 @@ TEST_F(FailedRun, RouteCheckFailure) {
   std::string region = ReadWholeFile((m_project.Inputs() / "Region.csv").string());
   const std::string stray =
       "Link,1,1,1,Site_HGV,2021-01-04 07:00:00,2021-06-25 16:59:59,In,23,13,2400,NA\n";
-  const std::size_t at = region.find("Link,1,1,1,Site_HGV,2021-01-04 07:00:00,2021-06-25 16:59:59,Out");
+  const std::size_t at =
+      region.find("Link,1,1,1,Site_HGV,2021-01-04 07:00:00,2021-06-25 16:59:59,Out");
   ASSERT_NE(at, std::string::npos);
   region.insert(at, stray);
   WriteWholeFile((m_project.Inputs() / "Region.csv").string(), region);
 
   const rtc_test::ProgramRun run = m_project.Run();
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-  EXPECT_TRUE(run.HasLine("[WARNING!] : Network::CheckRegionPartialTrafficStates() - Processing failed - Invalid state data!"))
+  EXPECT_TRUE(run.HasLine(
+      "[WARNING!] : Network::CheckRegionPartialTrafficStates() - Processing failed - Invalid state data!"))
       << run.Output;
-  EXPECT_TRUE(run.HasLine(Line("FATAL!", "DoPartialTrafficStateCheck",
-                               "Check on partial traffic states failed! - One or more routes in states cannot be "
-                               "applied to the network!")));
+  EXPECT_TRUE(run.HasLine(
+      Line("FATAL!", "DoPartialTrafficStateCheck",
+           "Check on partial traffic states failed! - One or more routes in states cannot be "
+           "applied to the network!")));
   EXPECT_TRUE(run.LinesWith("Written '").empty());
   ExpectEarlierOutputs();
 }
@@ -378,7 +389,8 @@ TEST_F(FailedRun, WithoutTimeTableFolderNothingIsReplaced) {
   const rtc_test::ProgramRun run = m_project.Run();
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
   const std::string path = m_project.Region().string();
-  EXPECT_TRUE(run.HasLine(Line("WARNING!", "WriteRegionToFile", "Failed to write '" + path + "'!"))) << run.Output;
+  EXPECT_TRUE(run.HasLine(Line("WARNING!", "WriteRegionToFile", "Failed to write '" + path + "'!")))
+      << run.Output;
   EXPECT_TRUE(run.LinesWith("Written '").empty());
   EXPECT_TRUE(run.LinesWith("PROCESSING COMPLETE").empty());
   EXPECT_EQ(ReadWholeFile(m_project.Network().string()), "earlier run\n");
@@ -417,16 +429,28 @@ TEST_P(CommandLineTest, EndsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Words, CommandLineTest,
     ::testing::Values(
-        CommandLineCase{"NoWords", {}, 1,
-                        Line("FATAL!", "main", "Incorrect number of command line arguments - we expect at least two!")},
-        CommandLineCase{"OnlyNoPause", {"-nopause"}, 1, Line("FATAL!", "main", "No project path set!")},
-        CommandLineCase{"PathLast", {"-nopause", "-path"}, 1, Line("FATAL!", "main", "No project path set!")},
+        CommandLineCase{
+            "NoWords",
+            {},
+            1,
+            Line("FATAL!", "main",
+                 "Incorrect number of command line arguments - we expect at least two!")},
+        CommandLineCase{
+            "OnlyNoPause", {"-nopause"}, 1, Line("FATAL!", "main", "No project path set!")},
+        CommandLineCase{
+            "PathLast", {"-nopause", "-path"}, 1, Line("FATAL!", "main", "No project path set!")},
         CommandLineCase{"CapitalsAndUnknownOptions",
-                        {"-NOPAUSE", "-useshps", "-Path", "/nonexistent/project", "-USELOGS"}, 1,
-                        Line("INFO", "main", "'-uselogs' set - echoing output to 'log.txt'."), "useshps"},
+                        {"-NOPAUSE", "-useshps", "-Path", "/nonexistent/project", "-USELOGS"},
+                        1,
+                        Line("INFO", "main", "'-uselogs' set - echoing output to 'log.txt'."),
+                        "useshps"},
         CommandLineCase{"SecondPathIgnored",
-                        {"-path", "/nonexistent/first", "-path", "/nonexistent/second", "-nopause"}, 1,
-                        Line("INFO", "main", "'-path' set - '/nonexistent/first'."), "second"}),
-    [](const ::testing::TestParamInfo<CommandLineCase>& param) { return std::string(param.param.Name); });
+                        {"-path", "/nonexistent/first", "-path", "/nonexistent/second", "-nopause"},
+                        1,
+                        Line("INFO", "main", "'-path' set - '/nonexistent/first'."),
+                        "second"}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& param) {
+      return std::string(param.param.Name);
+    });
 
 }  // namespace

@@ -68,7 +68,9 @@ class ScratchFolderTest : public ::testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
   }
-  [[nodiscard]] std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
+  [[nodiscard]] std::string PathOf(const std::string& name) const {
+    return (m_folder / name).string();
+  }
   [[nodiscard]] const std::filesystem::path& Folder() const { return m_folder; }
   std::string Write(const std::string& name, const std::string& text) const {
     const std::string path = PathOf(name);

@@ -26,7 +26,8 @@ OutputFile Text(const std::string& method, const std::string& path, const std::s
 
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -55,9 +56,10 @@ TEST_F(OutputFileSetTest, AllFilesReplacedAndReported) {
   EXPECT_EQ(ReadWholeFile(PathOf("B/Two.json")), "two\n");
   EXPECT_EQ(ReadWholeFile(PathOf("B/Three.json")), "three\n");
   EXPECT_EQ(eventplan_test::MessageLines(ProgramLog),
-            (std::vector<std::string>{"[INFO] : EventPlan::WriteOne() - Written '" + PathOf("A/One.json") + "'!",
-                                      "[INFO] : EventPlan::WriteTwo() - Written '" + PathOf("B/Two.json") + "'!",
-                                      "[INFO] : EventPlan::WriteThree() - Written '" + PathOf("B/Three.json") + "'!"}));
+            (std::vector<std::string>{
+                "[INFO] : EventPlan::WriteOne() - Written '" + PathOf("A/One.json") + "'!",
+                "[INFO] : EventPlan::WriteTwo() - Written '" + PathOf("B/Two.json") + "'!",
+                "[INFO] : EventPlan::WriteThree() - Written '" + PathOf("B/Three.json") + "'!"}));
   EXPECT_EQ(Names(Folder() / "B"), (std::vector<std::string>{"Three.json", "Two.json"}));
 }
 
@@ -69,11 +71,13 @@ TEST_F(OutputFileSetTest, OneFailureReplacesNothing) {
   };
   const std::vector<Case> cases{
       {"MissingFolder",
-       {Text("WriteOne", PathOf("A/One.json"), "one\n"), Text("WriteTwo", PathOf("C/Two.json"), "two\n"),
+       {Text("WriteOne", PathOf("A/One.json"), "one\n"),
+        Text("WriteTwo", PathOf("C/Two.json"), "two\n"),
         Text("WriteThree", PathOf("B/Three.json"), "three\n")},
        "[WARNING!] : EventPlan::WriteTwo() - Failed to write '" + PathOf("C/Two.json") + "'!"},
       {"WriterFails",
-       {Text("WriteOne", PathOf("A/One.json"), "one\n"), Text("WriteTwo", PathOf("B/Two.json"), "two\n"),
+       {Text("WriteOne", PathOf("A/One.json"), "one\n"),
+        Text("WriteTwo", PathOf("B/Two.json"), "two\n"),
         {"WriteThree", PathOf("B/Three.json"), [](std::ostream&) { return false; }}},
        "[WARNING!] : EventPlan::WriteThree() - Failed to write '" + PathOf("B/Three.json") + "'!"},
   };

@@ -39,7 +39,8 @@ void PrintTo(const PeriodRow& row, std::ostream* out) {
 std::vector<PeriodRow> Rows(const SimulationEventManager& manager) {
   std::vector<PeriodRow> rows;
   for (const auto& [key, period] : manager.Periods) {
-    PeriodRow row{period.ID, period.Period.Window.GetStartString(), period.Period.Window.GetEndString(), {}};
+    PeriodRow row{
+        period.ID, period.Period.Window.GetStartString(), period.Period.Window.GetEndString(), {}};
     for (const SimulationEvent& event : period.Events) row.Types.push_back(event.Type);
     rows.push_back(row);
   }
@@ -49,8 +50,8 @@ std::vector<PeriodRow> Rows(const SimulationEventManager& manager) {
 // A raw event without object at a date-time; a state's events share its key.
 SimulationEvent Plain(const std::string& time, std::uint32_t type) {
   const std::int32_t t = Seconds(time);
-  const auto key = MakeObjectKey(RegionObjectID(0, static_cast<std::uint8_t>(type), 0, 0, 0,
-                                                PeriodValue(t), PeriodValue(t)));
+  const auto key = MakeObjectKey(
+      RegionObjectID(0, static_cast<std::uint8_t>(type), 0, 0, 0, PeriodValue(t), PeriodValue(t)));
   return {t, type, WeakPtr<ModelObject>(), key.first, key.second};
 }
 
@@ -68,7 +69,8 @@ class PeriodCreationTest : public ::testing::Test {
   // The raw events of a base state from `start` to `end`, the simulation end
   // and the final period end there, and `more`, ordered as the raw-event
   // creation orders them.
-  void SetEvents(const std::string& start, const std::string& end, std::vector<SimulationEvent> more) {
+  void SetEvents(const std::string& start, const std::string& end,
+                 std::vector<SimulationEvent> more) {
     more.push_back(Plain(start, EventBaseStateStart));
     more.push_back(Plain(end, EventBaseStateEnd));
     more.push_back(Plain(end, EventSimulationEnd));
@@ -83,8 +85,9 @@ class PeriodCreationTest : public ::testing::Test {
 };
 
 TEST_F(PeriodCreationTest, OnePeriodForTheBaseStateAlone) {
-  SetEvents("2020-01-01 00:00:00", "2020-12-31 23:00:00",
-            {Plain("2020-01-01 00:00:00", EventSiteStart), Plain("2020-12-31 23:00:00", EventSiteEnd)});
+  SetEvents(
+      "2020-01-01 00:00:00", "2020-12-31 23:00:00",
+      {Plain("2020-01-01 00:00:00", EventSiteStart), Plain("2020-12-31 23:00:00", EventSiteEnd)});
   ASSERT_TRUE(CreatePeriods(m_manager));
   EXPECT_EQ(Rows(m_manager),
             (std::vector<PeriodRow>{{1, "2020-01-01 00:00:00", "2020-12-31 22:59:00", {14}}}));
@@ -96,10 +99,10 @@ TEST_F(PeriodCreationTest, StateActiveInsideTheWindow) {
             {StateEvent("2020-01-01 08:00:00", EventPhaseInboundStart, 1),
              StateEvent("2020-01-01 10:30:00", EventPhaseInboundEnd, 1)});
   ASSERT_TRUE(CreatePeriods(m_manager));
-  EXPECT_EQ(Rows(m_manager), (std::vector<PeriodRow>{
-                                 {1, "2020-01-01 00:00:00", "2020-01-01 07:59:00", {14}},
-                                 {2, "2020-01-01 08:00:00", "2020-01-01 10:30:00", {14, 21}},
-                                 {3, "2020-01-01 10:31:00", "2020-01-01 23:59:59", {14}}}));
+  EXPECT_EQ(Rows(m_manager),
+            (std::vector<PeriodRow>{{1, "2020-01-01 00:00:00", "2020-01-01 07:59:00", {14}},
+                                    {2, "2020-01-01 08:00:00", "2020-01-01 10:30:00", {14, 21}},
+                                    {3, "2020-01-01 10:31:00", "2020-01-01 23:59:59", {14}}}));
 }
 
 TEST_F(PeriodCreationTest, EventsAtOneSecondMakeOneBoundary) {
@@ -109,10 +112,10 @@ TEST_F(PeriodCreationTest, EventsAtOneSecondMakeOneBoundary) {
              StateEvent("2020-01-01 12:00:00", EventPhaseInboundEnd, 1),
              StateEvent("2020-01-01 12:00:00", EventPhaseInboundEnd, 2)});
   ASSERT_TRUE(CreatePeriods(m_manager));
-  EXPECT_EQ(Rows(m_manager), (std::vector<PeriodRow>{
-                                 {1, "2020-01-01 00:00:00", "2020-01-01 07:59:00", {14}},
-                                 {2, "2020-01-01 08:00:00", "2020-01-01 11:59:00", {14, 21, 21}},
-                                 {3, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}));
+  EXPECT_EQ(Rows(m_manager),
+            (std::vector<PeriodRow>{{1, "2020-01-01 00:00:00", "2020-01-01 07:59:00", {14}},
+                                    {2, "2020-01-01 08:00:00", "2020-01-01 11:59:00", {14, 21, 21}},
+                                    {3, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}));
 }
 
 // Boundaries closer than a minute after trimming: the short period goes, the
@@ -124,12 +127,14 @@ struct ShortCase {
   std::vector<PeriodRow> Expected;
 };
 
-class ShortPeriodTest : public PeriodCreationTest, public ::testing::WithParamInterface<ShortCase> {};
+class ShortPeriodTest : public PeriodCreationTest,
+                        public ::testing::WithParamInterface<ShortCase> {};
 
 TEST_P(ShortPeriodTest, NoPeriodUnderAMinute) {
   const ShortCase& c = GetParam();
   SetEvents("2020-01-01 00:00:00", "2020-01-01 23:59:59",
-            {StateEvent(c.First, EventPhaseInboundStart, 1), StateEvent(c.Second, EventPhaseInboundEnd, 1),
+            {StateEvent(c.First, EventPhaseInboundStart, 1),
+             StateEvent(c.Second, EventPhaseInboundEnd, 1),
              StateEvent(c.Second, EventPhaseInboundStart, 2),
              StateEvent("2020-01-01 12:00:00", EventPhaseInboundEnd, 2)});
   ASSERT_TRUE(CreatePeriods(m_manager));
@@ -138,41 +143,51 @@ TEST_P(ShortPeriodTest, NoPeriodUnderAMinute) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trimming, ShortPeriodTest,
-    ::testing::Values(
-        ShortCase{"ThirtySecondsAfterTheHour", "2020-01-01 11:00:00", "2020-01-01 11:00:30",
-                  {{1, "2020-01-01 00:00:00", "2020-01-01 11:00:30", {14}},
-                   {2, "2020-01-01 11:01:30", "2020-01-01 11:59:00", {14, 21}},
-                   {3, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}},
-        ShortCase{"ThirtySecondsBeforeTheHour", "2020-01-01 10:59:30", "2020-01-01 11:00:00",
-                  {{1, "2020-01-01 00:00:00", "2020-01-01 10:59:30", {14}},
-                   {2, "2020-01-01 11:00:30", "2020-01-01 11:59:00", {14, 21}},
-                   {3, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}},
-        ShortCase{"SixtySecondsOffTheHour", "2020-01-01 10:30:00", "2020-01-01 10:31:00",
-                  {{1, "2020-01-01 00:00:00", "2020-01-01 10:31:00", {14}},
-                   {2, "2020-01-01 10:32:00", "2020-01-01 11:59:00", {14, 21}},
-                   {3, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}},
-        ShortCase{"NinetySecondsOffTheHour", "2020-01-01 10:30:00", "2020-01-01 10:31:30",
-                  {{1, "2020-01-01 00:00:00", "2020-01-01 10:31:30", {14}},
-                   {2, "2020-01-01 10:32:30", "2020-01-01 11:59:00", {14, 21}},
-                   {3, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}},
-        ShortCase{"TwoMinutesOffTheHour", "2020-01-01 10:30:00", "2020-01-01 10:32:00",
-                  {{1, "2020-01-01 00:00:00", "2020-01-01 10:30:00", {14}},
-                   {2, "2020-01-01 10:31:00", "2020-01-01 10:32:00", {14, 21}},
-                   {3, "2020-01-01 10:33:00", "2020-01-01 11:59:00", {14, 21}},
-                   {4, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}}),
+    ::testing::Values(ShortCase{"ThirtySecondsAfterTheHour",
+                                "2020-01-01 11:00:00",
+                                "2020-01-01 11:00:30",
+                                {{1, "2020-01-01 00:00:00", "2020-01-01 11:00:30", {14}},
+                                 {2, "2020-01-01 11:01:30", "2020-01-01 11:59:00", {14, 21}},
+                                 {3, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}},
+                      ShortCase{"ThirtySecondsBeforeTheHour",
+                                "2020-01-01 10:59:30",
+                                "2020-01-01 11:00:00",
+                                {{1, "2020-01-01 00:00:00", "2020-01-01 10:59:30", {14}},
+                                 {2, "2020-01-01 11:00:30", "2020-01-01 11:59:00", {14, 21}},
+                                 {3, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}},
+                      ShortCase{"SixtySecondsOffTheHour",
+                                "2020-01-01 10:30:00",
+                                "2020-01-01 10:31:00",
+                                {{1, "2020-01-01 00:00:00", "2020-01-01 10:31:00", {14}},
+                                 {2, "2020-01-01 10:32:00", "2020-01-01 11:59:00", {14, 21}},
+                                 {3, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}},
+                      ShortCase{"NinetySecondsOffTheHour",
+                                "2020-01-01 10:30:00",
+                                "2020-01-01 10:31:30",
+                                {{1, "2020-01-01 00:00:00", "2020-01-01 10:31:30", {14}},
+                                 {2, "2020-01-01 10:32:30", "2020-01-01 11:59:00", {14, 21}},
+                                 {3, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}},
+                      ShortCase{"TwoMinutesOffTheHour",
+                                "2020-01-01 10:30:00",
+                                "2020-01-01 10:32:00",
+                                {{1, "2020-01-01 00:00:00", "2020-01-01 10:30:00", {14}},
+                                 {2, "2020-01-01 10:31:00", "2020-01-01 10:32:00", {14, 21}},
+                                 {3, "2020-01-01 10:33:00", "2020-01-01 11:59:00", {14, 21}},
+                                 {4, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}}),
     [](const ::testing::TestParamInfo<ShortCase>& param) { return std::string(param.param.Name); });
 
 TEST_F(PeriodCreationTest, RemovedPeriodHandsItsMarkersOn) {
   // The month marker's period lasts 30 seconds: the next period gets the marker.
   SetEvents("2020-01-15 00:00:00", "2020-02-29 23:59:59",
-            {Plain("2020-01-15 00:00:00", EventMonthMarker), Plain("2020-02-01 00:00:00", EventMonthMarker),
+            {Plain("2020-01-15 00:00:00", EventMonthMarker),
+             Plain("2020-02-01 00:00:00", EventMonthMarker),
              StateEvent("2020-01-20 00:00:00", EventPhaseInboundStart, 1),
              StateEvent("2020-02-01 00:00:30", EventPhaseInboundEnd, 1)});
   ASSERT_TRUE(CreatePeriods(m_manager));
-  EXPECT_EQ(Rows(m_manager), (std::vector<PeriodRow>{
-                                 {1, "2020-01-15 00:00:00", "2020-01-19 23:59:00", {12, 14}},
-                                 {2, "2020-01-20 00:00:00", "2020-01-31 23:59:00", {14, 21}},
-                                 {3, "2020-02-01 00:00:00", "2020-02-29 23:59:59", {12, 14}}}));
+  EXPECT_EQ(Rows(m_manager),
+            (std::vector<PeriodRow>{{1, "2020-01-15 00:00:00", "2020-01-19 23:59:00", {12, 14}},
+                                    {2, "2020-01-20 00:00:00", "2020-01-31 23:59:00", {14, 21}},
+                                    {3, "2020-02-01 00:00:00", "2020-02-29 23:59:59", {12, 14}}}));
   const SimulationPeriod& last = m_manager.Periods.rbegin()->second;
   EXPECT_EQ(last.Events.front().Time, Seconds("2020-02-01 00:00:00"));
 }
@@ -181,14 +196,15 @@ TEST_F(PeriodCreationTest, MonthStartStaysAPeriodStart) {
   // A cut 90 seconds before the month start: the half minute left before the
   // month goes to the January period, and February starts on the hour.
   SetEvents("2020-01-15 00:00:00", "2020-02-29 23:59:59",
-            {Plain("2020-01-15 00:00:00", EventMonthMarker), Plain("2020-02-01 00:00:00", EventMonthMarker),
+            {Plain("2020-01-15 00:00:00", EventMonthMarker),
+             Plain("2020-02-01 00:00:00", EventMonthMarker),
              StateEvent("2020-01-20 00:00:00", EventPhaseInboundStart, 1),
              StateEvent("2020-01-31 23:58:30", EventPhaseInboundEnd, 1)});
   ASSERT_TRUE(CreatePeriods(m_manager));
-  EXPECT_EQ(Rows(m_manager), (std::vector<PeriodRow>{
-                                 {1, "2020-01-15 00:00:00", "2020-01-19 23:59:00", {12, 14}},
-                                 {2, "2020-01-20 00:00:00", "2020-01-31 23:59:00", {14, 21}},
-                                 {3, "2020-02-01 00:00:00", "2020-02-29 23:59:59", {12, 14}}}));
+  EXPECT_EQ(Rows(m_manager),
+            (std::vector<PeriodRow>{{1, "2020-01-15 00:00:00", "2020-01-19 23:59:00", {12, 14}},
+                                    {2, "2020-01-20 00:00:00", "2020-01-31 23:59:00", {14, 21}},
+                                    {3, "2020-02-01 00:00:00", "2020-02-29 23:59:59", {12, 14}}}));
 }
 
 TEST_F(PeriodCreationTest, SiteEventsEnterPeriodsWhenTheMaskSelectsThem) {
@@ -200,16 +216,16 @@ TEST_F(PeriodCreationTest, SiteEventsEnterPeriodsWhenTheMaskSelectsThem) {
   EXPECT_TRUE(IsBoundaryEvent(m_manager, EventSiteStart));
   EXPECT_TRUE(IsBoundaryEvent(m_manager, EventSiteEnd));
   ASSERT_TRUE(CreatePeriods(m_manager));
-  EXPECT_EQ(Rows(m_manager), (std::vector<PeriodRow>{
-                                 {1, "2020-01-01 00:00:00", "2020-01-09 23:59:00", {14}},
-                                 {2, "2020-01-10 00:00:00", "2020-01-19 23:59:00", {14, 17}},
-                                 {3, "2020-01-20 00:00:00", "2020-01-31 23:59:59", {14}}}));
+  EXPECT_EQ(Rows(m_manager),
+            (std::vector<PeriodRow>{{1, "2020-01-01 00:00:00", "2020-01-09 23:59:00", {14}},
+                                    {2, "2020-01-10 00:00:00", "2020-01-19 23:59:00", {14, 17}},
+                                    {3, "2020-01-20 00:00:00", "2020-01-31 23:59:59", {14}}}));
 }
 
 TEST_F(PeriodCreationTest, DefaultMaskLeavesSitesProcessesAndPhasesOut) {
   for (std::uint32_t type = 0; type <= 26; ++type) {
-    const bool boundary = type == 1 || type == 2 || type == 3 || type == 9 || type == 11 || type == 12 ||
-                          type == 14 || (type >= 20 && type <= 24);
+    const bool boundary = type == 1 || type == 2 || type == 3 || type == 9 || type == 11 ||
+                          type == 12 || type == 14 || (type >= 20 && type <= 24);
     EXPECT_EQ(IsBoundaryEvent(m_manager, type), boundary) << type;
   }
 }
@@ -221,9 +237,9 @@ TEST_F(PeriodCreationTest, EndWithoutStartStopsTheWalk) {
              StateEvent("2020-01-01 08:00:00", EventPhaseInboundStart, 1),
              StateEvent("2020-01-01 08:00:00", EventPhaseInboundEnd, 1)});
   EXPECT_FALSE(CreatePeriods(m_manager));
-  EXPECT_EQ(Rows(m_manager), (std::vector<PeriodRow>{
-                                 {1, "2020-01-01 00:00:00", "2020-01-01 05:59:00", {14}},
-                                 {2, "2020-01-01 06:00:00", "2020-01-01 07:59:00", {14, 21}}}));
+  EXPECT_EQ(Rows(m_manager),
+            (std::vector<PeriodRow>{{1, "2020-01-01 00:00:00", "2020-01-01 05:59:00", {14}},
+                                    {2, "2020-01-01 06:00:00", "2020-01-01 07:59:00", {14, 21}}}));
   // Nothing to cut, or nothing to cut it with.
   m_manager.RawEvents.clear();
   EXPECT_FALSE(CreatePeriods(m_manager));
@@ -299,7 +315,8 @@ TEST_F(PeriodCreationTest, TrimmedPeriodsTileTheWindow) {
         EXPECT_LT(window.Start, event.Time + 60);
       }
       // A marker on a whole hour keeps every period in one calendar month.
-      EXPECT_EQ(Text(window.Start).substr(0, 7), Text(window.End).substr(0, 7)) << Text(window.Start);
+      EXPECT_EQ(Text(window.Start).substr(0, 7), Text(window.End).substr(0, 7))
+          << Text(window.Start);
     }
     EXPECT_GT(previousEnd, trimmedEnd - 120);
     EXPECT_LE(previousEnd, end);

@@ -66,7 +66,8 @@ TEST_F(RawEventsTest, OneSiteWithoutProcesses) {
 
   const std::vector<SimulationEvent>& events = m_manager.RawEvents;
   // Events of objects carry the object and its identity; the others their type and times.
-  EXPECT_EQ(events[1].Object.Lock().Get(), static_cast<ModelObject*>(m_region.Objects.begin()->second.Get()));
+  EXPECT_EQ(events[1].Object.Lock().Get(),
+            static_cast<ModelObject*>(m_region.Objects.begin()->second.Get()));
   EXPECT_EQ(events[1].ID1, m_region.Objects.begin()->second->ID1);
   EXPECT_FALSE(events[0].Object.Lock());
   EXPECT_EQ(events[0].ID1, std::uint64_t{14} << 48);
@@ -87,21 +88,20 @@ TEST_F(RawEventsTest, HierarchyAndDirections) {
                  "Traffic,1,1,1,HGV,2020-03-02 07:00:00,2020-03-20 19:00:00,Out,NA,NA,NA,NA\n");
   SetWindow("2020-01-01 00:00:00", "2020-12-31 23:59:59");
   ASSERT_TRUE(CreateRawEvents(m_manager));
-  EXPECT_EQ(Listed(m_manager.RawEvents),
-            (EventList{{"2020-01-01 00:00:00", 14},
-                       {"2020-01-01 00:00:00", 17},
-                       {"2020-02-01 00:00:00", 18},
-                       {"2020-03-01 06:00:00", 19},
-                       {"2020-03-02 06:00:00", 21},
-                       {"2020-03-02 07:00:00", 20},
-                       {"2020-03-20 18:00:00", 2},
-                       {"2020-03-20 19:00:00", 3},
-                       {"2020-03-31 18:00:00", 4},
-                       {"2020-11-30 23:59:59", 5},
-                       {"2020-12-31 23:59:59", 6},
-                       {"2020-12-31 23:59:59", 9},
-                       {"2020-12-31 23:59:59", 23},
-                       {"2020-12-31 23:59:59", 24}}));
+  EXPECT_EQ(Listed(m_manager.RawEvents), (EventList{{"2020-01-01 00:00:00", 14},
+                                                    {"2020-01-01 00:00:00", 17},
+                                                    {"2020-02-01 00:00:00", 18},
+                                                    {"2020-03-01 06:00:00", 19},
+                                                    {"2020-03-02 06:00:00", 21},
+                                                    {"2020-03-02 07:00:00", 20},
+                                                    {"2020-03-20 18:00:00", 2},
+                                                    {"2020-03-20 19:00:00", 3},
+                                                    {"2020-03-31 18:00:00", 4},
+                                                    {"2020-11-30 23:59:59", 5},
+                                                    {"2020-12-31 23:59:59", 6},
+                                                    {"2020-12-31 23:59:59", 9},
+                                                    {"2020-12-31 23:59:59", 23},
+                                                    {"2020-12-31 23:59:59", 24}}));
 }
 
 TEST_F(RawEventsTest, StateWithoutDirectionCountsAsInbound) {
@@ -113,8 +113,7 @@ TEST_F(RawEventsTest, StateWithoutDirectionCountsAsInbound) {
                  "Traffic,1,1,1,HGV,2020-01-02 00:00:00,2020-01-02 12:00:00,In,NA,NA,NA,NA\n");
   SetWindow("2020-01-01 00:00:00", "2020-01-31 23:59:59");
   const StrongPtr<Site> site = m_region.Objects.begin()->second;
-  const StrongPtr<ProcessPhase> phase =
-      site->Objects.begin()->second->Objects.begin()->second;
+  const StrongPtr<ProcessPhase> phase = site->Objects.begin()->second->Objects.begin()->second;
   phase->Objects.begin()->second->Flow_Mode = PartialTrafficState::FlowModeNotSet;
   ASSERT_TRUE(CreateRawEvents(m_manager));
   EXPECT_EQ(Listed(m_manager.RawEvents, 21), (EventList{{"2020-01-02 00:00:00", 21}}));
@@ -172,25 +171,48 @@ TEST_P(MarkerTest, MarkersFallOnTheStartAndEveryLaterBoundary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Markers, MarkerTest,
-    ::testing::Values(
-        MarkerCase{"YearsFromInsideAYear", "2020-03-15 00:00:00", "2022-06-30 00:00:00", true,
-                   {"2020-03-15 00:00:00", "2021-01-01 00:00:00", "2022-01-01 00:00:00"}},
-        MarkerCase{"WithinOneYear", "2020-03-15 00:00:00", "2020-12-31 23:59:59", true,
-                   {"2020-03-15 00:00:00"}},
-        MarkerCase{"YearsEndingOnNewYear", "2020-01-01 00:00:00", "2021-01-01 00:00:00", true,
-                   {"2020-01-01 00:00:00", "2021-01-01 00:00:00"}},
-        MarkerCase{"MonthsFromInsideAMonth", "2020-03-15 00:00:00", "2020-06-10 00:00:00", false,
-                   {"2020-03-15 00:00:00", "2020-04-01 00:00:00", "2020-05-01 00:00:00",
-                    "2020-06-01 00:00:00"}},
-        MarkerCase{"MonthsFromAMonthStart", "2020-03-01 00:00:00", "2020-06-10 00:00:00", false,
-                   {"2020-03-01 00:00:00", "2020-04-01 00:00:00", "2020-05-01 00:00:00",
-                    "2020-06-01 00:00:00"}},
-        MarkerCase{"WithinOneMonth", "2020-03-15 00:00:00", "2020-03-20 00:00:00", false,
-                   {"2020-03-15 00:00:00"}},
-        MarkerCase{"MonthsOverNewYear", "2020-11-20 12:00:00", "2021-02-01 00:00:00", false,
-                   {"2020-11-20 12:00:00", "2020-12-01 00:00:00", "2021-01-01 00:00:00",
-                    "2021-02-01 00:00:00"}}),
-    [](const ::testing::TestParamInfo<MarkerCase>& param) { return std::string(param.param.Name); });
+    ::testing::Values(MarkerCase{"YearsFromInsideAYear",
+                                 "2020-03-15 00:00:00",
+                                 "2022-06-30 00:00:00",
+                                 true,
+                                 {"2020-03-15 00:00:00", "2021-01-01 00:00:00",
+                                  "2022-01-01 00:00:00"}},
+                      MarkerCase{"WithinOneYear",
+                                 "2020-03-15 00:00:00",
+                                 "2020-12-31 23:59:59",
+                                 true,
+                                 {"2020-03-15 00:00:00"}},
+                      MarkerCase{"YearsEndingOnNewYear",
+                                 "2020-01-01 00:00:00",
+                                 "2021-01-01 00:00:00",
+                                 true,
+                                 {"2020-01-01 00:00:00", "2021-01-01 00:00:00"}},
+                      MarkerCase{"MonthsFromInsideAMonth",
+                                 "2020-03-15 00:00:00",
+                                 "2020-06-10 00:00:00",
+                                 false,
+                                 {"2020-03-15 00:00:00", "2020-04-01 00:00:00",
+                                  "2020-05-01 00:00:00", "2020-06-01 00:00:00"}},
+                      MarkerCase{"MonthsFromAMonthStart",
+                                 "2020-03-01 00:00:00",
+                                 "2020-06-10 00:00:00",
+                                 false,
+                                 {"2020-03-01 00:00:00", "2020-04-01 00:00:00",
+                                  "2020-05-01 00:00:00", "2020-06-01 00:00:00"}},
+                      MarkerCase{"WithinOneMonth",
+                                 "2020-03-15 00:00:00",
+                                 "2020-03-20 00:00:00",
+                                 false,
+                                 {"2020-03-15 00:00:00"}},
+                      MarkerCase{"MonthsOverNewYear",
+                                 "2020-11-20 12:00:00",
+                                 "2021-02-01 00:00:00",
+                                 false,
+                                 {"2020-11-20 12:00:00", "2020-12-01 00:00:00",
+                                  "2021-01-01 00:00:00", "2021-02-01 00:00:00"}}),
+    [](const ::testing::TestParamInfo<MarkerCase>& param) {
+      return std::string(param.param.Name);
+    });
 
 TEST_F(RawEventsTest, FinalPeriodEndAtTheLatestSiteEnd) {
   ReadRegion(m_region, "Fleet,NA,NA,NA,HGV,NA,NA,NA,NA,NA,NA,NA\n" +

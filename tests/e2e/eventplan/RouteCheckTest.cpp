@@ -23,12 +23,13 @@ std::string DataPath(const std::string& name) {
 
 using Entries = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
-StrongPtr<PartialTrafficState> MakeState(const Entries& entries, const std::string& fleet = "HGV",
-                                         std::uint32_t flowMode = PartialTrafficState::FlowModeInbound) {
+StrongPtr<PartialTrafficState> MakeState(
+    const Entries& entries, const std::string& fleet = "HGV",
+    std::uint32_t flowMode = PartialTrafficState::FlowModeInbound) {
   const auto key = MakeObjectKey(RegionObjectID(0, InboundStateObjectKind, 3, 1, 2, 0, 0));
-  StrongPtr<PartialTrafficState> state(new PartialTrafficState(
-      key.first, key.second, fleet, "2020-01-01 00:00:00", "2020-12-31 23:59:59", 2020, 1.0, 1,
-      flowMode));
+  StrongPtr<PartialTrafficState> state(
+      new PartialTrafficState(key.first, key.second, fleet, "2020-01-01 00:00:00",
+                              "2020-12-31 23:59:59", 2020, 1.0, 1, flowMode));
   for (const auto& [a, b] : entries) EXPECT_TRUE(state->AddLinkValue(a, b, 10.0));
   return state;
 }
@@ -70,8 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RouteCase{"SingleRoute", {{1, 11}, {11, 12}, {12, 2}}, SingleFixedRoute, 1},
         RouteCase{"TwoRoutes", {{1, 11}, {11, 12}, {12, 2}, {3, 11}, {11, 1}}, FixedRoutes, 2},
-        RouteCase{"RouteAndOneLinkRoute", {{1, 11}, {11, 12}, {12, 13}, {13, 2}, {3, 2}}, FixedRoutes, 2},
-        RouteCase{"OneLinkRouteWithoutItsLink", {{1, 11}, {11, 12}, {12, 2}, {2, 1}}, InvalidStateData, 0},
+        RouteCase{
+            "RouteAndOneLinkRoute", {{1, 11}, {11, 12}, {12, 13}, {13, 2}, {3, 2}}, FixedRoutes, 2},
+        RouteCase{"OneLinkRouteWithoutItsLink",
+                  {{1, 11}, {11, 12}, {12, 2}, {2, 1}},
+                  InvalidStateData,
+                  0},
         RouteCase{"BrokenChain", {{1, 11}, {11, 12}, {13, 2}}, InvalidStateData, 0},
         RouteCase{"MissingMiddleLink", {{1, 11}, {11, 13}, {13, 2}}, InvalidStateData, 0},
         RouteCase{"MissingLastLink", {{1, 11}, {11, 12}, {12, 3}}, InvalidStateData, 0},
@@ -80,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"FirstEntryNotFromCentroid", {{11, 12}, {12, 2}}, InvalidStateData, 0},
         RouteCase{"CentroidInsideRoute", {{1, 11}, {2, 12}, {12, 2}}, InvalidStateData, 0},
         RouteCase{"RouteThenOpenRoute", {{1, 11}, {11, 12}, {12, 2}, {3, 11}}, InvalidStateData, 0},
-        RouteCase{"RouteThenStrayEntry", {{1, 11}, {11, 12}, {12, 2}, {12, 13}}, InvalidStateData, 0},
+        RouteCase{
+            "RouteThenStrayEntry", {{1, 11}, {11, 12}, {12, 2}, {12, 13}}, InvalidStateData, 0},
         RouteCase{"OpenRouteOnly", {{1, 11}, {11, 12}}, InvalidStateData, 0},
         RouteCase{"ODPairWithoutLink", {{1, 2}}, PartialODMatrix, 1},
         RouteCase{"ODPairs", {{1, 2}, {3, 1}, {2, 3}}, PartialODMatrix, 3},
@@ -105,7 +111,8 @@ TEST_F(RouteCheckTest, CentroidNeedsAKnownNodeOfTypeZero) {
 TEST_F(RouteCheckTest, ReportsEveryStateAndFailsWhenOneFails) {
   s_network->ClearMessages(AllLevels);
   const StrongPtr<PartialTrafficState> route = MakeState({{1, 11}, {11, 12}, {12, 2}});
-  const StrongPtr<PartialTrafficState> empty = MakeState({}, "Car", PartialTrafficState::FlowModeOutbound);
+  const StrongPtr<PartialTrafficState> empty =
+      MakeState({}, "Car", PartialTrafficState::FlowModeOutbound);
   const StrongPtr<PartialTrafficState> broken = MakeState({{1, 11}, {11, 13}, {13, 2}}, "Car", 0);
   const StrongPtr<PartialTrafficState> pairs = MakeState({{1, 2}, {3, 1}});
   PartialTrafficStateList list{route, empty, broken, pairs};
@@ -119,7 +126,8 @@ TEST_F(RouteCheckTest, ReportsEveryStateAndFailsWhenOneFails) {
       "[INFO] : Network" + prefix + "Checking partial traffic state '3_1_2_HGV_Inbound'.",
       "[INFO] : Network" + prefix + "Single fixed route defined - OK!",
       "[INFO] : Network" + prefix + "Checking partial traffic state '3_1_2_Car_Outbound'.",
-      "[WARNING!] : Network" + prefix + "Partial traffic state '3_1_2_Car_Outbound' has no route entries!",
+      "[WARNING!] : Network" + prefix +
+          "Partial traffic state '3_1_2_Car_Outbound' has no route entries!",
       "[INFO] : Network" + prefix + "Checking partial traffic state '3_1_2_Car_UNDEFINED!'.",
       "[WARNING!] : Network" + prefix + "Processing failed - Invalid state data!",
       "[INFO] : Network" + prefix + "Checking partial traffic state '3_1_2_HGV_Inbound'.",
@@ -132,16 +140,19 @@ TEST_F(RouteCheckTest, ReportsEveryStateAndFailsWhenOneFails) {
 
 TEST_F(RouteCheckTest, PassesWhenEveryStateIsRoutesOrPairs) {
   s_network->ClearMessages(AllLevels);
-  const StrongPtr<PartialTrafficState> route = MakeState({{1, 11}, {11, 12}, {12, 2}, {3, 11}, {11, 1}});
+  const StrongPtr<PartialTrafficState> route =
+      MakeState({{1, 11}, {11, 12}, {12, 2}, {3, 11}, {11, 1}});
   const StrongPtr<PartialTrafficState> pairs = MakeState({{1, 2}});
   EXPECT_TRUE(CheckRegionPartialTrafficStates(*s_network, {route, pairs}));
-  EXPECT_EQ(MessageLines(*s_network)[1],
-            "[INFO] : Network::CheckRegionPartialTrafficStates() - Total of 2 fixed routes defined - OK!");
+  EXPECT_EQ(
+      MessageLines(*s_network)[1],
+      "[INFO] : Network::CheckRegionPartialTrafficStates() - Total of 2 fixed routes defined - OK!");
   s_network->ClearMessages(AllLevels);
   EXPECT_FALSE(CheckRegionPartialTrafficStates(*s_network, {}));
-  EXPECT_EQ(MessageLines(*s_network),
-            std::vector<std::string>{
-                "[FATAL!] : Network::CheckRegionPartialTrafficStates() - Empty partial traffic state list!"});
+  EXPECT_EQ(
+      MessageLines(*s_network),
+      std::vector<std::string>{
+          "[FATAL!] : Network::CheckRegionPartialTrafficStates() - Empty partial traffic state list!"});
   s_network->ClearMessages(AllLevels);
 }
 
