@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/TimeWindow.h"
+#include "region/Region.h"
 #include "region/SimulationEventManager.h"
 #include "tests/e2e/common/RunProgram.h"
 #include "tests/e2e/eventplan/EventPlanTestSupport.h"
@@ -303,6 +304,20 @@ TEST_F(TownRun, PeriodsTileTheWindowMonthByMonth) {
     previousEnd = window.End;
   }
   EXPECT_EQ(previousEnd, IsWholeHour(timeline.End) ? timeline.End - 60 : timeline.End);
+}
+
+TEST_F(TownRun, TimetableEventsBindToTheWrittenRegion) {
+  ASSERT_EQ(Run().ExitStatus, 0) << Run().Output;
+  // As the emission calculation reads them: every start event of a site
+  // object finds its object in the region (the duplicated site included).
+  Region region;
+  ASSERT_TRUE(region.ReadFromFile(Project().Region().string()));
+  EXPECT_EQ(region.Objects.size(), 3U);
+  SimulationEventManager manager;
+  manager.RegionRef = &region;
+  ASSERT_TRUE(manager.ReadFromFile(Project().Timetable().string()));
+  EXPECT_TRUE(manager.CheckEvents())
+      << ::testing::PrintToString(eventplan_test::MessageLines(manager));
 }
 
 // The passenger-car units of a fleet in a year from the example's tables:
