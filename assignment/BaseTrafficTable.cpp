@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "core/FileUtils.h"
+#include "core/ListText.h"
 #include "core/StringConstants.h"
-#include "network/TrafficRecordText.h"
 
 namespace {
 
@@ -144,9 +144,8 @@ std::uint32_t BaseTrafficTable::GetFleetLines(std::vector<std::string>& lines) c
   std::vector<const std::string*> names;
   names.reserve(m_fleets.size());
   for (const auto& entry : m_fleets) names.push_back(&entry.first);
-  return traffic_text::BuildNineItemLines(
-      names.size(), [&names](std::string& line, std::size_t i) { line += *names[i]; },
-      [&lines](const std::string& line) { lines.push_back(line); });
+  return BuildNineItemLines(lines, names.size(),
+                            [&names](std::string& line, std::size_t i) { line += *names[i]; });
 }
 
 // ---- Folders --------------------------------------------------------------------------------

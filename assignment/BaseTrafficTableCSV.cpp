@@ -10,9 +10,9 @@
 #include "assignment/BaseTrafficEntryManagerAllocationFunction.h"
 #include "assignment/BaseTrafficTable.h"
 #include "assignment/ScaledAssignmentEntry.h"
+#include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
-#include "network/NetworkTableRead.h"
 
 namespace {
 
@@ -30,8 +30,9 @@ bool BaseTrafficTable::ReadFromCSV(const std::string& path) {
   ClearMessages(AllLevels);
   ObjectCount = 0;
 
+  const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); }, LevelInfo, Method);
   FileParser parser;
-  if (!network_table::OpenCSV(parser, path, *this, GetTypeName(), Method)) return false;
+  if (!frame.Open(parser, path)) return false;
 
   bool read = false;
   if (parser.ReadLine() <= 0) {
@@ -47,10 +48,7 @@ bool BaseTrafficTable::ReadFromCSV(const std::string& path) {
   }
   parser.Close();
   if (read) return true;
-
-  Clear();
-  network_table::ReportClearedAfterFailedLoad(*this, GetTypeName(), Method);
-  return false;
+  return frame.ClearAfterFailure();
 }
 
 bool BaseTrafficTable::ReadTableLines(FileParser& parser) {

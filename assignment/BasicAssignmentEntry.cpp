@@ -1,5 +1,45 @@
 #include "assignment/BasicAssignmentEntry.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "assignment/MatrixAssignmentSteps.h"
+#include "assignment/TrafficBasicAssignment.h"
+
+namespace {
+
+// One all-or-nothing assignment of the matrix over the graph it is handed:
+// the reversed graph for assign modes 2 and 4, whose trees grow from the
+// destinations, the forward graph for the others.
+class BasicSteps : public MatrixAssignmentSteps {
+ public:
+  BasicSteps(BasicAssignmentEntry& entry, Network* network, WeakPtr<NetworkBGL> graph)
+      : MatrixAssignmentSteps(entry, network), m_basic(entry), m_graph(std::move(graph)) {}
+
+  bool BuildAssignment(ErrorManager& entryLog) override {
+    m_assignment = std::make_unique<TrafficBasicAssignment>(
+        m_network, &m_matrix, m_graph, std::vector<double>{1.0}, true, m_basic.Assign_Mode,
+        TrafficBasicAssignment::UpdateNever, m_basic.Post_Mode, true);
+    MoveMessages(*m_assignment, entryLog);
+    return !m_assignment->IsFailed();
+  }
+  bool RunAssignment(MessageHandler handler) override {
+    return RunWithEntryHandler(*m_assignment, handler, [this] { m_assignment->Assign(); });
+  }
+  [[nodiscard]] const TrafficState* GetFinalFlows() const override {
+    return m_assignment ? m_assignment->GetState(TrafficBasicAssignment::CurrentFlowsKey).Lock().Get()
+                        : nullptr;
+  }
+
+ private:
+  const BasicAssignmentEntry& m_basic;
+  WeakPtr<NetworkBGL> m_graph;
+  std::unique_ptr<TrafficBasicAssignment> m_assignment;
+};
+
+}  // namespace
+
 bool BasicAssignmentEntry::ReadFromJSON(const std::string& text) {
   BasicAssignmentEntryJSONHandler<BasicAssignmentEntry> handler(this);
   return ParseJSONText(text, handler) && IsValid();
@@ -29,10 +69,8 @@ void BasicAssignmentEntry::Copy(const BaseTrafficEntry* other) {
   Update_Mode = source->Update_Mode;
 }
 
-bool BasicAssignmentEntry::DoAction(Network* /*network*/, const std::string& /*inDirectory*/,
-                                    const std::string& /*outDirectory*/,
-                                    WeakPtr<NetworkBGL> /*graph*/) {
-  // The all-or-nothing assignment of the matrix runs here (RunAssignmentFrame).
-  ReportAction(LevelError, "Basic assignment is not available in this build!");
-  return false;
+bool BasicAssignmentEntry::DoAction(Network* network, const std::string& inDirectory,
+                                    const std::string& outDirectory, WeakPtr<NetworkBGL> graph) {
+  BasicSteps steps(*this, network, std::move(graph));
+  return RunAssignmentFrame(network, inDirectory, outDirectory, steps);
 }

@@ -1,5 +1,43 @@
 #include "assignment/FrankWolfeAssignmentEntry.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "assignment/MatrixAssignmentSteps.h"
+#include "assignment/TrafficFWAssignment.h"
+
+namespace {
+
+// The Frank-Wolfe equilibrium assignment of the matrix over the forward graph.
+class FrankWolfeSteps : public MatrixAssignmentSteps {
+ public:
+  FrankWolfeSteps(FrankWolfeAssignmentEntry& entry, Network* network, WeakPtr<NetworkBGL> graph)
+      : MatrixAssignmentSteps(entry, network), m_fw(entry), m_graph(std::move(graph)) {}
+
+  bool BuildAssignment(ErrorManager& entryLog) override {
+    m_assignment = std::make_unique<TrafficFWAssignment>(m_network, &m_matrix, m_graph,
+                                                         m_fw.Post_Mode, m_fw.Max_Iter, m_fw.Conv_Crit,
+                                                         m_fw.Lambda_Iter, m_fw.Lambda_Crit);
+    MoveMessages(*m_assignment, entryLog);
+    return !m_assignment->IsFailed();
+  }
+  bool RunAssignment(MessageHandler handler) override {
+    return RunWithEntryHandler(*m_assignment, handler, [this] { m_assignment->Assign(); });
+  }
+  [[nodiscard]] const TrafficState* GetFinalFlows() const override {
+    return m_assignment ? m_assignment->GetState(TrafficFWAssignment::FinalFlowsKey).Lock().Get()
+                        : nullptr;
+  }
+
+ private:
+  const FrankWolfeAssignmentEntry& m_fw;
+  WeakPtr<NetworkBGL> m_graph;
+  std::unique_ptr<TrafficFWAssignment> m_assignment;
+};
+
+}  // namespace
+
 bool FrankWolfeAssignmentEntry::ReadFromJSON(const std::string& text) {
   FrankWolfeAssignmentEntryJSONHandler<FrankWolfeAssignmentEntry> handler(this);
   return ParseJSONText(text, handler) && IsValid();
@@ -38,10 +76,8 @@ bool FrankWolfeAssignmentEntry::ReadCSVFields(const FileParser& parser) {
   return ReadRealField(parser, 11, Conv_Crit) && ReadRealField(parser, 12, Lambda_Crit);
 }
 
-bool FrankWolfeAssignmentEntry::DoAction(Network* /*network*/, const std::string& /*inDirectory*/,
-                                         const std::string& /*outDirectory*/,
-                                         WeakPtr<NetworkBGL> /*graph*/) {
-  // The Frank-Wolfe equilibrium assignment of the matrix runs here (RunAssignmentFrame).
-  ReportAction(LevelError, "Frank-Wolfe assignment is not available in this build!");
-  return false;
+bool FrankWolfeAssignmentEntry::DoAction(Network* network, const std::string& inDirectory,
+                                         const std::string& outDirectory, WeakPtr<NetworkBGL> graph) {
+  FrankWolfeSteps steps(*this, network, std::move(graph));
+  return RunAssignmentFrame(network, inDirectory, outDirectory, steps);
 }

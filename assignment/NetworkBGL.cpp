@@ -35,11 +35,13 @@ using Edge = boost::graph_traits<Graph>::edge_descriptor;
 // that last improved each vertex (the tree edge once the vertex is settled).
 class TreeRecorder : public boost::default_dijkstra_visitor {
  public:
-  TreeRecorder(std::vector<std::uint32_t>* settled, std::vector<NetworkBGL::TreeStep>* steps)
-      : m_settled(settled), m_steps(steps) {}
+  TreeRecorder(std::vector<std::uint32_t>* settled, std::vector<NetworkBGL::TreeStep>* steps,
+               std::vector<std::uint32_t>* settledIn, std::uint32_t treeNumber)
+      : m_settled(settled), m_steps(steps), m_settledIn(settledIn), m_treeNumber(treeNumber) {}
 
   void examine_vertex(Vertex vertex, const Graph& /*graph*/) {
     m_settled->push_back(static_cast<std::uint32_t>(vertex));
+    (*m_settledIn)[vertex] = m_treeNumber;
   }
   void edge_relaxed(Edge edge, const Graph& graph) {
     (*m_steps)[boost::target(edge, graph)] = {static_cast<std::uint32_t>(boost::source(edge, graph)),
@@ -49,6 +51,8 @@ class TreeRecorder : public boost::default_dijkstra_visitor {
  private:
   std::vector<std::uint32_t>* m_settled;
   std::vector<NetworkBGL::TreeStep>* m_steps;
+  std::vector<std::uint32_t>* m_settledIn;
+  std::uint32_t m_treeNumber;
 };
 
 }  // namespace
@@ -71,6 +75,7 @@ void NetworkBGL::Reset() {
   m_impl.reset();
   m_settled.clear();
   m_treeSteps.clear();
+  m_settledIn.clear();
   m_sourceNode = NoSource;
   m_sourceVertex = NoIndex;
 }
@@ -113,6 +118,8 @@ bool NetworkBGL::Create(const Network& network, bool reversed) {
       return false;
     }
     m_treeSteps.assign(nodeCount, TreeStep{NoIndex, NoIndex});
+    m_settledIn.assign(nodeCount, 0);
+    m_treeNumber = 0;
     m_settled.reserve(nodeCount);
   } catch (const std::exception&) {
     Reset();
@@ -166,6 +173,12 @@ bool NetworkBGL::CalculateShortestPaths(std::uint64_t sourceNodeID) {
   const std::uint32_t source = GetVertex(sourceNodeID);
   if (source == NoIndex) return false;
 
+  // A new number marks this search's vertices; after the numbers wrap,
+  // every old mark is cleared first.
+  if (++m_treeNumber == 0) {
+    std::fill(m_settledIn.begin(), m_settledIn.end(), 0);
+    m_treeNumber = 1;
+  }
   Graph& graph = m_impl->graph;
   const auto index = boost::get(boost::vertex_index, graph);
   try {
@@ -174,7 +187,7 @@ bool NetworkBGL::CalculateShortestPaths(std::uint64_t sourceNodeID) {
         boost::predecessor_map(boost::make_iterator_property_map(m_impl->predecessors.begin(), index))
             .distance_map(boost::make_iterator_property_map(m_impl->distances.begin(), index))
             .weight_map(boost::get(&EdgeProperty::Weight, graph))
-            .visitor(TreeRecorder(&m_settled, &m_treeSteps)));
+            .visitor(TreeRecorder(&m_settled, &m_treeSteps, &m_settledIn, m_treeNumber)));
   } catch (const std::exception&) {
     // A negative edge weight: the search refuses it. No tree.
     m_settled.clear();
@@ -237,11 +250,6 @@ NetworkBGL::LinkKey NetworkBGL::GetLinkKey(std::uint32_t linkPosition) const {
   if (!m_impl || linkPosition >= m_impl->edges.size()) return {NoSource, NoSource};
   const EdgeProperty& edge = m_impl->graph[m_impl->edges[linkPosition]];
   return {edge.ANode, edge.BNode};
-}
-
-bool NetworkBGL::IsReached(std::uint32_t vertex) const {
-  if (!m_impl || !HasTree() || vertex >= m_impl->predecessors.size()) return false;
-  return vertex == m_sourceVertex || m_impl->predecessors[vertex] != vertex;
 }
 
 double NetworkBGL::GetDistance(std::uint32_t vertex) const {

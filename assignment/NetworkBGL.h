@@ -87,7 +87,9 @@ class NetworkBGL {
   // The reached vertices in the order the search settled them, the source
   // first: every vertex comes after its predecessor.
   [[nodiscard]] const std::vector<std::uint32_t>& GetSettledOrder() const { return m_settled; }
-  [[nodiscard]] bool IsReached(std::uint32_t vertex) const;
+  [[nodiscard]] bool IsReached(std::uint32_t vertex) const {
+    return HasTree() && vertex < m_settledIn.size() && m_settledIn[vertex] == m_treeNumber;
+  }
   [[nodiscard]] double GetDistance(std::uint32_t vertex) const;
   [[nodiscard]] std::uint32_t GetPredecessor(std::uint32_t vertex) const;
   // The link position of the tree edge that ends at the vertex (for a
@@ -109,4 +111,8 @@ class NetworkBGL {
   // Settled order and tree steps of the last search, by vertex.
   std::vector<std::uint32_t> m_settled;
   std::vector<TreeStep> m_treeSteps;
+  // The number of the search that settled each vertex; the current search's
+  // number marks the vertices its tree reaches.
+  std::vector<std::uint32_t> m_settledIn;
+  std::uint32_t m_treeNumber = 0;
 };

@@ -593,10 +593,11 @@ void TrafficBasicAssignment::FlushTreeDemand(TrafficState& flows) {
   const std::vector<NetworkBGL::TreeStep>& steps = m_graph->GetTreeSteps();
   double* cells = flows.Data.data();
   double* demands = m_vertexDemand.data();
+  // Most vertices carry demand once their subtrees' has reached them: no
+  // test, a zero adds nothing.
   for (std::size_t k = settled.size(); k-- > 1;) {
     const std::uint32_t vertex = settled[k];
     const double demand = demands[vertex];
-    if (demand == 0.0) continue;
     demands[vertex] = 0.0;
     const NetworkBGL::TreeStep step = steps[vertex];
     cells[static_cast<std::size_t>(step.Link) * m_flowStride + m_flowColumn] += demand;

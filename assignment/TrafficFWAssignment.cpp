@@ -237,8 +237,7 @@ bool TrafficFWAssignment::FrankWolfeIteration() {
   // The routing costs are those of the current flows with the other fleets
   // on the network, as in the lambda search: an equilibrium of this fleet
   // alone on an empty network is not the one the final costs describe.
-  if (!NetworkPtr->CalculateSpeedsOrCosts(States, false, Key(InitFlowsKey), Key(AuxCostsKey),
-                                          Key(PreloadFlowsKey))) {
+  if (!CalculateLinkCosts(InitFlowsKey)) {
     Failed = true;
     return false;
   }
@@ -270,31 +269,43 @@ bool TrafficFWAssignment::CalculateDirection() {
   return !Failed;
 }
 
+bool TrafficFWAssignment::CalculateLinkCosts(std::uint64_t flowKey) {
+  const std::vector<double>* flows = Values(flowKey);
+  const std::vector<double>* preload = Values(PreloadFlowsKey);
+  std::vector<double>* costs = Values(AuxCostsKey);
+  const std::size_t links = m_linkCurves.size();
+  if (flows == nullptr || preload == nullptr || costs == nullptr || flows->size() != links ||
+      preload->size() != links || costs->size() != links) {
+    return false;
+  }
+  // As the network computes them: each link's PCU flow with the pre-load
+  // through its curve; a link without a curve keeps its cost.
+  for (std::size_t l = 0; l < links; ++l) {
+    const SpeedFlowCurve* curve = m_linkCurves[l].Get();
+    if (curve != nullptr) {
+      (*costs)[l] = curve->GetCost((*flows)[l] * m_fleetPCU + (*preload)[l], m_linkLengths[l]);
+    }
+  }
+  return true;
+}
+
 bool TrafficFWAssignment::ObjectiveSlope(double lambda, std::uint64_t trialKey, double& slope) {
   slope = 0.0;
   std::vector<double>* trial = Values(trialKey);
   const std::vector<double>* init = Values(InitFlowsKey);
   const std::vector<double>* direction = Values(AuxFlowsKey);
-  const std::vector<double>* preload = Values(PreloadFlowsKey);
-  std::vector<double>* costs = Values(AuxCostsKey);
-  const std::size_t links = m_linkCurves.size();
-  if (trial == nullptr || init == nullptr || direction == nullptr || preload == nullptr ||
-      costs == nullptr || trial->size() != links || init->size() != links ||
-      direction->size() != links || preload->size() != links || costs->size() != links) {
+  if (trial == nullptr || init == nullptr || direction == nullptr ||
+      init->size() != trial->size() || direction->size() != trial->size()) {
     Report("Failed to set trial flows in lambda search!", LevelError, "CalculateLambda", true);
     return false;
   }
-  // The costs of the trial flows with the pre-load, as the network computes
-  // them: the PCU flow of each link through its curve.
-  for (std::size_t l = 0; l < links; ++l) {
-    const double flow = (*init)[l] + lambda * (*direction)[l];
-    (*trial)[l] = flow;
-    const SpeedFlowCurve* curve = m_linkCurves[l].Get();
-    if (curve == nullptr) continue;
-    const double cost = curve->GetCost(flow * m_fleetPCU + (*preload)[l], m_linkLengths[l]);
-    (*costs)[l] = cost;
-    slope += cost * (*direction)[l];
+  for (std::size_t l = 0; l < trial->size(); ++l) (*trial)[l] = (*init)[l] + lambda * (*direction)[l];
+  if (!CalculateLinkCosts(trialKey)) {
+    Report("Failed to calculate trial costs in lambda search!", LevelError, "CalculateLambda", true);
+    return false;
   }
+  const std::vector<double>& costs = *Values(AuxCostsKey);
+  for (std::size_t l = 0; l < trial->size(); ++l) slope += costs[l] * (*direction)[l];
   slope *= m_fleetPCU;
   return true;
 }

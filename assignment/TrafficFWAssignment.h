@@ -99,7 +99,10 @@ class TrafficFWAssignment : public ErrorManager {
   // change. `trialKey` is the state that receives the trial flows; their
   // costs go into "Aux_Costs".
   bool ObjectiveSlope(double lambda, std::uint64_t trialKey, double& slope);
-  // Each link's curve and length in link order, for the step search.
+  // "Aux_Costs" := the cost of every link with a curve for the flows of the
+  // state `flowKey` with the pre-load. False when the states do not fit.
+  bool CalculateLinkCosts(std::uint64_t flowKey);
+  // Each link's curve and length in link order, for CalculateLinkCosts.
   void BindLinkCurves();
   // The data of a working state (one column, one value per link).
   std::vector<double>* Values(std::uint64_t key);
@@ -112,9 +115,9 @@ class TrafficFWAssignment : public ErrorManager {
 
   std::string m_fleet;
   double m_fleetPCU = 0.0;
-  // The step search evaluates link costs a dozen times per iteration: it
-  // reads each link's curve (none: the link keeps cost 0) and length from
-  // flat lists built once, in the row order of the states.
+  // Link costs are computed a dozen times per iteration (routing costs and
+  // the step search): each link's curve (none: the link keeps its cost) and
+  // length come from flat lists built once, in the row order of the states.
   std::vector<StrongPtr<SpeedFlowCurve>> m_linkCurves;
   std::vector<double> m_linkLengths;
 };

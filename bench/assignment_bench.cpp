@@ -4,14 +4,17 @@
 // a connector to and from one junction. The trees are grown one per zone on
 // the same graph; the iteration grows the same trees and does everything
 // else an iteration does (routing costs, all-or-nothing loading, step
-// search, move, test). At the end the run prints the ratio of the two.
+// search, move, test). BM_IterationAgainstTrees times both in turn on the
+// thread's CPU clock, so that a busy machine slows both alike, and the run
+// ends with their ratio (the median over repetitions).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -160,40 +163,60 @@ void BM_ShortestPathTrees(benchmark::State& run) {
   }
 }
 
-// The console reporter, keeping each benchmark's smallest CPU time over its
-// repetitions for the ratio (the machine may be shared: the smallest time is
-// the one least disturbed).
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Both in turn, each timed on the thread's CPU clock, so that a busy machine
+// slows both alike: the counter "ratio" is iteration time over tree time.
+void BM_IterationAgainstTrees(benchmark::State& run) {
+  Fixture& f = Shared();
+  double trees = 0.0;
+  double iterations = 0.0;
+  for (auto _ : run) {
+    const double start = ThreadSeconds();
+    for (const std::uint64_t zone : f.zones) f.graph->CalculateShortestPaths(zone);
+    const double middle = ThreadSeconds();
+    f.assignment->FrankWolfeIteration();
+    ++f.assignment->Iteration;
+    iterations += ThreadSeconds() - middle;
+    trees += middle - start;
+  }
+  run.counters["ratio"] = trees > 0.0 ? iterations / trees : 0.0;
+}
+
+// The console reporter, keeping the ratio of every run of
+// BM_IterationAgainstTrees (one per repetition).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      std::string name = run.benchmark_name();
-      name = name.substr(0, name.find('/'));
-      const double time = run.GetAdjustedCPUTime();
-      const auto known = times.find(name);
-      if (known == times.end() || time < known->second) times[name] = time;
+      const auto ratio = run.counters.find("ratio");
+      if (ratio != run.counters.end()) ratios.push_back(ratio->second.value);
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  std::vector<double> ratios;
 };
 
 }  // namespace
 
 BENCHMARK(BM_ShortestPathTrees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrankWolfeIteration)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IterationAgainstTrees)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto trees = reporter.times.find("BM_ShortestPathTrees");
-  const auto iteration = reporter.times.find("BM_FrankWolfeIteration");
-  if (trees != reporter.times.end() && iteration != reporter.times.end() && trees->second > 0.0) {
-    std::printf("Frank-Wolfe iteration / shortest-path trees (CPU time): %.3f\n",
-                iteration->second / trees->second);
+  if (!reporter.ratios.empty()) {
+    std::sort(reporter.ratios.begin(), reporter.ratios.end());
+    std::printf("Frank-Wolfe iteration / shortest-path trees (thread CPU time, median of %zu): %.3f\n",
+                reporter.ratios.size(), reporter.ratios[reporter.ratios.size() / 2]);
   }
   benchmark::Shutdown();
   return 0;

@@ -8,7 +8,7 @@
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
 #include "emissions/PollutantTableManager.h"
-#include "loading/LoadingStep.h"
+#include "frame/LoadingStep.h"
 
 // Constant-initialised like the other program globals.
 constinit std::string PollutantListText;

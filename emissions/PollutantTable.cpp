@@ -6,6 +6,8 @@
 #include <new>
 #include <type_traits>
 
+#include "core/ListText.h"
+#include "core/NumberListText.h"
 #include "demand/AnnualDataTable.h"
 
 namespace {
@@ -196,9 +198,7 @@ bool PollutantTable::SetData(const std::string& text, std::uint32_t expected) {
   if (text.empty()) return expected == 0;
   if (expected != count) return expected == 0;
   // Values are appended as the text holds them, whatever the count claims.
-  for (const std::string& piece : SplitString(text, CommaSeparator)) {
-    if (!piece.empty()) m_data.push_back(LeadingNumber(piece));
-  }
+  AppendNumberList(text, m_data);
   return m_data.size() == expected;
 }
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
-#include "network/NetworkTableRead.h"
 
 namespace {
 
@@ -55,8 +55,9 @@ bool PollutantUnitManager::ReadFromCSV(const std::string& fileName) {
   Clear();
   ObjectCount = 0;
 
+  const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); }, LevelInfo, ReadMethod);
   FileParser parser;
-  if (!network_table::OpenCSV(parser, fileName, *this, GetTypeName(), ReadMethod)) return false;
+  if (!frame.Open(parser, fileName)) return false;
 
   bool ok = true;
   try {
@@ -89,10 +90,7 @@ bool PollutantUnitManager::ReadFromCSV(const std::string& fileName) {
     ok = false;
   }
   if (ok) return true;
-
-  Clear();
-  network_table::ReportClearedAfterFailedLoad(*this, GetTypeName(), ReadMethod);
-  return false;
+  return frame.ClearAfterFailure();
 }
 
 bool PollutantUnitManager::ReadFromFile(const std::string& fileName) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/StringConstants.h"
-#include "loading/LoadingStep.h"
+#include "frame/LoadingStep.h"
 
 PollutantUnitManager SummaryPollutantUnits;
 PollutantUnitManager HourlyPollutantUnits;

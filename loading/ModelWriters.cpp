@@ -2,8 +2,8 @@
 
 #include <exception>
 #include <filesystem>
-#include <fstream>
 
+#include "core/AtomicFileWriter.h"
 #include "core/StringConstants.h"
 #include "frame/LoadingStep.h"
 #include "loading/ProgramModel.h"
@@ -43,12 +43,7 @@ bool WriteModelFile(const std::string& methodName, const std::string& folder, co
   const std::string path = ProjectFilePath(folder, stem, JsonExtension);
   bool written = false;
   try {
-    std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (stream.good()) {
-      written = writer(stream);
-      stream.flush();
-      written = written && stream.good();
-    }
+    written = WriteFileAtomically(path, writer);
   } catch (const std::exception&) {
     written = false;
   }

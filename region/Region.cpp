@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ListText.h"
 #include "core/ModelObjectReaderHandler.h"
 #include "demand/AnnualDataTable.h"
 #include "region/RegionJSONWrite.h"

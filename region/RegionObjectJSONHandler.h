@@ -11,7 +11,7 @@
 
 #include "core/ModelObjectManager.h"
 #include "core/ModelObjectReaderHandler.h"
-#include "network/RecordHeaderRead.h"
+#include "core/RecordHeader.h"
 #include "region/RegionObjectID.h"
 
 template <class M, class Base = ManagerBaseReaderHandler<M>>
@@ -52,7 +52,7 @@ class RegionObjectJSONHandler : public Base {
         return true;
       }
       // A date-time that does not parse keeps its bound; a bad mask is passed over.
-      if (record_header::ReadPeriodMember(*this, object.Period, std::string_view(text, length)))
+      if (ReadPeriodMember(*this, object.Period, std::string_view(text, length)))
         return true;
     }
     return Base::String(text, length, copy);

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
+#include "core/NumberText.h"
 #include "core/PeriodMask.h"
 #include "core/StringUtils.h"
-#include "network/NetworkTableRead.h"
-#include "network/TrafficRecordText.h"
 #include "region/Region.h"
 
 namespace {
@@ -72,7 +72,7 @@ class RegionTableReader {
   enum class Result { Read, OpenFailed, Failed };
 
   Result Read(const std::string& path) {
-    if (!network_table::OpenCSV(m_parser, path, m_region, m_region.GetTypeName(), Method))
+    if (!CSVTableFrame(m_region, m_region.GetTypeName(), nullptr, LevelInfo, Method).Open(m_parser, path))
       return Result::OpenFailed;
     if (m_parser.ReadLine() <= 0) return Stop(LevelError, "Failed to read header line!");
     if (m_parser.ParseLine() <= 0) return Stop(LevelError, "Failed to parse header line!");
@@ -181,7 +181,7 @@ class RegionTableReader {
   // A node field, read as a 32-bit signed integer and widened with its sign.
   // A number beyond 32 bits is refused rather than read as 0.
   bool ReadNodeID(std::uint32_t index, std::uint64_t& node) {
-    if (!traffic_text::FitsInt32(m_parser.GetFieldAsDouble(index, 0.0))) {
+    if (!FitsInt32(m_parser.GetFieldAsDouble(index, 0.0))) {
       return Fail(LevelError,
                   FormatString("Line %u, Node id '%s' does not fit 32 bits!", m_line, Text(index)));
     }
@@ -435,7 +435,5 @@ bool Region::ReadFromCSV(const std::string& path) {
     case RegionTableReader::Result::OpenFailed: return false;
     case RegionTableReader::Result::Failed: break;
   }
-  Clear();
-  network_table::ReportClearedAfterFailedLoad(*this, GetTypeName(), Method);
-  return false;
+  return CSVTableFrame(*this, GetTypeName(), [this] { Clear(); }, LevelInfo, Method).ClearAfterFailure();
 }

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cstdint>
 
+#include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
 #include "core/TimeWindow.h"
-#include "network/NetworkTableRead.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void Simulation::Report(const std::string& message, MessageLevel level) {
 bool Simulation::ReadFromCSV(const std::string& path) {
   ClearMessages(AllLevels);
   FileParser parser;
-  if (!network_table::OpenCSV(parser, path, *this, ClassName, ReadMethod)) return false;
+  if (!CSVTableFrame(*this, ClassName, nullptr, LevelInfo, ReadMethod).Open(parser, path)) return false;
 
   if (parser.ReadLine() <= 0) {
     Report("Failed to read header line!", LevelError);

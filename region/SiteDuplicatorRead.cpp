@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/CSVTableFrame.h"
+#include "core/NumberText.h"
 #include "core/StringUtils.h"
-#include "network/NetworkNumbers.h"
-#include "network/NetworkTableRead.h"
 #include "region/SiteDuplicator.h"
 
 namespace {
@@ -28,7 +28,7 @@ bool SiteDuplicator::ReadFromCSV() {
   ClearMessages(AllLevels);
   Instructions.clear();
   FileParser parser;
-  if (!network_table::OpenCSV(parser, FilePath, *this, ClassName, ReadMethod)) return false;
+  if (!CSVTableFrame(*this, ClassName, nullptr, LevelInfo, ReadMethod).Open(parser, FilePath)) return false;
   if (parser.ReadLine() <= 0) {
     Report("Could not read header line!", LevelError, ReadMethod);
     return false;
@@ -101,7 +101,7 @@ bool SiteDuplicator::ReadInstruction(const FileParser& parser, std::uint32_t lin
   const auto readNode = [&](std::uint32_t column, std::uint64_t& target) {
     const std::string& text = parser.GetField(column - 1);
     if (IsNotAvailable(text)) return;
-    if (!network_numbers::ParseUInt64(text, target)) {
+    if (!ParseUInt64(text, target)) {
       Report(FormatString("Line %u, Column %u value '%s' is not a valid node ID!", line, column,
                           text.c_str()),
              LevelWarning, ReadMethod);

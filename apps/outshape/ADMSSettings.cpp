@@ -1,9 +1,9 @@
 #include "apps/outshape/ADMSSettings.h"
 
+#include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
 #include "core/StringConstants.h"
 #include "core/TimeWindow.h"
-#include "network/NetworkTableRead.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ bool ADMSSettings::AdoptPeriod(const TimePeriod& period) {
 bool ADMSSettings::ReadFromCSV(const std::string& path) {
   ClearMessages(AllLevels);
   FileParser parser;
-  if (!network_table::OpenCSV(parser, path, *this, ClassName, ReadMethod)) return false;
+  if (!CSVTableFrame(*this, ClassName, nullptr, LevelInfo, ReadMethod).Open(parser, path)) return false;
   if (parser.ReadLine() <= 0) {
     Report(LevelError, "Failed to read header line!");
     return false;

@@ -1,11 +1,11 @@
 #include "apps/outshape/ADMSSourceFileWriter.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 #include <utility>
 
+#include "core/AtomicFileWriter.h"
 #include "core/FileUtils.h"
 #include "core/StringUtils.h"
 
@@ -68,16 +68,13 @@ bool ADMSSourceFileWriter::Write() {
     return false;
   }
   const std::string path = GetFilePath();
-  std::ofstream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!stream.is_open()) {
+  AtomicFileWriter file(path);
+  if (!file.IsOpen()) {
     AddMessage(FormatString("Failed to write '%s'!", path.c_str()), LevelError, m_className, WriteMethod);
     return false;
   }
-  WriteBody(stream);
-  stream.flush();
-  const bool written = stream.good();
-  stream.close();
-  return written && !stream.fail();
+  WriteBody(file.Stream());
+  return file.Commit();
 }
 
 void ADMSSourceFileWriter::WriteBody(std::ostream& stream) {

@@ -4,6 +4,7 @@
 
 #include <shapefil.h>
 
+#include "core/AtomicFileWriter.h"
 #include "core/StringUtils.h"
 #include "network/ShapeFileHandles.h"
 
@@ -78,29 +79,35 @@ std::string BDSFileWriter::GetShapefileBaseName() const {
 
 bool BDSFileWriter::WriteBoundsShapefile() {
   if (m_network.Links.Objects.empty()) return false;
-  const std::string baseName = GetShapefileBaseName();
-  const ShapeFileHandle shapeFile(SHPCreate(baseName.c_str(), SHPT_POLYGON));
-  const DBFFileHandle dbf(DBFCreate((baseName + DbfExtension).c_str()));
-  if (!shapeFile || !dbf) return false;
-  if (DBFAddField(dbf.get(), "ID", FTInteger, 10, 0) < 0 ||
-      DBFAddField(dbf.get(), "Type", FTString, 64, 0) < 0) {
-    return false;
-  }
-  const BoundingBox links = GetLinkBounds(m_network.Links);
-  const struct {
-    int ID;
-    const char* Type;
-    BoundingBox Box;
-  } records[] = {{1, "Full bounds", GetNetworkBounds(m_network)},
-                 {2, "Link bounds", links},
-                 {3, "Buffer bounds", GetBufferBounds(links, m_settings.Buffer_Zone)}};
-  for (const auto& entry : records) {
-    const int record = AppendBoxPolygon(shapeFile.get(), entry.Box);
-    if (record < 0) return false;
-    if (DBFWriteIntegerAttribute(dbf.get(), record, 0, entry.ID) == 0 ||
-        DBFWriteStringAttribute(dbf.get(), record, 1, entry.Type) == 0) {
+  AtomicFileSet files(GetShapefileBaseName(), {ShpExtension, ".shx", DbfExtension});
+  if (!files.IsReady()) return false;
+  // The handles close at the end of the write, before the files are moved into place.
+  const bool written = [&]() {
+    const std::string& stem = files.TemporaryStem();
+    const ShapeFileHandle shapeFile(SHPCreate(stem.c_str(), SHPT_POLYGON));
+    const DBFFileHandle dbf(DBFCreate((stem + DbfExtension).c_str()));
+    if (!shapeFile || !dbf) return false;
+    if (DBFAddField(dbf.get(), "ID", FTInteger, 10, 0) < 0 ||
+        DBFAddField(dbf.get(), "Type", FTString, 64, 0) < 0) {
       return false;
     }
-  }
-  return true;
+    const BoundingBox links = GetLinkBounds(m_network.Links);
+    const struct {
+      int ID;
+      const char* Type;
+      BoundingBox Box;
+    } records[] = {{1, "Full bounds", GetNetworkBounds(m_network)},
+                   {2, "Link bounds", links},
+                   {3, "Buffer bounds", GetBufferBounds(links, m_settings.Buffer_Zone)}};
+    for (const auto& entry : records) {
+      const int record = AppendBoxPolygon(shapeFile.get(), entry.Box);
+      if (record < 0) return false;
+      if (DBFWriteIntegerAttribute(dbf.get(), record, 0, entry.ID) == 0 ||
+          DBFWriteStringAttribute(dbf.get(), record, 1, entry.Type) == 0) {
+        return false;
+      }
+    }
+    return true;
+  }();
+  return written && files.Commit();
 }

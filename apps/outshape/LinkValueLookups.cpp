@@ -1,19 +1,16 @@
 #include "apps/outshape/LinkValueLookups.h"
 
 #include <cstdint>
-#include <limits>
 
-#include "network/TrafficRecordText.h"
+#include "core/KeyPairText.h"
 
 namespace {
-
-constexpr std::uint64_t NoNode = std::numeric_limits<std::uint64_t>::max();
 
 // The row of the link named by the text: false for a text that is not a key;
 // row = the link count when the state lacks the link.
 bool FindRow(const TrafficState& state, const std::string& linkKey, std::uint32_t& row) {
-  const auto key = traffic_text::ParseKeyPair(linkKey);
-  if (key.first == NoNode && key.second == NoNode) return false;
+  const auto key = ParseKeyPair(linkKey);
+  if (key.first == NoKeyHalf && key.second == NoKeyHalf) return false;
   row = state.GetLinkIndex(key.first, key.second);
   return true;
 }

@@ -23,7 +23,15 @@ std::string SiteTrafficInputPath;
 
 ADMSExportLists ADMSLists;
 
+PollutantUnitManager ADMSPollutantUnits;
 Network OutShapeNetwork;
+Simulation OutShapeSimulation;
 ADMSSettings OutShapeADMSSettings;
-ADMSProcessor OutShapeADMSProcessor(OutShapeNetwork, OutShapeADMSSettings, nullptr);
+ADMSProcessor OutShapeADMSProcessor(OutShapeNetwork, OutShapeADMSSettings,
+                                    [](const std::string& admsPollutant, ADMSValueFormat& format) {
+                                      const StrongPtr<PollutantUnit> unit(ADMSPollutantUnits.FindObject(admsPollutant));
+                                      if (!unit) return false;
+                                      format = ADMSValueFormat{unit->Precision, unit->UseSci, unit->ScaleFactor};
+                                      return true;
+                                    });
 SpeedFlowPostProcessor OutShapeSpeedFlowProcessor(OutShapeNetwork);

@@ -12,7 +12,9 @@
 #include "apps/outshape/ADMSSettings.h"
 #include "apps/outshape/SpeedFlowPostProcessor.h"
 #include "apps/outshape/StaticADMSExport.h"
+#include "emissions/PollutantUnitManager.h"
 #include "network/Network.h"
+#include "region/Simulation.h"
 
 // ---- Options ----
 extern bool DumpLinksRequested;
@@ -37,7 +39,10 @@ extern std::string SiteTrafficInputPath;
 extern ADMSExportLists ADMSLists;
 
 // ---- Model objects ----
+// The units of the hourly ADMS tables, by ADMS pollutant name.
+extern PollutantUnitManager ADMSPollutantUnits;
 extern Network OutShapeNetwork;
+extern Simulation OutShapeSimulation;
 extern ADMSSettings OutShapeADMSSettings;
 extern ADMSProcessor OutShapeADMSProcessor;
 extern SpeedFlowPostProcessor OutShapeSpeedFlowProcessor;

@@ -8,7 +8,7 @@
 #include "apps/outshape/OutShapeGlobals.h"
 #include "apps/outshape/PeriodFolder.h"
 #include "core/StringConstants.h"
-#include "loading/LoadingStep.h"
+#include "frame/LoadingStep.h"
 
 namespace {
 
@@ -68,6 +68,31 @@ bool RunScenario(const StepLog& log, Processor& processor, const char* kind, con
 }
 
 }  // namespace
+
+bool LoadAndCheckADMSSettings() {
+  const StepLog log("LoadAndCheckADMSSettings");
+  const std::string path = ProjectFilePath(BaseInputsDirectory, ADMSSettingsFileName, CsvExtension);
+  const LentMessageHandler lent(OutShapeADMSSettings);
+  OutShapeADMSSettings.AdoptPeriod(OutShapeSimulation.Period);
+  // The reader says why it failed; the step adds nothing then.
+  if (!log.ReadInput(path, path, nullptr,
+                     [](const std::string& p) { return OutShapeADMSSettings.ReadFromCSV(p); })) {
+    return false;
+  }
+  log.Info("Read ADMS settings - OK!");
+  return true;
+}
+
+bool LoadAndCheckADMSPollutantUnitManager() {
+  const StepLog log("LoadAndCheckADMSPollutantUnitManager");
+  const std::string path = ProjectFilePath(BaseInputsDirectory, PollutantUnitsADMSFileName, CsvExtension);
+  const LentMessageHandler lent(ADMSPollutantUnits);
+  if (!log.ReadInput(path, [](const std::string& p) { return ADMSPollutantUnits.ReadFromCSV(p); })) return false;
+  std::vector<std::string> keys;
+  log.Info("Added %u pollution unit definitions for ADMS outputs.",
+           static_cast<unsigned>(ADMSPollutantUnits.GetKeys(keys)));
+  return true;
+}
 
 bool CreateOutputDirectories() {
   return CreateScenarioFolders("CreateOutputDirectories", "ADMS",

@@ -5,6 +5,11 @@
 // and speed tables. Each reports under ProgramName to ProgramLog and answers
 // whether it succeeded.
 
+// Reads BaseInputs/ADMS_settings.csv into the ADMS settings, whose window
+// starts as the simulation's.
+[[nodiscard]] bool LoadAndCheckADMSSettings();
+// Reads BaseInputs/Pollutant_units_ADMS.csv into the ADMS units.
+[[nodiscard]] bool LoadAndCheckADMSPollutantUnitManager();
 // BaselineADMS and SiteActiveADMS under the project (the last level is created).
 [[nodiscard]] bool CreateOutputDirectories();
 // BaselineTraffic and SiteActiveTraffic under the project (the last level is created).

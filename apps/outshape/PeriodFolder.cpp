@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "core/FileParser.h"
+#include "core/NumberText.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
 #include "core/TimeWindow.h"
@@ -14,16 +16,6 @@ namespace {
 
 constexpr std::size_t DateTimeDigits = 14;
 
-// The integer of the leading digits of a text; 0 when none starts it.
-std::int32_t LeadingNumber(const std::string& text) {
-  std::int32_t value = 0;
-  for (const char c : text) {
-    if (std::isdigit(static_cast<unsigned char>(c)) == 0) break;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 // The seconds of a 14-digit date-time in the window; -1 when the text is not
 // 14 digits, not a real date and time, or outside the window's range.
 std::int32_t ReadDateTime(const std::string& text, const TimeWindow& window) {
@@ -31,12 +23,13 @@ std::int32_t ReadDateTime(const std::string& text, const TimeWindow& window) {
       !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
     return -1;
   }
-  const std::int32_t year = LeadingNumber(text.substr(0, 4));
-  const std::int32_t month = LeadingNumber(text.substr(4, 2));
-  const std::int32_t day = LeadingNumber(text.substr(6, 2));
-  const std::int32_t hour = LeadingNumber(text.substr(8, 2));
-  const std::int32_t minute = LeadingNumber(text.substr(10, 2));
-  const std::int32_t second = LeadingNumber(text.substr(12, 2));
+  const std::string_view digits(text);
+  const std::int32_t year = ReadLeadingInt32(digits.substr(0, 4));
+  const std::int32_t month = ReadLeadingInt32(digits.substr(4, 2));
+  const std::int32_t day = ReadLeadingInt32(digits.substr(6, 2));
+  const std::int32_t hour = ReadLeadingInt32(digits.substr(8, 2));
+  const std::int32_t minute = ReadLeadingInt32(digits.substr(10, 2));
+  const std::int32_t second = ReadLeadingInt32(digits.substr(12, 2));
   if (!IsValidDate(day, month, year) || hour > 23 || minute > 59 || second > 59) return -1;
   const std::int32_t seconds = DateTimeToSeconds(hour, minute, second, day, month, year, window.BaseYear);
   return window.IsValidSeconds(seconds) ? seconds : -1;

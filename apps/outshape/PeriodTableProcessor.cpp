@@ -4,9 +4,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/AtomicFileWriter.h"
 #include "core/StringUtils.h"
 #include "core/TimeWindow.h"
-#include "network/TrafficRecordText.h"
 
 namespace {
 
@@ -148,10 +148,9 @@ bool PeriodTableProcessor::DoInitialiseOutputFiles() {
   const std::string header = BuildHeaderLine() + "\n";
   for (const std::int32_t year : GetTableYears()) {
     const std::string path = GetTableFilePath(year);
-    std::ofstream file(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (file.is_open()) file << header;
-    file.flush();
-    if (!file.is_open() || !file.good()) {
+    AtomicFileWriter file(path);
+    file.Stream() << header;
+    if (!file.Commit()) {
       Report(LevelError, "DoInitialiseOutputFiles", FormatString("Failed to open output file '%s'!", path.c_str()));
       return false;
     }
@@ -185,7 +184,7 @@ void PeriodTableProcessor::AppendHourLine(std::string& line, std::int32_t year, 
   line += ',';
   for (std::size_t i = 0; i < m_roadLinks.size(); ++i) {
     if (m_roadLinks[i].HasPredecessor) line += ',';
-    traffic_text::AppendDouble(line, GetHourValue(state, i, m_rows[i]), m_precision, m_scientific);
+    AppendDoubleText(line, GetHourValue(state, i, m_rows[i]), static_cast<int>(m_precision), m_scientific);
   }
   line += '\n';
 }

@@ -6,7 +6,7 @@
 #include "apps/outshape/BDSFileWriter.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
-#include "loading/LoadingStep.h"
+#include "frame/LoadingStep.h"
 
 bool CheckOutputFleetNames(const std::vector<std::string>& fleets, const char* method) {
   const StepLog log(method);

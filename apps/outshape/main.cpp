@@ -9,8 +9,8 @@
 #include "apps/outshape/OutShapeGlobals.h"
 #include "apps/outshape/OutShapeSteps.h"
 #include "core/ErrorManager.h"
-#include "loading/BasePath.h"
-#include "loading/ProgramFrame.h"
+#include "frame/BasePath.h"
+#include "frame/ProgramFrame.h"
 
 namespace {
 
@@ -52,6 +52,8 @@ int main(int argc, char* argv[]) {
       When(frame.UseLogs, OpenLogFile),
       When(ADMSRequested, CreateOutputDirectories),
       When(SpeedFlowRequested, CreateOutputTrafficDirectories),
+      When(ADMSRequested, LoadAndCheckADMSSettings),
+      When(ADMSRequested, LoadAndCheckADMSPollutantUnitManager),
       When(DumpLinksRequested, [] { return DumpLinks(1.0, false); }),
       When(DumpLinksRequested && LinksAsPolygons, [] { return DumpLinks(1.0, true); }),
       When(DumpNodesRequested, DumpNodes),

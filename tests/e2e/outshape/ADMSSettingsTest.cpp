@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "OutShapeTestSupport.h"
 #include "apps/outshape/ADMSSettings.h"
+#include "apps/outshape/OutShapeGlobals.h"
+#include "apps/outshape/OutShapeSteps.h"
 
 namespace {
 
@@ -156,6 +160,61 @@ TEST_F(ADMSSettingsTest, ShortLinesEndTheReadWithTheSettingsReadSoFar) {
 TEST(PlainOutputName, RefusesNamesThatLeaveTheirFolder) {
   for (const char* name : {"", ".", "..", "a/b", "a\\b", "C:", "../x"}) EXPECT_FALSE(IsPlainOutputName(name)) << name;
   for (const char* name : {"NOx", "PM2.5", "..x", "Cars_HGV"}) EXPECT_TRUE(IsPlainOutputName(name)) << name;
+}
+
+}  // namespace
+
+// ---- The two start-up steps of the ADMS mode ----
+
+namespace {
+
+class ADMSStartUpStepsTest : public outshape_test::ScratchFolderTest {
+ protected:
+  void SetUp() override {
+    ScratchFolderTest::SetUp();
+    MakeFolder("BaseInputs");
+    m_savedPath = ProjectPath;
+    ProjectPath = Folder();
+    ProgramName = "OutShape";
+    ProgramLog.ClearMessages(AllLevels);
+  }
+  void TearDown() override {
+    ProjectPath = m_savedPath;
+    ProgramLog.ClearMessages(AllLevels);
+    ScratchFolderTest::TearDown();
+  }
+  std::string m_savedPath;
+};
+
+TEST_F(ADMSStartUpStepsTest, SettingsStartFromTheSimulationWindow) {
+  const std::string path = PathOf("BaseInputs/ADMS_settings.csv");
+  outshape_test::WriteWholeFile(path, "Keyword,Value\nNOx,NOx\n");
+  ASSERT_TRUE(OutShapeSimulation.Period.Window.SetStartString("2018-03-01 00:00:00"));
+  ASSERT_TRUE(OutShapeSimulation.Period.Window.SetEndString("2019-06-30 23:00:00"));
+  ASSERT_TRUE(LoadAndCheckADMSSettings());
+  EXPECT_EQ(OutShapeADMSSettings.Period.Window.GetStartString(), "2018-01-01 00:00:00");
+  EXPECT_EQ(OutShapeADMSSettings.Period.Window.GetEndString(), "2019-12-31 23:59:00");
+  EXPECT_EQ(OutShapeADMSSettings.PollutantToADMS.count("NOx"), 1u);
+  EXPECT_EQ(OutShapeADMSSettings.GetHandler(), nullptr);
+  const std::vector<std::string> expected = {
+      "[INFO] : OutShape::LoadAndCheckADMSSettings() - Attempting to read '" + path + "'...",
+      "[INFO] : OutShape::LoadAndCheckADMSSettings() - Read ADMS settings - OK!",
+  };
+  EXPECT_EQ(MessageLines(ProgramLog), expected);
+}
+
+TEST_F(ADMSStartUpStepsTest, UnitTableIsReadWholeOrTheStepFails) {
+  const std::string path = PathOf("BaseInputs/Pollutant_units_ADMS.csv");
+  outshape_test::WriteWholeFile(path, "Pollutant,Units,Scale,Precision,Sci\nNOx,g/s/m,0.5,4,FALSE\nPM10,g/s/m,1,3,TRUE\n");
+  ASSERT_TRUE(LoadAndCheckADMSPollutantUnitManager());
+  EXPECT_EQ(MessageLines(ProgramLog).back(),
+            "[INFO] : OutShape::LoadAndCheckADMSPollutantUnitManager() - Added 2 pollution unit definitions for ADMS "
+            "outputs.");
+  ProgramLog.ClearMessages(AllLevels);
+  std::filesystem::remove(path);
+  EXPECT_FALSE(LoadAndCheckADMSPollutantUnitManager());
+  EXPECT_EQ(MessageLines(ProgramLog).back(),
+            "[FATAL!] : OutShape::LoadAndCheckADMSPollutantUnitManager() - Failed to read '" + path + "'!");
 }
 
 }  // namespace

@@ -138,4 +138,22 @@ TEST_F(TwoRoutesINC, Failures) {
   EXPECT_TRUE(HasMessage(noGraph, "Failed to create graph from network!"));
 }
 
+// Congested, every pair loaded: the four quarters together keep every vehicle.
+TEST(IncrementalSmall, FlowsKeepEveryVehicle) {
+  Network network;
+  LoadNetwork(network, "small");
+  ODMatrix matrix;
+  LoadMatrix(matrix, "small");
+  for (double& cell : matrix.Cells) cell *= 40.0;
+  INC assignment(&network, &matrix, 7);
+  assignment.InitialiseBaseTrafficStates();
+  assignment.Initialise();
+  ASSERT_TRUE(assignment.Assign()) << ::testing::PrintToString(MessageLines(assignment));
+  const auto flows =
+      ColumnByLink(*StrongPtr<TrafficState>(assignment.GetState(INC::FinalFlowsKey)), "Cars");
+  ExpectFlowConservation(flows, matrix, 1.0, 1e-9);
+  EXPECT_GT(flows.at({10, 12}), 0.0);  // later quarters of 1 -> 3 avoid the loaded 11 -> 12
+  EXPECT_EQ(ColumnByLink(*BaseState(network, FlowKey), "Cars"), flows);
+}
+
 }  // namespace

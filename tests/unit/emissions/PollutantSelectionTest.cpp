@@ -8,7 +8,7 @@
 #include "core/ErrorManager.h"
 #include "emissions/PollutantSelection.h"
 #include "emissions/PollutantUnitSteps.h"
-#include "loading/ProgramFrame.h"
+#include "frame/ProgramFrame.h"
 
 namespace {
 
