@@ -17,8 +17,10 @@ mkdir -p "$project/BaseInputs"
 cp examples/Town/BaseInputs/* "$project/BaseInputs/"
 
 "$build/bin/FlowBuild" -path "$project" -nopause
+"$build/bin/EventPlan" -path "$project" -nopause
 
 echo
 echo "Project:             $(pwd)/$project"
 echo "Base-week states:    $(pwd)/$project/BaseWeek (<day>_<hour>_<fleet>.json)"
 echo "Network and table:   $(pwd)/$project/BaseWeek/Network.json, Base_traffic_table.json"
+echo "Region and timetable: $(pwd)/$project/TimeTable/Region.json, Timetable.json"
