@@ -1,14 +1,8 @@
 // The timetable file form of the simulation event table.
 
-#include <cstddef>
-#include <cstdint>
-#include <ostream>
-#include <string>
-#include <string_view>
 
 #include "core/AtomicFileWriter.h"
 #include "core/JSONMemberWriter.h"
-#include "core/JSONText.h"
 #include "core/ModelObject.h"
 #include "core/ModelObjectReaderHandler.h"
 #include "region/SimulationEventManager.h"
@@ -16,101 +10,57 @@
 
 namespace {
 
-// The nested values of the "Objects" list, laid out as the member writer lays out its own:
-// every nesting step indents by `step` (2L) blanks; the list's elements stand at two steps.
-class NestedObjectText {
- public:
-  NestedObjectText(std::string& out, std::size_t step, std::size_t depth)
-      : m_out(out), m_step(step), m_depth(depth) {
-    m_out += '{';
-  }
+using Writer = JSONMemberWriter::Writer;
 
-  std::string& Member(std::string_view name) {
-    if (!m_firstMember) m_out += ',';
-    m_firstMember = false;
-    NewLine(m_depth + 1);
-    AppendJSONString(m_out, name);
-    m_out += ": ";
-    return m_out;
-  }
-  void String(std::string_view name, std::string_view value) { AppendJSONString(Member(name), value); }
-  void Uint64(std::string_view name, std::uint64_t value) { Member(name) += std::to_string(value); }
-
-  // An array member whose elements the caller appends after each Element().
-  void BeginArray(std::string_view name) {
-    Member(name) += '[';
-    m_firstElement = true;
-  }
-  std::string& Element() {
-    if (!m_firstElement) m_out += ',';
-    m_firstElement = false;
-    NewLine(m_depth + 2);
-    return m_out;
-  }
-  void EndArray() {
-    if (!m_firstElement) NewLine(m_depth + 1);
-    m_out += ']';
-  }
-
-  void Close() {
-    if (!m_firstMember) NewLine(m_depth);
-    m_out += '}';
-  }
-
-  [[nodiscard]] std::size_t Step() const { return m_step; }
-  [[nodiscard]] std::size_t Depth() const { return m_depth; }
-
- private:
-  void NewLine(std::size_t depth) {
-    m_out += '\n';
-    m_out.append(depth * m_step, ' ');
-  }
-
-  std::string& m_out;
-  std::size_t m_step;
-  std::size_t m_depth;
-  bool m_firstMember = true;
-  bool m_firstElement = true;
-};
+void WriteString(Writer& writer, const char* name, const std::string& value) {
+  writer.Key(name);
+  writer.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()), true);
+}
 
 // Types 1 to 10 carry only their type; markers their own key under their
 // name; the object types the identity of their object while it lives, else
 // "UNDEFINED!" and their own key.
-void AppendEvent(std::string& out, std::size_t step, std::size_t depth, const SimulationEvent& event) {
+void WriteEvent(Writer& writer, const SimulationEvent& event) {
   const std::string typeName = GetSimulationEventTypeFileName(event.Type);
-  NestedObjectText object(out, step, depth);
-  object.String("Type", typeName);
-  object.Uint64("TypeID", event.Type);
+  writer.StartObject();
+  WriteString(writer, "Type", typeName);
+  writer.Key("TypeID");
+  writer.Uint(event.Type);
   if (event.Type > EventBasePartialEnd && event.Type <= LastSimulationEventType) {
     std::string key = UndefinedString;
     std::uint64_t id1 = event.ID1;
     std::uint64_t id2 = event.ID2;
     if (IsMarkerEventType(event.Type)) {
       key = typeName;
-    } else if (const StrongPtr<ModelObject> owner = event.Object.Lock()) {
-      key = owner->Key;
-      id1 = owner->ID1;
-      id2 = owner->ID2;
+    } else if (const StrongPtr<ModelObject> object = event.Object.Lock()) {
+      key = object->Key;
+      id1 = object->ID1;
+      id2 = object->ID2;
     }
-    object.String("Key", key);
-    object.Uint64("ID1", id1);
-    object.Uint64("ID2", id2);
+    WriteString(writer, "Key", key);
+    writer.Key("ID1");
+    writer.Uint64(id1);
+    writer.Key("ID2");
+    writer.Uint64(id2);
   }
-  object.Close();
+  writer.EndObject();
 }
 
-void AppendPeriod(std::string& out, std::size_t step, std::size_t depth, const SimulationPeriod& period) {
-  NestedObjectText object(out, step, depth);
-  object.Uint64("ID", period.ID);
-  object.String("Start", period.Period.Window.GetStartString());
-  object.String("End", period.Period.Window.GetEndString());
-  object.Uint64("Object_Count", period.Events.size());
+void WritePeriod(Writer& writer, const SimulationPeriod& period) {
+  writer.StartObject();
+  writer.Key("ID");
+  writer.Uint(period.ID);
+  WriteString(writer, "Start", period.Period.Window.GetStartString());
+  WriteString(writer, "End", period.Period.Window.GetEndString());
+  writer.Key("Object_Count");
+  writer.Uint64(period.Events.size());
   if (!period.Events.empty()) {
-    object.BeginArray("Objects");
-    for (const SimulationEvent& event : period.Events) AppendEvent(object.Element(), step, depth + 2, event);
-    object.EndArray();
+    writer.Key("Objects");
+    writer.StartArray();
+    for (const SimulationEvent& event : period.Events) WriteEvent(writer, event);
+    writer.EndArray();
   }
-  object.Close();
+  writer.EndObject();
 }
 
 }  // namespace
@@ -124,10 +74,11 @@ bool SimulationEventManager::WriteToJSON(std::ostream& stream, std::uint32_t lev
   members.Bool("Use_Files", Use_Files);
   members.Uint64("Object_Count", Periods.size());
   if (!Periods.empty()) {
-    const std::size_t step = 2 * static_cast<std::size_t>(members.GetLevel());
-    members.BeginArray("Objects");
-    for (const auto& entry : Periods) AppendPeriod(members.ArrayElement(), step, 2, entry.second);
-    members.EndArray();
+    members.Key("Objects");
+    Writer& writer = members.GetWriter();
+    writer.StartArray();
+    for (const auto& entry : Periods) WritePeriod(writer, entry.second);
+    writer.EndArray();
   }
   if (!members.WriteObject(stream)) return false;
   stream << '\n';

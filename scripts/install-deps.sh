@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
-pkgs=(build-essential cmake pkg-config rapidjson-dev libboost-dev libshp-dev libgtest-dev libbenchmark-dev gdal-bin)
+pkgs=(build-essential cmake pkg-config rapidjson-dev libboost-dev libshp-dev libgtest-dev libbenchmark-dev gdal-bin python3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -18,9 +18,17 @@ cp examples/Town/BaseInputs/* "$project/BaseInputs/"
 
 "$build/bin/FlowBuild" -path "$project" -nopause
 "$build/bin/EventPlan" -path "$project" -nopause
+# The hourly traffic of every timetable period comes from outside the tool chain;
+# for the example it is made from the base week.
+python3 examples/tools/make_period_states.py "$project"
+"$build/bin/EmitCalc" -path "$project" -pols '*' -nopause
+"$build/bin/OutShape" -path "$project" -speedflow -ADMS -dumplinks -dumpnodes -dumpbounds -nopause
 
 echo
 echo "Project:             $(pwd)/$project"
 echo "Base-week states:    $(pwd)/$project/BaseWeek (<day>_<hour>_<fleet>.json)"
 echo "Network and table:   $(pwd)/$project/BaseWeek/Network.json, Base_traffic_table.json"
 echo "Region and timetable: $(pwd)/$project/TimeTable/Region.json, Timetable.json"
+echo "Hourly traffic:      $(pwd)/$project/BaselineTraffic, SiteActiveTraffic (Period_<ID>_<start>_<end>/)"
+echo "Emissions and noise: $(pwd)/$project/Summary/summary.csv, BaselinePollution, SiteActivePollution"
+echo "ADMS files, tables:  $(pwd)/$project/BaselineADMS, SiteActiveADMS"
