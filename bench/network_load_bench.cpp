@@ -32,15 +32,17 @@ const std::string& LinkTablePath() {
     for (std::uint64_t i = 0; i < LinkCount; ++i) {
       const std::uint64_t a = 1 + i / 4;
       const std::uint64_t b = 100000 + i;
-      out << a << ',' << b << ",Link," << curves[i % 4] << ",All," << (i % 7 == 0 ? 0 : 250 + i % 900)
-          << ".5,Level\n";
+      out << a << ',' << b << ",Link," << curves[i % 4] << ",All,"
+          << (i % 7 == 0 ? 0 : 250 + i % 900) << ".5,Level\n";
     }
     return file;
   }();
   return path;
 }
 
-double CellValue(std::uint64_t o, std::uint64_t d) { return static_cast<double>((o * 31 + d * 17) % 1000) / 8.0; }
+double CellValue(std::uint64_t o, std::uint64_t d) {
+  return static_cast<double>((o * 31 + d * 17) % 1000) / 8.0;
+}
 
 const std::string& MatrixCSVPath() {
   static const std::string path = [] {
@@ -83,8 +85,8 @@ void BM_ReadLinkTable(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(links.Objects.size());
   }
-  state.counters["rows/s"] =
-      benchmark::Counter(static_cast<double>(LinkCount), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(LinkCount),
+                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReadLinkTable)->Unit(benchmark::kMillisecond);
 

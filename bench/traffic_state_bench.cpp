@@ -35,7 +35,8 @@ struct Files {
     binary = (folder / "state.bin").string();
 
     std::vector<std::string> fleets;
-    for (std::uint32_t k = 0; k < FleetCount; ++k) fleets.push_back("Fleet" + std::to_string(k + 1));
+    for (std::uint32_t k = 0; k < FleetCount; ++k)
+      fleets.push_back("Fleet" + std::to_string(k + 1));
     std::vector<std::string> links;
     links.reserve(LinkCount);
     // Links as a network numbers them: each node has a few outgoing links.

@@ -19,10 +19,12 @@ std::atomic<std::uint32_t> TemporaryCounter{0};
 // library that cuts what follows its last dot is "<folder>/<name>_tmp<pid>_<n>" instead.
 std::string TemporaryNameBeside(const std::string& path, bool hidden) {
   const std::size_t separator = path.find_last_of('/');
-  const std::string_view folder =
-      separator == std::string::npos ? std::string_view() : std::string_view(path).substr(0, separator + 1);
-  const std::string_view name =
-      separator == std::string::npos ? std::string_view(path) : std::string_view(path).substr(separator + 1);
+  const std::string_view folder = separator == std::string::npos
+                                      ? std::string_view()
+                                      : std::string_view(path).substr(0, separator + 1);
+  const std::string_view name = separator == std::string::npos
+                                    ? std::string_view(path)
+                                    : std::string_view(path).substr(separator + 1);
   std::string temporary(folder);
   if (hidden) temporary += '.';
   temporary += name;

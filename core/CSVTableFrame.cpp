@@ -22,6 +22,7 @@ bool CSVTableFrame::Fail(MessageLevel level, const std::string& message) const {
 
 bool CSVTableFrame::ClearAfterFailure() const {
   if (m_clear) m_clear();
-  Report(m_clearingLevel, FormatString("Clearing %s contents after failed load!", m_className.c_str()));
+  Report(m_clearingLevel,
+         FormatString("Clearing %s contents after failed load!", m_className.c_str()));
   return false;
 }

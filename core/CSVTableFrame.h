@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -45,7 +47,8 @@ class CSVTableFrame {
   // line!" or "Failed to parse header line!" end the read through Fail.
   [[nodiscard]] bool ReadHeader(FileParser& parser, bool parse = true) const;
   // Open, then ReadHeader.
-  [[nodiscard]] bool OpenWithHeader(FileParser& parser, const std::string& path, bool parse = true) const {
+  [[nodiscard]] bool OpenWithHeader(FileParser& parser, const std::string& path,
+                                    bool parse = true) const {
     return Open(parser, path) && ReadHeader(parser, parse);
   }
   // Ends a failed read: `message` at `level`, the object cleared, then "Clearing <className>
@@ -57,16 +60,28 @@ class CSVTableFrame {
   // Every further line, parsed, handed to readLine(parser, lineNumber) (the header is line 1)
   // until the file ends (true) or readLine answers false (false; the line's message is the
   // reader's, the clearing the frame's).
+  // An allocation that fails on the way ends the read with "Failed to allocate memory for data
+  // block!" (FATAL).
   template <class ReadLine>
   bool ForEachLine(FileParser& parser, ReadLine&& readLine) const {
-    std::uint32_t lineNumber = 1;
-    while (parser.ReadLine() > 0) {
-      ++lineNumber;
-      parser.ParseLine();
-      if (!readLine(static_cast<const FileParser&>(parser), lineNumber)) return ClearAfterFailure();
+    try {
+      std::uint32_t lineNumber = 1;
+      while (parser.ReadLine() > 0) {
+        ++lineNumber;
+        parser.ParseLine();
+        if (!readLine(static_cast<const FileParser&>(parser), lineNumber))
+          return ClearAfterFailure();
+      }
+    } catch (const std::bad_alloc&) {
+      return Fail(LevelFatal, OutOfMemoryMessage);
+    } catch (const std::length_error&) {
+      return Fail(LevelFatal, OutOfMemoryMessage);
     }
     return true;
   }
+
+  // The message of a read that memory could not hold.
+  static constexpr char OutOfMemoryMessage[] = "Failed to allocate memory for data block!";
 
  private:
   ErrorManager& m_log;

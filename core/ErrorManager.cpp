@@ -12,12 +12,12 @@
 // Constant initialisation (all of these have constexpr default constructors)
 // puts them in place before any dynamic initialiser of any translation unit.
 constinit ErrorManager MessageLog;
-constinit std::string ProgramName;
+RTC_CONSTINIT_STRING std::string ProgramName;
 constinit ConsoleHandleType ConsoleHandle = 1;
 constinit std::unique_ptr<std::ofstream> LogStream;
-constinit std::string BannerText;
+RTC_CONSTINIT_STRING std::string BannerText;
 constinit std::vector<std::string> CommandArgumentLines;
-constinit std::string ProjectPath;
+RTC_CONSTINIT_STRING std::string ProjectPath;
 
 const char* GetLevelWord(std::int32_t level) {
   switch (level) {
@@ -82,9 +82,10 @@ void ErrorManager::ClearMessages(std::uint32_t mask) {
 }
 
 std::size_t ErrorManager::CountMessages(std::uint32_t mask) const {
-  return static_cast<std::size_t>(std::count_if(Records.begin(), Records.end(), [mask](const ErrorRecord& record) {
-    return (static_cast<std::uint32_t>(record.Level) & mask) != 0;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(Records.begin(), Records.end(), [mask](const ErrorRecord& record) {
+        return (static_cast<std::uint32_t>(record.Level) & mask) != 0;
+      }));
 }
 
 void ErrorManager::Flush() {
@@ -106,7 +107,9 @@ std::string FormatLocalTime(std::int64_t seconds) {
   return text.str();
 }
 
-std::string FormatLocalTimeNow() { return FormatLocalTime(static_cast<std::int64_t>(std::time(nullptr))); }
+std::string FormatLocalTimeNow() {
+  return FormatLocalTime(static_cast<std::int64_t>(std::time(nullptr)));
+}
 
 void PrintMessages(const ErrorRecord* first, const ErrorRecord* last) {
   for (; first != last; ++first) {

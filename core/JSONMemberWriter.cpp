@@ -1,52 +1,50 @@
 #include "core/JSONMemberWriter.h"
 
-#include <charconv>
-
-#include "core/JSONText.h"
+#include <cmath>
 
 namespace {
-std::uint32_t AtLeastOne(std::uint32_t level) { return level == 0 ? 1 : level; }
-
-template <class Integer>
-void AppendInteger(std::string& out, Integer value) {
-  char buffer[24];
-  const auto end = std::to_chars(buffer, buffer + sizeof(buffer), value).ptr;
-  out.append(buffer, static_cast<std::size_t>(end - buffer));
+rapidjson::SizeType Length(std::string_view text) {
+  return static_cast<rapidjson::SizeType>(text.size());
 }
+std::uint32_t AtLeastOne(std::uint32_t level) { return level == 0 ? 1 : level; }
 }  // namespace
 
-JSONMemberWriter::JSONMemberWriter(std::uint32_t level) : m_level(AtLeastOne(level)) {}
-
-std::string& JSONMemberWriter::Member(std::string_view name) {
-  if (!m_firstMember) m_members += ',';
-  m_firstMember = false;
-  m_members += '\n';
-  m_members.append(2 * static_cast<std::size_t>(m_level), ' ');
-  AppendJSONString(m_members, name);
-  m_members += ": ";
-  return m_members;
+JSONMemberWriter::JSONMemberWriter(std::uint32_t level)
+    : m_level(AtLeastOne(level)), m_writer(m_buffer) {
+  m_writer.SetIndent(' ', 2 * m_level);
+  m_writer.StartObject();
 }
 
-std::string& JSONMemberWriter::RawMember(std::string_view name) { return Member(name); }
+void JSONMemberWriter::Key(std::string_view name) { m_writer.Key(name.data(), Length(name), true); }
 
 void JSONMemberWriter::String(std::string_view name, std::string_view value) {
-  AppendJSONString(Member(name), value);
+  Key(name);
+  m_writer.String(value.data(), Length(value), true);
 }
 
-void JSONMemberWriter::Uint64(std::string_view name, std::uint64_t value) { AppendInteger(Member(name), value); }
+void JSONMemberWriter::Uint64(std::string_view name, std::uint64_t value) {
+  Key(name);
+  m_writer.Uint64(value);
+}
 
-void JSONMemberWriter::Int64(std::string_view name, std::int64_t value) { AppendInteger(Member(name), value); }
+void JSONMemberWriter::Int64(std::string_view name, std::int64_t value) {
+  Key(name);
+  m_writer.Int64(value);
+}
 
-void JSONMemberWriter::Bool(std::string_view name, bool value) { Member(name) += value ? "true" : "false"; }
+void JSONMemberWriter::Bool(std::string_view name, bool value) {
+  Key(name);
+  m_writer.Bool(value);
+}
 
 void JSONMemberWriter::Double(std::string_view name, double value) {
-  std::string text;
-  // Checked before the name is written: a failed value leaves no dangling name.
-  if (!AppendJSONDouble(text, value)) {
+  // Checked before the name is written: the writer would leave a dangling key.
+  if (!std::isfinite(value)) {
     m_good = false;
     return;
   }
-  Member(name) += text;
+  Key(name);
+  m_writer.Double(value);
 }
 
 void JSONMemberWriter::StringArray(std::string_view name, const std::vector<std::string>& values) {
@@ -56,33 +54,27 @@ void JSONMemberWriter::StringArray(std::string_view name, const std::vector<std:
 }
 
 void JSONMemberWriter::BeginArray(std::string_view name) {
-  Member(name) += '[';
-  m_firstElement = true;
+  Key(name);
+  m_writer.StartArray();
 }
 
-std::string& JSONMemberWriter::ArrayElement() {
-  if (!m_firstElement) m_members += ',';
-  m_firstElement = false;
-  m_members += '\n';
-  m_members.append(4 * static_cast<std::size_t>(m_level), ' ');
-  return m_members;
+void JSONMemberWriter::StringElement(std::string_view value) {
+  m_writer.String(value.data(), Length(value), true);
 }
 
-void JSONMemberWriter::StringElement(std::string_view value) { AppendJSONString(ArrayElement(), value); }
+void JSONMemberWriter::EndArray() { m_writer.EndArray(); }
 
-void JSONMemberWriter::EndArray() {
-  if (!m_firstElement) {
-    m_members += '\n';
-    m_members.append(2 * static_cast<std::size_t>(m_level), ' ');
-  }
-  m_members += ']';
-  m_firstElement = true;
+std::string_view JSONMemberWriter::Members() const {
+  // The buffer starts with the writer's own "{"; the object's brace is ours, at its level's
+  // indentation.
+  return std::string_view(m_buffer.GetString(), m_buffer.GetSize()).substr(1);
 }
 
 bool JSONMemberWriter::WriteOpening(std::ostream& stream) const {
   if (!stream) return false;
   stream << std::string(2 * static_cast<std::size_t>(m_level) - 2, ' ') << '{';
-  stream.write(m_members.data(), static_cast<std::streamsize>(m_members.size()));
+  const std::string_view members = Members();
+  stream.write(members.data(), static_cast<std::streamsize>(members.size()));
   return m_good && !stream.fail();
 }
 
@@ -100,9 +92,11 @@ bool JSONMemberWriter::WriteObject(std::ostream& stream) const {
 }
 
 bool JSONMemberWriter::AppendObject(std::string& out) const {
+  const std::string_view members = Members();
+  out.reserve(out.size() + members.size() + 4 * static_cast<std::size_t>(m_level) + 2);
   out.append(2 * static_cast<std::size_t>(m_level) - 2, ' ');
   out += '{';
-  out += m_members;
+  out += members;
   out += '\n';
   out.append(2 * static_cast<std::size_t>(m_level) - 2, ' ');
   out += '}';

@@ -9,12 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
 // Formats the members of one JSON object at a nesting level L >= 1: each
 // member on its own line at 2L blanks, "," after every member line but the
 // last, array elements one per line at 4L blanks and the closing "]" at 2L
 // ("[]" when empty), strings escaped as AppendJSONString does, doubles in
-// their shortest round-trip form. The object's own braces stand at 2L - 2
-// blanks:
+// their shortest round-trip form (RapidJSON's pretty writer). The object's
+// own braces stand at 2L - 2 blanks:
 //
 //   JSONMemberWriter writer(level);
 //   WriteBaseMembers(writer);             // "Type", "Key", "ID1", "ID2"
@@ -27,6 +30,8 @@
 // builds its text with AppendObject and writes it in one piece.
 class JSONMemberWriter {
  public:
+  using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+
   // Level 0 is taken as 1.
   explicit JSONMemberWriter(std::uint32_t level);
   JSONMemberWriter(const JSONMemberWriter&) = delete;
@@ -43,23 +48,22 @@ class JSONMemberWriter {
   void StringArray(std::string_view name, const std::vector<std::string>& values);
 
   // An array written element by element, for lists built on the fly:
-  // BeginArray, then each element's text appended to ArrayElement() (or
-  // StringElement), then EndArray.
+  // BeginArray, then StringElement for each element, then EndArray.
   void BeginArray(std::string_view name);
-  [[nodiscard]] std::string& ArrayElement();
   void StringElement(std::string_view value);
   void EndArray();
 
-  // The member's name and ": "; the caller appends the value's JSON text
-  // (a nested value of its own making).
-  [[nodiscard]] std::string& RawMember(std::string_view name);
+  // The member name alone, for a value written through GetWriter() (nested
+  // objects and arrays).
+  void Key(std::string_view name);
+  [[nodiscard]] Writer& GetWriter() { return m_writer; }
 
   // Marks the output as failed (a nested value that could not be written).
   void SetFailed() { m_good = false; }
   // False once a member could not be written.
   [[nodiscard]] bool IsGood() const { return m_good; }
   // Room for `bytes` more of member text.
-  void Reserve(std::size_t bytes) { m_members.reserve(m_members.size() + bytes); }
+  void Reserve(std::size_t bytes) { m_buffer.Reserve(bytes); }
 
   // 2L - 2 blanks, "{", then the members, each on its own line; no line end
   // after the last member.
@@ -77,11 +81,11 @@ class JSONMemberWriter {
   [[nodiscard]] std::uint32_t GetLevel() const { return m_level; }
 
  private:
-  std::string& Member(std::string_view name);
+  // The members as the writer formatted them, without the writer's own "{".
+  [[nodiscard]] std::string_view Members() const;
 
   std::uint32_t m_level;
-  std::string m_members;  // every member line, each starting with its separator and line end
-  bool m_firstMember = true;
-  bool m_firstElement = true;
+  rapidjson::StringBuffer m_buffer;
+  Writer m_writer;
   bool m_good = true;
 };

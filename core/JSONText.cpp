@@ -1,10 +1,5 @@
 #include "core/JSONText.h"
 
-#include <cmath>
-
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 void AppendJSONString(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789ABCDEF";
   out += '"';
@@ -31,14 +26,4 @@ void AppendJSONString(std::string& out, std::string_view text) {
   }
   out.append(text.data() + runStart, text.size() - runStart);
   out += '"';
-}
-
-bool AppendJSONDouble(std::string& out, double value) {
-  if (!std::isfinite(value)) return false;
-  // RapidJSON's shortest round-trip form (Grisu), the form its readers expect.
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-  if (!writer.Double(value)) return false;
-  out.append(buffer.GetString(), buffer.GetSize());
-  return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The JSON text of single values, as every JSON writer of the tool chain
-// writes them.
+// The JSON text of a string, escaped as the JSON member writer escapes it, for
+// a writer that lays out its own members (the network's sections).
 
 #include <string>
 #include <string_view>
@@ -10,8 +10,3 @@
 // characters, \u00XX (upper case) for the other characters below 32; every other byte copied
 // unchanged.
 void AppendJSONString(std::string& out, std::string_view text);
-
-// Appends a double in the shortest form that reads back to the same value, always with a
-// fraction or an exponent (1.0, 0.5, 1e-7). False, with nothing appended, for NaN and the
-// infinities, which have no JSON text.
-bool AppendJSONDouble(std::string& out, double value);

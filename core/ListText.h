@@ -53,14 +53,18 @@ std::uint32_t BuildNineItemLines(std::size_t count, AppendItem&& appendItem, Emi
 
 // The same into a list of strings (cleared first).
 template <class AppendItem>
-std::uint32_t BuildNineItemLines(std::vector<std::string>& lines, std::size_t count, AppendItem&& appendItem) {
+std::uint32_t BuildNineItemLines(std::vector<std::string>& lines, std::size_t count,
+                                 AppendItem&& appendItem) {
   lines.clear();
-  return BuildNineItemLines(count, appendItem, [&lines](const std::string& line) { lines.push_back(line); });
+  return BuildNineItemLines(count, appendItem,
+                            [&lines](const std::string& line) { lines.push_back(line); });
 }
 
 // Texts joined by "," nine to a string, as the JSON forms write their lists.
-[[nodiscard]] inline std::vector<std::string> JoinInLinesOfNine(const std::vector<std::string>& items) {
+[[nodiscard]] inline std::vector<std::string> JoinInLinesOfNine(
+    const std::vector<std::string>& items) {
   std::vector<std::string> lines;
-  BuildNineItemLines(lines, items.size(), [&items](std::string& out, std::size_t i) { out += items[i]; });
+  BuildNineItemLines(lines, items.size(),
+                     [&items](std::string& out, std::size_t i) { out += items[i]; });
   return lines;
 }

@@ -375,7 +375,8 @@ class ModelObjectManager {
   // False for an empty name or when the file could not be written completely.
   [[nodiscard]] virtual bool WriteToFile(const std::string& fileName) {
     if (fileName.empty()) return false;
-    return WriteFileAtomically(fileName, [this](std::ostream& stream) { return WriteToJSON(stream, 1, true); });
+    return WriteFileAtomically(
+        fileName, [this](std::ostream& stream) { return WriteToJSON(stream, 1, true); });
   }
 
   // The manager form at level L (S = 2L blanks):
@@ -414,10 +415,14 @@ class ModelObjectManager {
     return elementsWritten && !stream.fail();
   }
 
-  // Empties `keys` and appends every key in map order; answers their number.
-  std::size_t GetKeys(std::vector<std::string>& keys) const
-    requires std::is_same_v<KeyType, std::string>
-  {
+  // Empties `keys` and appends every key in map order; answers their number. A member template,
+  // so that an explicit instantiation of a manager of other keys leaves it out.
+  // The formatter of Debian 12 misplaces requires clauses.
+  // clang-format off
+  template <class Key = KeyType>
+    requires std::is_same_v<Key, std::string>
+  std::size_t GetKeys(std::vector<std::string>& keys) const {
+    // clang-format on
     keys.clear();
     keys.reserve(Objects.size());
     for (const auto& entry : Objects) keys.push_back(entry.first);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,8 @@ enum class JSONParseStatus { Success, OpenFailed, ParseFailed };
 // A JSON string may hold "\u0000"; the model's texts end at the first NUL.
 inline std::string TextUpToNul(const char* text, std::size_t length) {
   const void* nul = std::memchr(text, '\0', length);
-  return nul == nullptr ? std::string(text, length) : std::string(text, static_cast<const char*>(nul));
+  return nul == nullptr ? std::string(text, length)
+                        : std::string(text, static_cast<const char*>(nul));
 }
 
 namespace json_detail {
@@ -41,10 +44,19 @@ using ::TextUpToNul;
 
 template <class InputStream, class Handler>
 bool Parse(InputStream& stream, Handler& handler, std::string* errorText) {
-  rapidjson::Reader reader;
-  // Iterative: one token at a time, so deep nesting cannot exhaust the stack.
-  const rapidjson::ParseResult result =
-      reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+  rapidjson::ParseResult result;
+  try {
+    rapidjson::Reader reader;
+    // Iterative: one token at a time, so deep nesting cannot exhaust the stack.
+    result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+  } catch (const std::bad_alloc&) {
+    // A size read from the file that memory cannot hold fails the read like bad text.
+    if (errorText != nullptr) *errorText = "out of memory";
+    return false;
+  } catch (const std::length_error&) {
+    if (errorText != nullptr) *errorText = "out of memory";
+    return false;
+  }
   if (result.IsError()) {
     if (errorText != nullptr) *errorText = DescribeParseError(result);
     return false;
@@ -69,7 +81,7 @@ template <class Handler>
 [[nodiscard]] JSONParseStatus ParseJSONFile(const std::string& fileName, Handler& handler,
                                             std::string* errorText = nullptr) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"),
-                                                        &std::fclose);
+                                                       &std::fclose);
   if (!file) {
     if (errorText != nullptr) *errorText = "cannot open the file";
     return JSONParseStatus::OpenFailed;

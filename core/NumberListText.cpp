@@ -128,8 +128,9 @@ bool ConvertPlainDecimal(const char* piece, std::size_t length, std::size_t poin
   double magnitude = 0.0;
   if (count - 1 < 8) {
     // Both parts in one word: the integer digits, then the fraction's.
-    const std::uint64_t joined = ((first * Bytes.ToHighEnd[count]) & ~Bytes.HighBytes[fractionDigits]) |
-                                 second * Bytes.ToHighEnd[fractionDigits] | Bytes.ZeroFill[count];
+    const std::uint64_t joined =
+        ((first * Bytes.ToHighEnd[count]) & ~Bytes.HighBytes[fractionDigits]) |
+        second * Bytes.ToHighEnd[fractionDigits] | Bytes.ZeroFill[count];
     if (!AllDigits(joined)) return false;
     magnitude = static_cast<double>(static_cast<std::int64_t>(EightDigitsValue(joined))) /
                 PowersOfTen[fractionDigits];
@@ -139,10 +140,12 @@ bool ConvertPlainDecimal(const char* piece, std::size_t length, std::size_t poin
     const std::uint64_t integerWord = RightAligned(first, integerDigits);
     const std::uint64_t fractionWord = RightAligned(second, fractionDigits);
     if (!AllDigits(integerWord) || !AllDigits(fractionWord)) return false;
-    const std::uint64_t mantissa = EightDigitsValue(integerWord) * IntegerPowersOfTen[fractionDigits] +
-                                   EightDigitsValue(fractionWord);
+    const std::uint64_t mantissa =
+        EightDigitsValue(integerWord) * IntegerPowersOfTen[fractionDigits] +
+        EightDigitsValue(fractionWord);
     if (mantissa > (std::uint64_t{1} << 53)) return false;
-    magnitude = static_cast<double>(static_cast<std::int64_t>(mantissa)) / PowersOfTen[fractionDigits];
+    magnitude =
+        static_cast<double>(static_cast<std::int64_t>(mantissa)) / PowersOfTen[fractionDigits];
   }
   value = sign != 0 ? -magnitude : magnitude;
   return true;
@@ -204,4 +207,3 @@ void AppendNumberList(std::string_view text, std::vector<double>& out) {
   padded.append(NumberListReadAhead, '\0');
   AppendNumberListPadded(std::string_view(padded.data(), text.size()), out);
 }
-

@@ -14,7 +14,9 @@ constexpr bool IsSpace(char c) {
 }
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char ToUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Whether `text` holds `marker` anywhere, without regard to case (ASCII letters; the marker is
 // plain text).
@@ -38,7 +40,8 @@ std::string_view NumberPart(std::string_view text) {
 
 }  // namespace
 
-double ReadLeadingDouble(std::string_view text, double defaultValue, std::string_view notAvailable) {
+double ReadLeadingDouble(std::string_view text, double defaultValue,
+                         std::string_view notAvailable) {
   if (HoldsMarker(text, notAvailable)) return defaultValue;
   const std::string_view number = NumberPart(text);
   double value = 0.0;
@@ -132,9 +135,13 @@ bool ParseWholeUnsigned(std::string_view text, U& value) {
 
 }  // namespace
 
-bool ParseUInt64(std::string_view text, std::uint64_t& value) { return ParseWholeUnsigned(text, value); }
+bool ParseUInt64(std::string_view text, std::uint64_t& value) {
+  return ParseWholeUnsigned(text, value);
+}
 
-bool ParseUInt32(std::string_view text, std::uint32_t& value) { return ParseWholeUnsigned(text, value); }
+bool ParseUInt32(std::string_view text, std::uint32_t& value) {
+  return ParseWholeUnsigned(text, value);
+}
 
 bool DoubleToUInt64(double value, std::uint64_t& result) {
   // 18446744073709551616.0 is 2^64, exactly representable.

@@ -201,7 +201,8 @@ std::string PeriodMask::ToString() const {
     digits[count++] = static_cast<char>('0' + static_cast<unsigned>(rest % 10U));
     rest /= 10U;
   } while (rest != 0U);
-  return std::string(std::make_reverse_iterator(digits + count), std::make_reverse_iterator(digits));
+  return std::string(std::make_reverse_iterator(digits + count),
+                     std::make_reverse_iterator(digits));
 }
 
 bool PeriodMask::TestBit(std::uint32_t bit) const { return bit < 128 && ((Value >> bit) & 1) != 0; }

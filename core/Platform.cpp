@@ -31,7 +31,8 @@ void ResetAtExit() { ResetConsoleTextAttribute(); }
 
 // Windows colour bits are blue 1, green 2, red 4; ANSI colour numbers are red 1, green 2, blue 4.
 int AnsiColourIndex(unsigned windowsColour) {
-  return static_cast<int>(((windowsColour & 1U) << 2) | (windowsColour & 2U) | ((windowsColour & 4U) >> 2));
+  return static_cast<int>(((windowsColour & 1U) << 2) | (windowsColour & 2U) |
+                          ((windowsColour & 4U) >> 2));
 }
 
 }  // namespace

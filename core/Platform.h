@@ -9,6 +9,18 @@
 #include <string>
 #include <string_view>
 
+// ---- Compilers -----------------------------------------------------------
+
+// Program-wide strings are constinit: in place before any dynamic initialiser runs. Clang before
+// version 15 cannot evaluate libstdc++'s std::string constructor at compile time; there they are
+// plain globals, initialised empty before main like every other (the sanitizer and fuzzing
+// builds run no code of their own before main).
+#if defined(__clang__) && __clang_major__ < 15
+#define RTC_CONSTINIT_STRING
+#else
+#define RTC_CONSTINIT_STRING constinit
+#endif
+
 // ---- Console -------------------------------------------------------------
 
 // The console output "handle": a file descriptor (standard output is 1).

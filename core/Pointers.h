@@ -97,9 +97,12 @@ class StrongPtr : public BasePtr<T, 1> {
   // Takes ownership of a new object (a null pointer gives an empty pointer).
   // The object is later destroyed as a U, so a class without a virtual
   // destructor is still destroyed whole.
+  // The formatter of Debian 12 misplaces requires clauses.
+  // clang-format off
   template <class U>
     requires std::is_convertible_v<U*, T*>
   explicit StrongPtr(U* object) {
+    // clang-format on
     if (object != nullptr) this->m_storage.Share = std::shared_ptr<T>(object);
   }
 
@@ -110,22 +113,30 @@ class StrongPtr : public BasePtr<T, 1> {
   ~StrongPtr() = default;
 
   // Converting copy from a pointer to a derived class.
+  // The formatter of Debian 12 misplaces requires clauses.
+  // clang-format off
   template <class U>
     requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
   StrongPtr(const StrongPtr<U>& other) noexcept {  // NOLINT: implicit on purpose
+    // clang-format on
     this->m_storage.Share = other.m_storage.Share;
   }
 
   // Locking: shares the object while it lives, else empty.
+  // The formatter of Debian 12 misplaces requires clauses.
+  // clang-format off
   template <class U>
     requires std::is_convertible_v<U*, T*>
   explicit StrongPtr(const WeakPtr<U>& weak) noexcept {
+    // clang-format on
     this->m_storage.Share = weak.m_storage.Share.lock();
   }
 
   // Shares ownership with a std::shared_ptr (interoperation with code that
   // holds one).
-  explicit StrongPtr(std::shared_ptr<T> share) noexcept { this->m_storage.Share = std::move(share); }
+  explicit StrongPtr(std::shared_ptr<T> share) noexcept {
+    this->m_storage.Share = std::move(share);
+  }
   [[nodiscard]] const std::shared_ptr<T>& Shared() const noexcept { return this->m_storage.Share; }
 
  private:
@@ -142,9 +153,12 @@ class WeakPtr : public BasePtr<T, 0> {
   WeakPtr(std::nullptr_t) noexcept {}  // NOLINT: implicit on purpose
 
   // From a strong pointer: a weak share of its object (empty from an empty one).
+  // The formatter of Debian 12 misplaces requires clauses.
+  // clang-format off
   template <class U>
     requires std::is_convertible_v<U*, T*>
   WeakPtr(const StrongPtr<U>& strong) noexcept {  // NOLINT: implicit on purpose
+    // clang-format on
     Assign(strong.m_storage.Share);
   }
 
@@ -155,9 +169,12 @@ class WeakPtr : public BasePtr<T, 0> {
     Assign(other.m_storage.Share.lock());
     other.Release();
   }
+  // The formatter of Debian 12 misplaces requires clauses.
+  // clang-format off
   template <class U>
     requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
   WeakPtr(const WeakPtr<U>& other) noexcept {  // NOLINT: implicit on purpose
+    // clang-format on
     Assign(std::shared_ptr<T>(other.m_storage.Share.lock()));
   }
   WeakPtr& operator=(const WeakPtr& other) noexcept {

@@ -13,9 +13,9 @@ double ClampPCUValue(double value) {
   return value;
 }
 
-void WriteRecordHeader(JSONMemberWriter& writer, const ModelObject& record, const std::string& units,
-                       UnitsPlace unitsPlace, const TimePeriod& period, std::uint32_t baseYear,
-                       std::uint32_t defaultOp) {
+void WriteRecordHeader(JSONMemberWriter& writer, const ModelObject& record,
+                       const std::string& units, UnitsPlace unitsPlace, const TimePeriod& period,
+                       std::uint32_t baseYear, std::uint32_t defaultOp) {
   writer.String("Type", record.GetTypeName());
   writer.Uint64("ID1", record.ID1);
   writer.Uint64("ID2", record.ID2);

@@ -28,15 +28,16 @@ enum class UnitsPlace { BeforePeriod, AfterPeriod };
 
 // The header members of a record's JSON form, in this order: "Type", "ID1", "ID2", "Key",
 // "Units" (before the period or after it), "Start", "End", "Mask", "Base_Year", "Default_Op".
-void WriteRecordHeader(JSONMemberWriter& writer, const ModelObject& record, const std::string& units,
-                       UnitsPlace unitsPlace, const TimePeriod& period, std::uint32_t baseYear,
-                       std::uint32_t defaultOp);
+void WriteRecordHeader(JSONMemberWriter& writer, const ModelObject& record,
+                       const std::string& units, UnitsPlace unitsPlace, const TimePeriod& period,
+                       std::uint32_t baseYear, std::uint32_t defaultOp);
 
 // Applies a keyword line of a record's CSV form (the keyword in field 0, its value in field 1)
 // that sets "Key", "Start", "End", "PCU_Value" or "Units" of the record. False, with the message
 // in `error`, for a date that does not set or any other keyword.
 template <class Record>
-bool ApplyKeywordLine(Record& record, const FileParser& parser, std::uint32_t line, std::string& error) {
+bool ApplyKeywordLine(Record& record, const FileParser& parser, std::uint32_t line,
+                      std::string& error) {
   const std::string& keyword = parser.GetField(0);
   const std::string& value = parser.GetField(1);
   if (StringNaturalCompare(keyword.c_str(), "Key") == 0) {

@@ -25,7 +25,9 @@ constexpr unsigned char ToUpper(unsigned char c) {
 // comparison serves zero-terminated texts and string views alike.
 struct TerminatedText {
   const char* text;
-  [[nodiscard]] unsigned char At(std::size_t pos) const { return static_cast<unsigned char>(text[pos]); }
+  [[nodiscard]] unsigned char At(std::size_t pos) const {
+    return static_cast<unsigned char>(text[pos]);
+  }
 };
 struct ViewText {
   std::string_view text;
@@ -82,7 +84,8 @@ int NaturalCompare(const Text& a, const Text& b) {
 
     if (IsDigit(charA) && IsDigit(charB)) {
       const bool leadingZero = charA == '0' || charB == '0';
-      const int result = leadingZero ? CompareLeft(a, posA, b, posB) : CompareRight(a, posA, b, posB);
+      const int result =
+          leadingZero ? CompareLeft(a, posA, b, posB) : CompareRight(a, posA, b, posB);
       if (result != 0) return result;
     }
 
@@ -146,7 +149,8 @@ std::string SubstituteValue(const std::string& format, const std::string& value)
 void AppendDoubleText(std::string& out, double value, int precision, bool scientific) {
   constexpr double notSet = 99999999.99;
   constexpr double smallLimit = 1e-7;
-  if (value == notSet || value == -notSet || IsNearlyEqual(value, notSet - smallLimit, 2.0 * smallLimit)) {
+  if (value == notSet || value == -notSet ||
+      IsNearlyEqual(value, notSet - smallLimit, 2.0 * smallLimit)) {
     out += NotAvailableString;
     return;
   }
@@ -162,7 +166,8 @@ void AppendDoubleText(std::string& out, double value, int precision, bool scient
   }
   const std::size_t start = out.size();
   out.resize(start + 400 + static_cast<std::size_t>(digits));
-  const auto result = std::to_chars(out.data() + start, out.data() + out.size(), value, format, digits);
+  const auto result =
+      std::to_chars(out.data() + start, out.data() + out.size(), value, format, digits);
   out.resize(result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - out.data()) : start);
 }
 
@@ -236,14 +241,16 @@ bool IsNearlyEqual(const double& a, const double& b, const double& tolerance) {
 }
 
 double LogSum(const double& a, const double& b) {
-  if (a > 0.0 && b > 0.0) return 10.0 * std::log10(std::pow(10.0, 0.1 * a) + std::pow(10.0, 0.1 * b));
+  if (a > 0.0 && b > 0.0)
+    return 10.0 * std::log10(std::pow(10.0, 0.1 * a) + std::pow(10.0, 0.1 * b));
   if (a == 0.0 && b > 0.0) return b;
   if (b == 0.0 && a > 0.0) return a;
   return 0.0;
 }
 
 int StringNaturalCompare(const char* a, const char* b) {
-  return NaturalCompare(TerminatedText{a != nullptr ? a : ""}, TerminatedText{b != nullptr ? b : ""});
+  return NaturalCompare(TerminatedText{a != nullptr ? a : ""},
+                        TerminatedText{b != nullptr ? b : ""});
 }
 
 int StringNaturalCompare(const std::string& a, const std::string& b) {

@@ -146,5 +146,6 @@ void AnnualDataTable::SetDataFromString(const std::string& text) {
   ForEachCommaPiece(text, [&pieces](std::string_view) { ++pieces; });
   if (pieces != static_cast<std::size_t>(m_end - m_start) + 1) return;
   m_data.reserve(pieces);
-  ForEachCommaPiece(text, [this](std::string_view piece) { m_data.push_back(ReadLeadingDouble(piece)); });
+  ForEachCommaPiece(text,
+                    [this](std::string_view piece) { m_data.push_back(ReadLeadingDouble(piece)); });
 }

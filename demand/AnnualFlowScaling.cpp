@@ -71,14 +71,14 @@ bool AnnualFlowScaling::ReadFromCSV(const std::string& fileName) {
     for (std::uint32_t i = 1; i < expected; ++i) {
       const std::uint32_t year = m_start + i - 1;
       if (!table || !table->SetValueAt(year, parser.GetFieldAsDouble(i, 0.0)))
-        return FailRead(LevelError,
-                        FormatString("Line %u, Failed to assign value for year %u!", lineNumber, year));
+        return FailRead(LevelError, FormatString("Line %u, Failed to assign value for year %u!",
+                                                 lineNumber, year));
     }
     return true;
   };
   return ReadTablesFromCSV(
-      fileName, header, [this](const std::vector<std::string>& names) { return SetFleetList(names); },
-      assign);
+      fileName, header,
+      [this](const std::vector<std::string>& names) { return SetFleetList(names); }, assign);
 }
 
 bool AnnualFlowScaling::ReadFromFile(const std::string& fileName) {
@@ -89,7 +89,8 @@ bool AnnualFlowScaling::ReadFromJSON(const std::string& text) {
   return ReadJSONTextWith<AnnualFlowScalingJSONHandler>(this, text);
 }
 
-bool AnnualFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
+bool AnnualFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level,
+                                    bool /*braces*/) const {
   if (!stream) return false;
   std::vector<std::string> fleetLines;
   GetFleetLines(fleetLines);

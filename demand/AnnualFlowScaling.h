@@ -59,7 +59,9 @@ class AnnualFlowScaling : public FlowScaling {
 
 template <>
 struct ModelObjectFullCopy<AnnualFlowScaling> {
-  static void Apply(AnnualFlowScaling& target, const AnnualFlowScaling& source) { target.Copy(&source); }
+  static void Apply(AnnualFlowScaling& target, const AnnualFlowScaling& source) {
+    target.Copy(&source);
+  }
 };
 
 // Adds "Start" and "End" (years within the model's range) to the shared

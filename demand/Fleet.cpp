@@ -86,8 +86,9 @@ bool Fleet::InitialiseElementFromCSV(const std::string& text) {
   if (parser.ParseLine() <= 0) return false;
   const std::uint32_t fieldCount = parser.GetFieldCount();
   if (fieldCount < ElementHeadFields + 1) {
-    Report(LevelError, method,
-           FormatString("Input line too short, parsed %u fields, but need at least 4!", fieldCount));
+    Report(
+        LevelError, method,
+        FormatString("Input line too short, parsed %u fields, but need at least 4!", fieldCount));
     return false;
   }
 
@@ -119,9 +120,10 @@ bool Fleet::InitialiseElementFromCSV(const std::string& text) {
 
   const std::uint32_t expected = table->GetEnd() - table->GetStart() + ElementHeadFields + 1;
   if (fieldCount != expected) {
-    Report(LevelError, method,
-           FormatString("Input line has an incorrect number of fields, %u parsed, but should be %u!",
-                        fieldCount, expected));
+    Report(
+        LevelError, method,
+        FormatString("Input line has an incorrect number of fields, %u parsed, but should be %u!",
+                     fieldCount, expected));
     return false;
   }
   for (std::uint32_t i = ElementHeadFields; i < fieldCount; ++i)
@@ -185,7 +187,8 @@ bool Fleet::CheckFleet(const VehicleManager& vehicles) {
   // A fleet without vehicles fails even when its message went to a handler.
   // Otherwise only held errors stop the check (earlier ones count too); with
   // a handler, an empty vehicle manager shows up as the first undefined type.
-  if (noVehicles || CountMessages(static_cast<std::uint32_t>(LevelError | LevelFatal)) > 0) return false;
+  if (noVehicles || CountMessages(static_cast<std::uint32_t>(LevelError | LevelFatal)) > 0)
+    return false;
 
   for (const auto& entry : Objects) {
     if (!vehicles.GetObject(entry.first).Lock()) {

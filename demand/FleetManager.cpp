@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "core/FileParser.h"
 #include "core/CSVTableFrame.h"
+#include "core/FileParser.h"
 #include "demand/VehicleManager.h"
 
 namespace {
@@ -38,8 +38,11 @@ bool FleetManager::ReadFromCSV(const std::string& fileName) {
   Clear();
   ClearMessages(AllLevels);
 
-  const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); }, LevelWarning);
-  const auto fail = [&frame](MessageLevel level, const std::string& message) { return frame.Fail(level, message); };
+  const CSVTableFrame frame(
+      *this, GetTypeName(), [this] { Clear(); }, LevelWarning);
+  const auto fail = [&frame](MessageLevel level, const std::string& message) {
+    return frame.Fail(level, message);
+  };
   FileParser parser;
   if (!frame.OpenWithHeader(parser, fileName)) return false;
 
@@ -57,7 +60,8 @@ bool FleetManager::ReadFromCSV(const std::string& fileName) {
     return fail(LevelError, FormatString("Invalid year range %d-%d in header line, years must lie "
                                          "within %d-%d!",
                                          firstYear, lastYear, FirstYear, LastYear));
-  if (headerFields <= static_cast<std::uint32_t>(HeadFields)) return fail(LevelError, tooShortHeader);
+  if (headerFields <= static_cast<std::uint32_t>(HeadFields))
+    return fail(LevelError, tooShortHeader);
   const auto expected = static_cast<std::uint32_t>(implied);
   if (headerFields != expected)
     return fail(LevelError, FormatString("Header line implied %u fields, but %u were parsed from "
@@ -71,9 +75,10 @@ bool FleetManager::ReadFromCSV(const std::string& fileName) {
     const std::uint32_t fieldCount = parser.GetFieldCount();
     if (fieldCount != expected) {
       if (fieldCount < static_cast<std::uint32_t>(HeadFields) + 1)
-        return fail(LevelError, FormatString("Line %u too short - only %u fields parsed, but should "
-                                             "have at least 7!",
-                                             lineNumber, fieldCount));
+        return fail(LevelError,
+                    FormatString("Line %u too short - only %u fields parsed, but should "
+                                 "have at least 7!",
+                                 lineNumber, fieldCount));
       return fail(LevelError, FormatString("Parsed %u fields from line %u, but expected %u fields!",
                                            fieldCount, lineNumber, expected));
     }
@@ -95,8 +100,9 @@ bool FleetManager::ReadFromCSV(const std::string& fileName) {
       try {
         fleet = std::make_unique<Fleet>();
       } catch (const std::bad_alloc&) {
-        return fail(LevelFatal, FormatString("Failed to allocate memory for new fleet '%s' at line %u!",
-                                             fleetKey.c_str(), lineNumber));
+        return fail(LevelFatal,
+                    FormatString("Failed to allocate memory for new fleet '%s' at line %u!",
+                                 fleetKey.c_str(), lineNumber));
       }
       fleet->ID1 = static_cast<std::uint64_t>(static_cast<std::uint32_t>(fleetNumber));
       fleet->ID2 = 0;
@@ -122,8 +128,9 @@ bool FleetManager::ReadFromCSV(const std::string& fileName) {
     const bool initialised =
         WithHandler(*fleet, [&] { return fleet->InitialiseElementFromCSV(element); });
     if (!initialised)
-      return fail(LevelError, FormatString("Falied to initialise fleet '%s', element '%s', at line %u!",
-                                           fleetKey.c_str(), parser.GetField(3).c_str(), lineNumber));
+      return fail(LevelError,
+                  FormatString("Falied to initialise fleet '%s', element '%s', at line %u!",
+                               fleetKey.c_str(), parser.GetField(3).c_str(), lineNumber));
   }
   return NormaliseAll();
 }
@@ -173,8 +180,10 @@ bool FleetManager::CheckPeriods(const TimeWindow& window) {
     const Fleet& fleet = *entry.second;
     const char* key = fleet.Key.c_str();
     const AnnualDataTable* element = fleet.GetFirstElement();
-    const std::int32_t startYear = element == nullptr ? -1 : static_cast<std::int32_t>(element->GetStart());
-    const std::int32_t endYear = element == nullptr ? -1 : static_cast<std::int32_t>(element->GetEnd());
+    const std::int32_t startYear =
+        element == nullptr ? -1 : static_cast<std::int32_t>(element->GetStart());
+    const std::int32_t endYear =
+        element == nullptr ? -1 : static_cast<std::int32_t>(element->GetEnd());
 
     bool passed = true;
     if (startYear == -1) {
@@ -189,9 +198,10 @@ bool FleetManager::CheckPeriods(const TimeWindow& window) {
 
     // The period runs from the first second of the first year to the last
     // second of the last year, so that a table ending in 2018 serves 2018.
-    const TimeWindow period(DateTimeToSeconds(0, 0, 0, 1, 1, startYear, TimeWindow::DefaultBaseYear),
-                            DateTimeToSeconds(23, 59, 59, 31, 12, endYear, TimeWindow::DefaultBaseYear),
-                            TimeWindow::DefaultBaseYear);
+    const TimeWindow period(
+        DateTimeToSeconds(0, 0, 0, 1, 1, startYear, TimeWindow::DefaultBaseYear),
+        DateTimeToSeconds(23, 59, 59, 31, 12, endYear, TimeWindow::DefaultBaseYear),
+        TimeWindow::DefaultBaseYear);
     if (first) {
       reference = period;
       first = false;
@@ -200,8 +210,8 @@ bool FleetManager::CheckPeriods(const TimeWindow& window) {
       const std::int32_t referenceEnd = YearOf(reference, reference.End);
       if (startYear != referenceStart) {
         Report(LevelError, method,
-               FormatString("Mis-matched start year %d for fleet '%s' - should be %d!", startYear, key,
-                            referenceStart));
+               FormatString("Mis-matched start year %d for fleet '%s' - should be %d!", startYear,
+                            key, referenceStart));
         passed = false;
       }
       if (endYear != referenceEnd) {

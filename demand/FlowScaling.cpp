@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
-#include "core/FileParser.h"
 #include "core/CSVTableFrame.h"
+#include "core/FileParser.h"
 
 void FlowScaling::SetName(const std::string& name) {
   m_name = name.empty() ? std::string(UndefinedString) : name;
@@ -92,7 +92,9 @@ void FlowScaling::Report(MessageLevel level, const char* method, const std::stri
 }
 
 bool FlowScaling::FailRead(MessageLevel level, const std::string& message) {
-  return CSVTableFrame(*this, GetTypeName(), [this] { Clear(); }, LevelWarning).Fail(level, message);
+  return CSVTableFrame(
+             *this, GetTypeName(), [this] { Clear(); }, LevelWarning)
+      .Fail(level, message);
 }
 
 bool FlowScaling::ReadTablesFromCSV(
@@ -104,7 +106,9 @@ bool FlowScaling::ReadTablesFromCSV(
   ClearMessages(AllLevels);
 
   FileParser parser;
-  if (!CSVTableFrame(*this, GetTypeName(), [this] { Clear(); }, LevelWarning).OpenWithHeader(parser, fileName))
+  if (!CSVTableFrame(
+           *this, GetTypeName(), [this] { Clear(); }, LevelWarning)
+           .OpenWithHeader(parser, fileName))
     return false;
   std::uint32_t expected = 0;
   if (!header(parser, expected)) return false;
@@ -114,8 +118,9 @@ bool FlowScaling::ReadTablesFromCSV(
     if (parser.ParseLine() <= 0)
       return FailRead(LevelError, FormatString("Failed to parse line %u!", lineNumber));
     if (parser.GetFieldCount() != expected)
-      return FailRead(LevelError, FormatString("Parsed %u fields from line %u, but expected %u fields!",
-                                               parser.GetFieldCount(), lineNumber, expected));
+      return FailRead(LevelError,
+                      FormatString("Parsed %u fields from line %u, but expected %u fields!",
+                                   parser.GetFieldCount(), lineNumber, expected));
     names.push_back(parser.GetField(0));
   }
   if (!setFleets(names)) return FailRead(LevelFatal, "Failed to allocate data block!");
@@ -133,8 +138,9 @@ bool FlowScaling::ReadTablesFromCSV(
 FlowScaling::CSVHeaderRule FlowScaling::FixedFieldCount(std::uint32_t count) {
   return [this, count](const FileParser& parser, std::uint32_t& fieldCount) {
     if (parser.GetFieldCount() != count)
-      return FailRead(LevelError, FormatString("Parsed %u fields from header line, but expected %u fields!",
-                                               parser.GetFieldCount(), count));
+      return FailRead(LevelError,
+                      FormatString("Parsed %u fields from header line, but expected %u fields!",
+                                   parser.GetFieldCount(), count));
     fieldCount = count;
     return true;
   };

@@ -29,8 +29,8 @@ class FlowScaling : public AnnualDataTableManager, public ModelObject, public Er
 
   // Both writers stay reachable: the ModelObject part's (base members only)
   // and the scaling's own form, which each scaling gives.
-  using ModelObject::WriteToJSON;
   using AnnualDataTableManager::WriteToJSON;
+  using ModelObject::WriteToJSON;
 
   FlowScaling() : ModelObject(0, 0, UndefinedString) {}
   ~FlowScaling() override = default;
@@ -85,9 +85,8 @@ class FlowScaling : public AnnualDataTableManager, public ModelObject, public Er
   using CSVHeaderRule = std::function<bool(const FileParser& parser, std::uint32_t& fieldCount)>;
   // Sets the values of one parsed line in the table of its name (null when
   // there is none); false after its own FailRead.
-  using CSVLineRule = std::function<bool(const FileParser& parser,
-                                         const StrongPtr<AnnualDataTable>& table,
-                                         std::uint32_t lineNumber)>;
+  using CSVLineRule = std::function<bool(
+      const FileParser& parser, const StrongPtr<AnnualDataTable>& table, std::uint32_t lineNumber)>;
   // The read that every scaling's ReadFromCSV runs: empties the tables, the
   // names and the messages; opens the table and checks its header line by
   // `header`; gathers the names of the first fields (every line must parse

@@ -36,7 +36,8 @@ bool MonthlyFlowScaling::ReadFromJSON(const std::string& text) {
   return ReadJSONTextWith<MonthlyFlowScalingJSONHandler>(this, text);
 }
 
-bool MonthlyFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
+bool MonthlyFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level,
+                                     bool /*braces*/) const {
   if (!stream) return false;
   std::vector<std::string> fleetLines;
   GetFleetLines(fleetLines);

@@ -20,19 +20,27 @@ constexpr Keyword ClassKeywords[] = {
 };
 
 constexpr Keyword FuelKeywords[] = {
-    {"Petrol", 1},          {"Diesel", 2},          {"LPG", 4},         {"CNG", 8},
-    {"E85", 16},            {"BioDiesel", 32},      {"Hybrid_Petrol", 64},
-    {"Hybrid_Diesel", 128}, {"Electric", 256},      {"Hydrogen", 512},  {AllString, 1023},
+    {"Petrol", 1},
+    {"Diesel", 2},
+    {"LPG", 4},
+    {"CNG", 8},
+    {"E85", 16},
+    {"BioDiesel", 32},
+    {"Hybrid_Petrol", 64},
+    {"Hybrid_Diesel", 128},
+    {"Electric", 256},
+    {"Hydrogen", 512},
+    {AllString, 1023},
     {"Any", 1023},
 };
 
 constexpr Keyword EUROKeywords[] = {
-    {"PreEuro", 1},    {"Euro1", 2},      {"EuroI", 2},       {"Euro2", 4},      {"EuroII", 4},
-    {"Euro3", 8},      {"EuroIII", 8},    {"Euro4", 16},      {"EuroIV", 16},    {"Euro5b", 64},
-    {"EuroVb", 64},    {"Euro5", 32},     {"EuroV", 32},      {"Euro5a", 32},    {"EuroVa", 32},
-    {"Euro6", 128},    {"EuroVI", 128},   {"Euro6a", 128},    {"EuroVIa", 128},  {"Euro6b", 256},
-    {"EuroVIb", 256},  {"Euro6c", 512},   {"EuroVIc", 512},   {"Euro6d", 1024},  {"EuroVId", 1024},
-    {"Unknown", 2048}, {"NA", 2048},      {AllString, 4095},  {"Any", 4095},
+    {"PreEuro", 1},    {"Euro1", 2},    {"EuroI", 2},      {"Euro2", 4},     {"EuroII", 4},
+    {"Euro3", 8},      {"EuroIII", 8},  {"Euro4", 16},     {"EuroIV", 16},   {"Euro5b", 64},
+    {"EuroVb", 64},    {"Euro5", 32},   {"EuroV", 32},     {"Euro5a", 32},   {"EuroVa", 32},
+    {"Euro6", 128},    {"EuroVI", 128}, {"Euro6a", 128},   {"EuroVIa", 128}, {"Euro6b", 256},
+    {"EuroVIb", 256},  {"Euro6c", 512}, {"EuroVIc", 512},  {"Euro6d", 1024}, {"EuroVId", 1024},
+    {"Unknown", 2048}, {"NA", 2048},    {AllString, 4095}, {"Any", 4095},
 };
 
 // The bits of the first keyword equal to `text`; 0 when none is.
@@ -138,8 +146,9 @@ bool Vehicle::InitialiseFromCSV(const std::string& line) {
   const std::int32_t parsed = parser.ParseLine();
   const std::uint32_t fieldCount = parser.GetFieldCount();
   if (parsed <= 0 || fieldCount != CSVFieldCount) {
-    Report(LevelError, "InitialiseFromCSV",
-           FormatString("Parsed %u entries from string, but expected %u!", fieldCount, CSVFieldCount));
+    Report(
+        LevelError, "InitialiseFromCSV",
+        FormatString("Parsed %u entries from string, but expected %u!", fieldCount, CSVFieldCount));
     Reset();
     return IsValid();
   }

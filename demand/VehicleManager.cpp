@@ -3,8 +3,8 @@
 #include <memory>
 #include <new>
 
-#include "core/FileParser.h"
 #include "core/CSVTableFrame.h"
+#include "core/FileParser.h"
 
 void VehicleManager::Report(MessageLevel level, const char* method, const std::string& message) {
   AddMessage(message, level, GetTypeName(), method);
@@ -14,8 +14,11 @@ bool VehicleManager::ReadFromCSV(const std::string& fileName) {
   ClearMessages(AllLevels);
   Clear();
 
-  const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); }, LevelWarning);
-  const auto fail = [&frame](MessageLevel level, const std::string& message) { return frame.Fail(level, message); };
+  const CSVTableFrame frame(
+      *this, GetTypeName(), [this] { Clear(); }, LevelWarning);
+  const auto fail = [&frame](MessageLevel level, const std::string& message) {
+    return frame.Fail(level, message);
+  };
   FileParser parser;
   if (!frame.OpenWithHeader(parser, fileName)) return false;
   if (parser.GetFieldCount() != Vehicle::CSVFieldCount)
@@ -27,8 +30,8 @@ bool VehicleManager::ReadFromCSV(const std::string& fileName) {
     try {
       vehicle = std::make_unique<Vehicle>();
     } catch (const std::bad_alloc&) {
-      return fail(LevelFatal,
-                  FormatString("Failed to allocate memory for new vehicle, line '%u'!", lineNumber));
+      return fail(LevelFatal, FormatString("Failed to allocate memory for new vehicle, line '%u'!",
+                                           lineNumber));
     }
     // Lend our handler so that the vehicle's own messages show at once.
     if (Handler != nullptr) vehicle->SetHandler(Handler);

@@ -42,7 +42,8 @@ bool WeeklyFlowScaling::SetFleetList(const std::vector<std::string>& names) {
   return BuildTables(FirstWeekHour, LastWeekHour);
 }
 
-double WeeklyFlowScaling::GetValue(const std::string& name, std::uint32_t day, std::uint32_t hour) const {
+double WeeklyFlowScaling::GetValue(const std::string& name, std::uint32_t day,
+                                   std::uint32_t hour) const {
   // Computed wide: a large day must not wrap round into the week.
   const std::uint64_t index = std::uint64_t{day} * HoursPerDay + hour;
   if (index > LastWeekHour) return AnnualDataNotSet;
@@ -50,7 +51,8 @@ double WeeklyFlowScaling::GetValue(const std::string& name, std::uint32_t day, s
   return table ? table->ValueAt(static_cast<std::uint32_t>(index)) : AnnualDataNotSet;
 }
 
-bool WeeklyFlowScaling::SetVehicleLoading(const std::string& userClass, const std::string& loading) {
+bool WeeklyFlowScaling::SetVehicleLoading(const std::string& userClass,
+                                          const std::string& loading) {
   const auto found = m_vehicleLoadings.find(userClass);
   if (found == m_vehicleLoadings.end()) return false;
   found->second = loading;
@@ -145,7 +147,8 @@ bool WeeklyFlowScaling::ReadFromJSON(const std::string& text) {
   return ReadJSONTextWith<WeeklyFlowScalingJSONHandler>(this, text);
 }
 
-bool WeeklyFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
+bool WeeklyFlowScaling::WriteToJSON(std::ostream& stream, std::uint32_t level,
+                                    bool /*braces*/) const {
   if (!stream) return false;
   std::vector<std::string> fleetLines;
   GetFleetLines(fleetLines);

@@ -40,7 +40,8 @@ class WeeklyFlowScaling : public FlowScaling {
   bool SetFleetList(const std::vector<std::string>& names);
   // The value at week-hour day x 24 + hour of the name's table; 99999999.99
   // when there is no such table or the week-hour lies outside 0..167.
-  [[nodiscard]] double GetValue(const std::string& name, std::uint32_t day, std::uint32_t hour) const;
+  [[nodiscard]] double GetValue(const std::string& name, std::uint32_t day,
+                                std::uint32_t hour) const;
   // False when the user class is not one of the names.
   bool SetVehicleLoading(const std::string& userClass, const std::string& loading);
   bool SetPolicy(const std::string& userClass, PeriodMask mask);
@@ -90,7 +91,8 @@ class WeeklyFlowScaling : public FlowScaling {
   // day lies in the period (factor 1.0), 2 some do (values scaled by factor =
   // profiled days / profiled days in the period), 3 none does (the reference
   // weekday's hours spread evenly over the period's days).
-  std::uint32_t AdaptProfileToPeriod(const std::string& name, const TimeWindow& period, double& factor);
+  std::uint32_t AdaptProfileToPeriod(const std::string& name, const TimeWindow& period,
+                                     double& factor);
   // This scaling's only table becomes the other's table of the name over the
   // common range, zero elsewhere.
   bool AccumulateTable(const std::string& name, const WeeklyFlowScaling& other);
@@ -105,7 +107,9 @@ class WeeklyFlowScaling : public FlowScaling {
 
 template <>
 struct ModelObjectFullCopy<WeeklyFlowScaling> {
-  static void Apply(WeeklyFlowScaling& target, const WeeklyFlowScaling& source) { target.Copy(&source); }
+  static void Apply(WeeklyFlowScaling& target, const WeeklyFlowScaling& source) {
+    target.Copy(&source);
+  }
 };
 
 // Adds the "Loading_Count", "Loadings", "Policy_Count" and "Policies" members

@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::uint32_t DayBitOffset = 24;
 constexpr std::uint32_t HoursPerDay = WeeklyFlowScaling::HoursPerDay;
-constexpr std::uint32_t DaysPerWeek = WeeklyFlowScaling::DaysPerWeek;
-constexpr std::uint32_t LastWeekHour = WeeklyFlowScaling::LastWeekHour;
 
 // The week-hour of a second of the period: 24 x day of the week + hour.
 std::int32_t WeekHourOf(const TimeWindow& period, std::int32_t seconds) {
@@ -79,8 +77,8 @@ bool WeeklyFlowScaling::BuildHourOccurrenceTable(const TimeWindow& period) {
   return true;
 }
 
-std::uint32_t WeeklyFlowScaling::AdaptProfileToPeriod(const std::string& name, const TimeWindow& period,
-                                                      double& factor) {
+std::uint32_t WeeklyFlowScaling::AdaptProfileToPeriod(const std::string& name,
+                                                      const TimeWindow& period, double& factor) {
   factor = 0.0;
   const StrongPtr<AnnualDataTable> table = FindObject(name).Lock();
   if (!table) return 0;

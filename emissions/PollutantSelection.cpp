@@ -27,6 +27,10 @@ bool HoldsName(const std::vector<std::string>& names, const std::string& name) {
 
 }  // namespace
 
+bool IsPlainPathPart(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
 bool CreateBaseTableVector() {
   const StepLog log("CreateBaseTableVector");
   BaseTableVector.clear();
@@ -39,6 +43,11 @@ bool CreateBaseTableVector() {
     for (const std::string& file : ListDirectoryFiles(folder)) {
       const std::string name = GetPollutantNameFromTableFile(file);
       if (IsReservedTableName(name)) continue;
+      // The name becomes a folder of the pollution outputs and part of file names.
+      if (!IsPlainPathPart(name)) {
+        log.Warning("Passing over '%s': pollutant name '%s' cannot name a folder!", file.c_str(), name.c_str());
+        continue;
+      }
       if (HoldsName(BaseTableVector, name)) {
         log.Warning("Passing over '%s': pollutant '%s' already has a table!", file.c_str(),
                     name.c_str());

@@ -17,6 +17,10 @@ extern std::vector<std::string> BaseTableVector;
 // BaseTableVector for "*"); no name twice.
 extern std::vector<std::string> SelectedPollutants;
 
+// A name that may be one part of an output path: not empty, not "." or
+// "..", and without "/", "\" or ":".
+[[nodiscard]] bool IsPlainPathPart(const std::string& name);
+
 // Fills BaseTableVector from the files of ProjectPath/FleetPolTables whose
 // names end with "_processed_fleets.json", passing over reserved names and
 // names already found. False when ProjectPath is empty (no message) or no

@@ -258,10 +258,8 @@ std::uint32_t PollutantTable::GetDataIndex(std::uint32_t year, const std::string
   const auto gradientIndex = KeyPosition(m_gradients, gradient);
   if (!gradientIndex) return miss;
 
-  const std::uint32_t kept = std::clamp(speed, m_minSpeed, m_maxSpeed);
-  // A stored step of 0 means Min_Speed equals Max_Speed: every speed is that one bin.
-  const std::uint32_t bin = m_speedStep == 0 ? 0 : (kept - m_minSpeed) / m_speedStep;
-  if (bin >= m_speedBins.size()) return miss;  // a step wider than the speed range
+  const std::uint32_t bin = GetSpeedBin(speed);
+  if (bin >= m_speedBins.size()) return miss;
 
   const std::uint64_t index = std::uint64_t{yearIndex} * m_indexSteps[1] +
                               std::uint64_t{*vehicleIndex} * m_indexSteps[2] +
@@ -269,6 +267,15 @@ std::uint32_t PollutantTable::GetDataIndex(std::uint32_t year, const std::string
                               std::uint64_t{*loadingIndex} * m_indexSteps[4] +
                               std::uint64_t{*gradientIndex} * m_indexSteps[5] + bin;
   return index < m_data.size() ? static_cast<std::uint32_t>(index) : miss;
+}
+
+std::uint32_t PollutantTable::GetSpeedBin(std::uint32_t speed) const {
+  const auto miss = static_cast<std::uint32_t>(m_speedBins.size());
+  if (m_speedBins.empty() || m_maxSpeed < m_minSpeed) return miss;
+  const std::uint32_t kept = std::clamp(speed, m_minSpeed, m_maxSpeed);
+  // A stored step of 0 means Min_Speed equals Max_Speed: every speed is that one bin.
+  const std::uint32_t bin = m_speedStep == 0 ? 0 : (kept - m_minSpeed) / m_speedStep;
+  return bin < m_speedBins.size() ? bin : miss;  // a step wider than the speed range misses
 }
 
 std::uint32_t PollutantTable::GetDimensionKeyLines(std::uint32_t d, std::vector<std::string>& lines) const {

@@ -124,6 +124,9 @@ class PollutantTable : public ModelObject, public ErrorManager {
   [[nodiscard]] std::uint32_t GetDataIndex(std::uint32_t year, const std::string& vehicle,
                                            const std::string& roadType, const std::string& loading,
                                            const std::string& gradient, std::uint32_t speed) const;
+  // The speed bin of a speed kept within the table's speed range, or the
+  // number of bins (a miss) when there is none.
+  [[nodiscard]] std::uint32_t GetSpeedBin(std::uint32_t speed) const;
   // The value at a position from GetDataIndex; 0.0 for a miss.
   [[nodiscard]] double GetValue(std::uint32_t index) const {
     return index < m_data.size() ? m_data[index] : 0.0;

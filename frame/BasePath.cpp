@@ -4,7 +4,7 @@
 
 // Constant-initialised like the core's globals, so that they exist before any
 // program's model objects are built.
-constinit std::string BasePath;
+RTC_CONSTINIT_STRING std::string BasePath;
 constinit bool UseShapefiles = false;
 
 bool CreateBasePath() {

@@ -49,7 +49,8 @@ void StepLog::Fatal(const char* format, ...) const {
   Add(message, LevelFatal);
 }
 
-std::string ProjectFilePath(const std::string& folder, const std::string& stem, const std::string& suffix) {
+std::string ProjectFilePath(const std::string& folder, const std::string& stem,
+                            const std::string& suffix) {
   std::string path = ProjectPath;
   path += PathSeparator;
   path += folder;

@@ -7,9 +7,9 @@
 //
 //   bool LoadAndCheckVehicles() {
 //     const StepLog log("LoadAndCheckVehicles");
-//     const std::string path = ProjectFilePath(BaseInputsDirectory, VehiclesFileName, SimTableSuffix);
-//     const LentMessageHandler lent(vehicles);
-//     if (!log.ReadInput(path, [&](const std::string& p) { return vehicles.ReadFromCSV(p); })) return false;
+//     const std::string path = ProjectFilePath(BaseInputsDirectory, VehiclesFileName,
+//     SimTableSuffix); const LentMessageHandler lent(vehicles); if (!log.ReadInput(path, [&](const
+//     std::string& p) { return vehicles.ReadFromCSV(p); })) return false;
 //     ...
 //   }
 
@@ -77,7 +77,8 @@ class StepLog {
 // Without a handler to lend, the object keeps the one it has until then.
 class LentMessageHandler {
  public:
-  explicit LentMessageHandler(ErrorManager& target, MessageHandler handler = ProgramLog.GetHandler())
+  explicit LentMessageHandler(ErrorManager& target,
+                              MessageHandler handler = ProgramLog.GetHandler())
       : m_target(target) {
     if (handler != nullptr) m_target.SetHandler(handler);
   }

@@ -22,7 +22,8 @@ constexpr std::size_t FrameInside = BannerWidth - 4;  // between the two "//"
 // A negative `leftBlanks` centres the text (an odd blank goes to the right).
 std::string FramedLine(const std::string& text, int leftBlanks) {
   const std::string inside = text.substr(0, FrameInside);
-  std::size_t left = leftBlanks < 0 ? (FrameInside - inside.size()) / 2 : static_cast<std::size_t>(leftBlanks);
+  std::size_t left =
+      leftBlanks < 0 ? (FrameInside - inside.size()) / 2 : static_cast<std::size_t>(leftBlanks);
   left = std::min(left, FrameInside - inside.size());
   std::string line = "//";
   line.append(left, ' ');
@@ -39,17 +40,20 @@ std::string BuildBanner(const ProgramTexts& texts) {
   std::string banner = rule;
   banner += FramedLine(std::string(texts.Name) + ", " + ProgramVersion, texts.NameLineLeftBlanks);
   for (const char* credit : CreditLines) banner += FramedLine(credit, -1);
-  banner += FramedLine(std::string("Build date: ") + texts.BuildDate, texts.BuildDateLineLeftBlanks);
+  banner +=
+      FramedLine(std::string("Build date: ") + texts.BuildDate, texts.BuildDateLineLeftBlanks);
   banner += rule;
   return banner;
 }
 
-CommandLineOptions& CommandLineOptions::Value(std::string name, std::string& target, std::string reportFormat) {
+CommandLineOptions& CommandLineOptions::Value(std::string name, std::string& target,
+                                              std::string reportFormat) {
   m_values.push_back(ValueOption{std::move(name), &target, std::move(reportFormat)});
   return *this;
 }
 
-CommandLineOptions& CommandLineOptions::Flag(std::string name, bool& target, std::string report, bool keptForLog) {
+CommandLineOptions& CommandLineOptions::Flag(std::string name, bool& target, std::string report,
+                                             bool keptForLog) {
   m_flags.push_back(FlagOption{std::move(name), &target, std::move(report), keptForLog});
   return *this;
 }
@@ -64,7 +68,8 @@ bool CommandLineOptions::TakePendingValue(ValueOption& option, const std::string
   return true;
 }
 
-std::vector<CommandLineOptions::Report> CommandLineOptions::Read(const std::vector<std::string>& words) {
+std::vector<CommandLineOptions::Report> CommandLineOptions::Read(
+    const std::vector<std::string>& words) {
   std::vector<Report> reports;
   const auto startsValue = [](ValueOption& option, const std::string& word) {
     if (option.Set || StringNaturalCompare(word, option.Name) != 0) return false;

@@ -83,14 +83,16 @@ class CommandLineOptions {
     bool KeptForLog = true;
   };
 
-  explicit CommandLineOptions(PendingValues order = PendingValues::InOptionOrder) : m_order(order) {}
+  explicit CommandLineOptions(PendingValues order = PendingValues::InOptionOrder)
+      : m_order(order) {}
 
   // An option whose value is the next word; reported with `reportFormat`, whose
   // "%s" takes the value, and always kept for the log.
   CommandLineOptions& Value(std::string name, std::string& target, std::string reportFormat);
 
   // A flag; an empty report says nothing. Each occurrence reports again.
-  CommandLineOptions& Flag(std::string name, bool& target, std::string report = {}, bool keptForLog = true);
+  CommandLineOptions& Flag(std::string name, bool& target, std::string report = {},
+                           bool keptForLog = true);
 
   // Reads the words in order, sets the targets, and answers the reports in order.
   std::vector<Report> Read(const std::vector<std::string>& words);
@@ -121,12 +123,14 @@ class CommandLineOptions {
   std::vector<FlagOption> m_flags;
 };
 
-
 // One link of a program's chain: a step, and whether it runs at all.
 struct ChainLink {
+  // The formatter of Debian 12 misplaces requires clauses.
+  // clang-format off
   template <class F>
     requires std::is_invocable_r_v<bool, F>
   ChainLink(F step) : Step(std::move(step)) {}  // implicit: a chain is written as a list of steps
+  // clang-format on
   ChainLink(bool enabled, std::function<bool()> step) : Enabled(enabled), Step(std::move(step)) {}
 
   bool Enabled = true;

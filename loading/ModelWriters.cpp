@@ -1,7 +1,6 @@
 #include "loading/ModelWriters.h"
 
 #include <exception>
-#include <filesystem>
 
 #include "core/AtomicFileWriter.h"
 #include "core/StringConstants.h"
@@ -10,16 +9,13 @@
 
 namespace {
 
-// Reports the outcome of one file write; a failed write leaves no partial file.
 bool ReportWrite(const StepLog& log, const std::string& path, bool written) {
   if (written) {
     log.Info("Written '%s'!", path.c_str());
-    return true;
+  } else {
+    log.Warning("Failed to write '%s'!", path.c_str());
   }
-  std::error_code ignored;
-  if (!path.empty() && std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
-  log.Warning("Failed to write '%s'!", path.c_str());
-  return false;
+  return written;
 }
 
 }  // namespace

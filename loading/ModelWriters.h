@@ -3,8 +3,8 @@
 // The writers of the model objects that programs leave in the project's
 // output folders. They create no folder (the tree comes from DirSeed), report
 // "Written '%s'!" at INFO or "Failed to write '%s'!" at WARNING under
-// ProgramName, and answer whether the file was written whole; a file that
-// could not be written whole is removed rather than left half-written.
+// ProgramName, and answer whether the file was written whole. The files are
+// replaced whole or not at all: a failed write leaves no half-written file.
 
 #include <functional>
 #include <ostream>

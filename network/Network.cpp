@@ -37,9 +37,9 @@ bool BindLinkEnd(ErrorManager& log, const NetworkNodeManager& nodes, std::uint64
     return true;
   }
   end = WeakPtr<NetworkNode>();
-  log.AddMessage(FormatString("Link '%s' - Failed obtain pointer to %s-node!", keyText.c_str(),
-                              endName),
-                 LevelError, ClassName, "BindLinksToNodes");
+  log.AddMessage(
+      FormatString("Link '%s' - Failed obtain pointer to %s-node!", keyText.c_str(), endName),
+      LevelError, ClassName, "BindLinksToNodes");
   return false;
 }
 
@@ -73,13 +73,15 @@ bool Network::BindLinksToCostCurves(bool keepMessages) {
     if (StrongPtr<SpeedFlowCurve>(curve)) {
       link->CostCurvePtr = curve;
     } else {
-      AddMessage(FormatString("Link '%s' - Failed to bind cost curve '%s'!",
-                              FormatLinkKey(key.first, key.second).c_str(), link->Cost_Curve.c_str()),
-                 LevelError, ClassName, Method);
+      AddMessage(
+          FormatString("Link '%s' - Failed to bind cost curve '%s'!",
+                       FormatLinkKey(key.first, key.second).c_str(), link->Cost_Curve.c_str()),
+          LevelError, ClassName, Method);
       allBound = false;
     }
   }
-  if (allBound) AddMessage("Successfully bound links to cost curves!", LevelInfo, ClassName, Method);
+  if (allBound)
+    AddMessage("Successfully bound links to cost curves!", LevelInfo, ClassName, Method);
   return allBound;
 }
 
@@ -112,8 +114,9 @@ bool Network::BindLinksToNodes(double tolerance) {
     StrongPtr<NetworkNode> aNode(link->ANodePtr);
     StrongPtr<NetworkNode> bNode(link->BNodePtr);
     if (!aNode || !bNode) {
-      AddMessage(FormatString("Link '%s' - Failed obtain A-node or B-node pointer!", keyText.c_str()),
-                 LevelError, ClassName, Method);
+      AddMessage(
+          FormatString("Link '%s' - Failed obtain A-node or B-node pointer!", keyText.c_str()),
+          LevelError, ClassName, Method);
       return false;
     }
     PointList& points = link->GetPointList();
@@ -172,12 +175,14 @@ bool Network::InitialiseBaseTrafficStates(bool keepMessages) {
     }
     if (!state->IsValid() || state->GetFleetCount() != Fleets.Objects.size() ||
         state->GetLinkCount() != Links.Objects.size()) {
-      AddMessage(FormatString("Invalid base state '%u'!", keyNumber), LevelError, ClassName, Method);
+      AddMessage(FormatString("Invalid base state '%u'!", keyNumber), LevelError, ClassName,
+                 Method);
       return false;
     }
     if (k > FlowStateKey) state->PCU_Values.assign(state->PCU_Values.size(), 1.0);
     if (!BaseStates.AddObject(state.release())) {
-      AddMessage(FormatString("Failed to add state '%u'!", keyNumber), LevelError, ClassName, Method);
+      AddMessage(FormatString("Failed to add state '%u'!", keyNumber), LevelError, ClassName,
+                 Method);
       return false;
     }
   }
@@ -275,7 +280,8 @@ bool Network::CalculateSpeedsOrCosts(TrafficStateManager& states, bool speeds,
       double flow = flows->GetRowPCUFlow(flowRow->second, flowFleets);
       if (preload) flow += preload->GetRowPCUFlow(preloadRow->second, preloadFleets);
       const double value = speeds ? curve->GetSpeed(flow) : curve->GetCost(flow, link.GetLength());
-      double* cells = output->Data.data() + static_cast<std::size_t>(outputRow->second) * outputFleets;
+      double* cells =
+          output->Data.data() + static_cast<std::size_t>(outputRow->second) * outputFleets;
       std::fill(cells, cells + outputFleets, value);
     }
     ++flowRow;

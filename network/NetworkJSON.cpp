@@ -3,11 +3,11 @@
 #include <fstream>
 
 #include "core/AtomicFileWriter.h"
+#include "core/JSONText.h"
 #include "core/ModelObjectReaderHandler.h"
 #include "core/StringUtils.h"
 #include "network/Network.h"
 #include "network/NetworkJSONHandler.h"
-#include "core/JSONText.h"
 
 namespace {
 constexpr char ClassName[] = "Network";
@@ -48,7 +48,8 @@ bool Network::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*brac
 bool Network::WriteToFile(const std::string& path) {
   bool written = false;
   if (!path.empty()) {
-    written = WriteFileAtomically(path, [this](std::ostream& stream) { return WriteToJSON(stream, 1, true); });
+    written = WriteFileAtomically(
+        path, [this](std::ostream& stream) { return WriteToJSON(stream, 1, true); });
   }
   if (!written) {
     AddMessage(FormatString("Failed to write '%s'!", path.c_str()), LevelError, ClassName,

@@ -126,9 +126,9 @@ class NetworkJSONHandler : public ManagerBaseReaderHandler<N>, public ErrorManag
 
  private:
   static Section SectionOf(const std::string& name) {
-    static constexpr const char* names[] = {"Cost_Curves",     "Vehicles",        "Fleets",
-                                            "Annual_Scalings", "Monthly_Scalings", "Weekly_Scalings",
-                                            "Nodes",           "Links"};
+    static constexpr const char* names[] = {
+        "Cost_Curves",      "Vehicles",        "Fleets", "Annual_Scalings",
+        "Monthly_Scalings", "Weekly_Scalings", "Nodes",  "Links"};
     for (std::uint32_t i = 0; i < 8; ++i) {
       if (StringNaturalCompare(name.c_str(), names[i]) == 0) return static_cast<Section>(i + 1);
     }

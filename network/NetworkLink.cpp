@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "core/StringUtils.h"
 #include "core/NumberText.h"
+#include "core/StringUtils.h"
 
 namespace {
 
@@ -81,8 +81,8 @@ bool NetworkLink::WriteToShapeFile(SHPHandle shapeFile, DBFHandle dbf) const {
     xs.push_back(point->X);
     ys.push_back(point->Y);
   }
-  const int record = shape_files::AppendSimpleShape(shapeFile, SHPT_ARC, static_cast<int>(xs.size()),
-                                                    xs.data(), ys.data());
+  const int record = shape_files::AppendSimpleShape(
+      shapeFile, SHPT_ARC, static_cast<int>(xs.size()), xs.data(), ys.data());
   if (record < 0) return false;
   return WriteRecord(dbf, record, false);
 }
@@ -128,8 +128,8 @@ bool NetworkLink::WritePolygonToShapeFile(SHPHandle shapeFile, DBFHandle dbf,
     xs.push_back(point.X);
     ys.push_back(point.Y);
   }
-  const int record = shape_files::AppendSimpleShape(shapeFile, SHPT_POLYGON,
-                                                    static_cast<int>(xs.size()), xs.data(), ys.data());
+  const int record = shape_files::AppendSimpleShape(
+      shapeFile, SHPT_POLYGON, static_cast<int>(xs.size()), xs.data(), ys.data());
   if (record < 0) return false;
   return WriteRecord(dbf, record, true);
 }
@@ -146,8 +146,7 @@ bool NetworkLink::InitialiseFromCSV(const FileParser& parser) {
   if (parser.GetFieldCount() != LinkFieldCount) return false;
   std::uint64_t aNode = 0;
   std::uint64_t bNode = 0;
-  if (!ParseUInt64(parser.GetField(0), aNode) ||
-      !ParseUInt64(parser.GetField(1), bNode)) {
+  if (!ParseUInt64(parser.GetField(0), aNode) || !ParseUInt64(parser.GetField(1), bNode)) {
     return false;
   }
   ID1 = aNode;
@@ -177,8 +176,8 @@ void NetworkLink::ResetToDefaults() {
   Gradient = AllString;
 }
 
-bool NetworkLink::InitialiseFromShapeFile(const SHPObject* shape, DBFHandle dbf, std::int32_t record,
-                                          const DBFFieldMap& fields) {
+bool NetworkLink::InitialiseFromShapeFile(const SHPObject* shape, DBFHandle dbf,
+                                          std::int32_t record, const DBFFieldMap& fields) {
   if (shape == nullptr || shape->nParts != 1 || dbf == nullptr || record < 0) return false;
 
   PointList& points = GetPointList();
@@ -187,14 +186,9 @@ bool NetworkLink::InitialiseFromShapeFile(const SHPObject* shape, DBFHandle dbf,
   for (int i = 0; i < shape->nVertices; ++i) {
     switch (shape->nSHPType) {
       case SHPT_ARC:
-      case SHPT_ARCM:
-        points.AddPoint(shape->padfX[i], shape->padfY[i], 0.0);
-        break;
-      case SHPT_ARCZ:
-        points.AddPoint(shape->padfX[i], shape->padfY[i], shape->padfZ[i]);
-        break;
-      default:
-        break;
+      case SHPT_ARCM: points.AddPoint(shape->padfX[i], shape->padfY[i], 0.0); break;
+      case SHPT_ARCZ: points.AddPoint(shape->padfX[i], shape->padfY[i], shape->padfZ[i]); break;
+      default: break;
     }
   }
 
@@ -211,18 +205,19 @@ bool NetworkLink::InitialiseFromShapeFile(const SHPObject* shape, DBFHandle dbf,
   const int gradientField = field("Gradient");
   std::uint64_t aNode = 0;
   std::uint64_t bNode = 0;
-  const bool complete =
-      points.GetPointCount() == static_cast<std::uint32_t>(shape->nVertices) && aField >= 0 &&
-      bField >= 0 && nameField >= 0 && typeField >= 0 && curveField >= 0 && polField >= 0 &&
-      gradientField >= 0 &&
-      DoubleToUInt64(DBFReadDoubleAttribute(dbf, record, aField), aNode) &&
-      DoubleToUInt64(DBFReadDoubleAttribute(dbf, record, bField), bNode);
+  const bool complete = points.GetPointCount() == static_cast<std::uint32_t>(shape->nVertices) &&
+                        aField >= 0 && bField >= 0 && nameField >= 0 && typeField >= 0 &&
+                        curveField >= 0 && polField >= 0 && gradientField >= 0 &&
+                        DoubleToUInt64(DBFReadDoubleAttribute(dbf, record, aField), aNode) &&
+                        DoubleToUInt64(DBFReadDoubleAttribute(dbf, record, bField), bNode);
   if (!complete) {
     ResetToDefaults();
     return false;
   }
 
-  const auto text = [dbf, record](int index) { return shape_files::ReadDBFText(dbf, record, index); };
+  const auto text = [dbf, record](int index) {
+    return shape_files::ReadDBFText(dbf, record, index);
+  };
   ID1 = aNode;
   ID2 = bNode;
   const std::string name = text(nameField);
@@ -253,9 +248,7 @@ double NetworkLink::GetLength() const { return Length > 0.0 ? Length : GetPointL
 
 void NetworkLink::SetName(const std::string& name) { AssignOrUndefined(Name, name); }
 
-void NetworkLink::SetCostCurve(const std::string& curve) {
-  AssignOrUndefined(Cost_Curve, curve);
-}
+void NetworkLink::SetCostCurve(const std::string& curve) { AssignOrUndefined(Cost_Curve, curve); }
 
 void NetworkLink::SetCoordsFromText(const std::string& text) {
   PointList& points = GetPointList();
@@ -289,13 +282,9 @@ std::uint32_t NetworkLink::LinkTypeFromText(const std::string& text) {
 
 const char* NetworkLink::LinkTypeToText(std::uint32_t type) {
   switch (type) {
-    case LinkTypeConnector:
-      return "Connector";
-    case LinkTypeLink:
-      return "Link";
-    case LinkTypeTurning:
-      return "Turning";
-    default:
-      return UndefinedString;
+    case LinkTypeConnector: return "Connector";
+    case LinkTypeLink: return "Link";
+    case LinkTypeTurning: return "Turning";
+    default: return UndefinedString;
   }
 }

@@ -65,7 +65,8 @@ class NetworkLink : public LineObject {
   virtual bool WriteToShapeFile(SHPHandle shapeFile, DBFHandle dbf) const;
   // Appends the band on the left of the link (BuildPolygonRing) as a
   // polygon shape and its DBF record.
-  virtual bool WritePolygonToShapeFile(SHPHandle shapeFile, DBFHandle dbf, double widthFactor) const;
+  virtual bool WritePolygonToShapeFile(SHPHandle shapeFile, DBFHandle dbf,
+                                       double widthFactor) const;
 
   // Fills the link from a table line of seven fields (A, B, type, cost
   // curve, pollution type, length, gradient). False, with the link as it

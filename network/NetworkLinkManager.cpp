@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "core/AtomicFileWriter.h"
+#include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
-#include "core/CSVTableFrame.h"
 #include "network/ShapeFileHandles.h"
 #include "network/ShapeFileRead.h"
 
@@ -52,29 +52,30 @@ bool NetworkLinkManager::WriteToJSON(std::ostream& stream, std::uint32_t level, 
 std::uint32_t NetworkLinkManager::GetLinkKeyStrings(std::vector<std::string>& keys) const {
   keys.clear();
   keys.reserve(Objects.size());
-  for (const auto& entry : Objects) keys.push_back(FormatLinkKey(entry.second->ID1, entry.second->ID2));
+  for (const auto& entry : Objects)
+    keys.push_back(FormatLinkKey(entry.second->ID1, entry.second->ID2));
   return static_cast<std::uint32_t>(keys.size());
 }
 
 bool NetworkLinkManager::ReadFromCSV(const std::string& path) {
-  return ReadManagerTable(
-      *this, ClassName, path, [this](const FileParser& parser, std::uint32_t lineNumber) {
-        auto link = std::make_unique<NetworkLink>();
-        link->InitialiseFromCSV(parser);
-        if (!link->IsValid()) {
-          AddMessage(FormatString("Line %u, Failed to add link!", lineNumber), LevelError,
-                     ClassName, CSVTableFrame::ReadMethod);
-          return false;
-        }
-        // A duplicate key, or A equal to B, ends the read; the link is freed.
-        return AddObject(link.release());
-      });
+  return ReadManagerTable(*this, ClassName, path,
+                          [this](const FileParser& parser, std::uint32_t lineNumber) {
+                            auto link = std::make_unique<NetworkLink>();
+                            link->InitialiseFromCSV(parser);
+                            if (!link->IsValid()) {
+                              AddMessage(FormatString("Line %u, Failed to add link!", lineNumber),
+                                         LevelError, ClassName, CSVTableFrame::ReadMethod);
+                              return false;
+                            }
+                            // A duplicate key, or A equal to B, ends the read; the link is freed.
+                            return AddObject(link.release());
+                          });
 }
 
 bool NetworkLinkManager::ReadFromShapeFile(const std::string& path) {
   static constexpr shape_read::ShapeFileKind Kind = {
-      {SHPT_ARC, SHPT_ARCZ, SHPT_ARCM}, "line/polyline", LinkFieldNames, std::size(LinkFieldNames),
-      "link", "Link"};
+      {SHPT_ARC, SHPT_ARCZ, SHPT_ARCM}, "line/polyline", LinkFieldNames,
+      std::size(LinkFieldNames),        "link",          "Link"};
   return shape_read::ReadShapeFileObjects<NetworkLink>(
       *this, ClassName, path, Kind,
       [](NetworkLink& link, const SHPObject* shape, DBFHandle dbf, int record,
@@ -88,7 +89,8 @@ bool NetworkLinkManager::WriteToShapeFile(const std::string& folder, bool includ
                                           bool asPolygons, double widthFactor) {
   if (folder.empty()) return false;
   // Written under a temporary stem and renamed into place once Shapelib has closed the files.
-  AtomicFileSet files(folder + (asPolygons ? "Link_Polygons" : LinksFileName), {ShpExtension, ".shx", DbfExtension});
+  AtomicFileSet files(folder + (asPolygons ? "Link_Polygons" : LinksFileName),
+                      {ShpExtension, ".shx", DbfExtension});
   if (!files.IsReady()) return false;
   const bool written = [&]() {
     const std::string& stem = files.TemporaryStem();
@@ -99,16 +101,18 @@ bool NetworkLinkManager::WriteToShapeFile(const std::string& folder, bool includ
     if (!shape_files::AddDBFFields(dbf.get(), LinkFieldNames, std::size(LinkFieldNames), 2))
       return false;
 
-    constexpr auto LargestFit = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    constexpr auto LargestFit =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
     bool result = true;
     for (const auto& entry : Objects) {
       const StrongPtr<NetworkLink>& link = entry.second;
       if (link->Link_Type == LinkTypeConnector && !includeConnectors) continue;
       if (link->ID1 > LargestFit || link->ID2 > LargestFit) {
-        AddMessage(FormatString("Link '%s' - node ID does not fit the 32-bit DBF field, writing its "
-                                "low 32 bits!",
-                                FormatLinkKey(link->ID1, link->ID2).c_str()),
-                   LevelWarning, ClassName, "WriteToShapeFile");
+        AddMessage(
+            FormatString("Link '%s' - node ID does not fit the 32-bit DBF field, writing its "
+                         "low 32 bits!",
+                         FormatLinkKey(link->ID1, link->ID2).c_str()),
+            LevelWarning, ClassName, "WriteToShapeFile");
       }
       result = asPolygons ? link->WritePolygonToShapeFile(shapeFile.get(), dbf.get(), widthFactor)
                           : link->WriteToShapeFile(shapeFile.get(), dbf.get());

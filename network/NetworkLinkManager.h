@@ -13,14 +13,16 @@
 #include "network/NetworkLink.h"
 
 using NetworkLinkManagerBase =
-    ModelObjectManager<LinkKeyType, NetworkLink, ModelObjectManagerBaseAllocationFunction<NetworkLink>,
+    ModelObjectManager<LinkKeyType, NetworkLink,
+                       ModelObjectManagerBaseAllocationFunction<NetworkLink>,
                        PairKeyAscendingSortCriterion>;
 
 // The reader of a link manager file; it adds nothing to the manager reader.
 template <class M>
 class NetworkLinkManagerJSONHandler : public ManagerBaseReaderHandler<M> {
  public:
-  explicit NetworkLinkManagerJSONHandler(M* manager = nullptr) : ManagerBaseReaderHandler<M>(manager) {}
+  explicit NetworkLinkManagerJSONHandler(M* manager = nullptr)
+      : ManagerBaseReaderHandler<M>(manager) {}
 };
 
 class NetworkLinkManager : public NetworkLinkManagerBase, public ErrorManager {

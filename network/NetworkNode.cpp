@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/StringUtils.h"
 #include "core/NumberText.h"
+#include "core/StringUtils.h"
 
 NetworkNode::NetworkNode() : PointObject(UndefinedString, PointSpatialType) {}
 
@@ -60,17 +60,16 @@ bool NetworkNode::InitialiseFromDBF(const SHPObject* shape, DBFHandle dbf, std::
         SetPoint(SPoint3DStruct(x, y, z));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 
   const auto idField = fields.find("A_Node");
   const auto nameField = fields.find("Name");
   const auto typeField = fields.find("Type");
   std::uint64_t id = 0;
-  const bool complete =
-      idField != fields.end() && nameField != fields.end() && typeField != fields.end() &&
-      DoubleToUInt64(DBFReadDoubleAttribute(dbf, record, idField->second), id);
+  const bool complete = idField != fields.end() && nameField != fields.end() &&
+                        typeField != fields.end() &&
+                        DoubleToUInt64(DBFReadDoubleAttribute(dbf, record, idField->second), id);
   if (!complete) {
     ID1 = 0;
     ID2 = 0;
@@ -115,8 +114,7 @@ bool NetworkNode::InitialiseFromCSV(const FileParser& parser) {
   if (xText.find(',') != std::string::npos || yText.find(',') != std::string::npos) {
     SetPoint(SPoint3DStruct());
   } else {
-    SetPoint(SPoint3DStruct(ReadLeadingDouble(xText),
-                            ReadLeadingDouble(yText), 0.0));
+    SetPoint(SPoint3DStruct(ReadLeadingDouble(xText), ReadLeadingDouble(yText), 0.0));
   }
   return true;
 }
@@ -140,13 +138,9 @@ std::uint32_t NetworkNode::NodeTypeFromText(const std::string& text) {
 
 const char* NetworkNode::NodeTypeToText(std::uint32_t type) {
   switch (type) {
-    case NodeTypeCentroid:
-      return "Centroid";
-    case NodeTypeJunction:
-      return "Junction";
-    case NodeTypeConnection:
-      return "Connection";
-    default:
-      return UndefinedString;
+    case NodeTypeCentroid: return "Centroid";
+    case NodeTypeJunction: return "Junction";
+    case NodeTypeConnection: return "Connection";
+    default: return UndefinedString;
   }
 }

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "core/AtomicFileWriter.h"
+#include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
-#include "core/CSVTableFrame.h"
 #include "network/ShapeFileHandles.h"
 #include "network/ShapeFileRead.h"
 
@@ -78,18 +78,19 @@ void NetworkNodeManager::Reindex() {
 }
 
 bool NetworkNodeManager::ReadFromCSV(const std::string& path) {
-  return ReadManagerTable(
-      *this, ClassName, path, [this](const FileParser& parser, std::uint32_t lineNumber) {
-        auto node = std::make_unique<NetworkNode>();
-        node->InitialiseFromCSV(parser);
-        if (!node->IsValid()) {
-          AddMessage(FormatString("Line %u, Failed to add node!", lineNumber), LevelError,
-                     ClassName, CSVTableFrame::ReadMethod);
-          return false;
-        }
-        // A duplicate ID ends the read; AddObject has already destroyed the node.
-        return AddObject(node.release());
-      });
+  return ReadManagerTable(*this, ClassName, path,
+                          [this](const FileParser& parser, std::uint32_t lineNumber) {
+                            auto node = std::make_unique<NetworkNode>();
+                            node->InitialiseFromCSV(parser);
+                            if (!node->IsValid()) {
+                              AddMessage(FormatString("Line %u, Failed to add node!", lineNumber),
+                                         LevelError, ClassName, CSVTableFrame::ReadMethod);
+                              return false;
+                            }
+                            // A duplicate ID ends the read; AddObject has already destroyed the
+                            // node.
+                            return AddObject(node.release());
+                          });
 }
 
 std::uint32_t NetworkNodeManager::GetCentroidKeys(std::vector<std::uint64_t>& keys) const {
@@ -102,9 +103,12 @@ std::uint32_t NetworkNodeManager::GetCentroidKeys(std::vector<std::uint64_t>& ke
 }
 
 bool NetworkNodeManager::ReadFromShapeFile(const std::string& path) {
-  static constexpr shape_read::ShapeFileKind Kind = {
-      {SHPT_POINT, SHPT_POINTZ, SHPT_POINTM}, "point", NodeFieldNames, std::size(NodeFieldNames),
-      "node", "Node"};
+  static constexpr shape_read::ShapeFileKind Kind = {{SHPT_POINT, SHPT_POINTZ, SHPT_POINTM},
+                                                     "point",
+                                                     NodeFieldNames,
+                                                     std::size(NodeFieldNames),
+                                                     "node",
+                                                     "Node"};
   return shape_read::ReadShapeFileObjects<NetworkNode>(
       *this, ClassName, path, Kind,
       [](NetworkNode& node, const SHPObject* shape, DBFHandle dbf, int record,

@@ -15,14 +15,16 @@
 #include "network/NetworkNode.h"
 
 using NetworkNodeManagerBase =
-    ModelObjectManager<std::uint64_t, NetworkNode, ModelObjectManagerBaseAllocationFunction<NetworkNode>,
+    ModelObjectManager<std::uint64_t, NetworkNode,
+                       ModelObjectManagerBaseAllocationFunction<NetworkNode>,
                        std::less<std::uint64_t>>;
 
 // The reader of a node manager file; it adds nothing to the manager reader.
 template <class M>
 class NetworkNodeManagerJSONHandler : public ManagerBaseReaderHandler<M> {
  public:
-  explicit NetworkNodeManagerJSONHandler(M* manager = nullptr) : ManagerBaseReaderHandler<M>(manager) {}
+  explicit NetworkNodeManagerJSONHandler(M* manager = nullptr)
+      : ManagerBaseReaderHandler<M>(manager) {}
 };
 
 class NetworkNodeManager : public NetworkNodeManagerBase, public ErrorManager {

@@ -54,7 +54,8 @@ std::uint32_t SortedZoneTotals(const std::map<std::uint64_t, std::uint32_t>& zon
   const std::size_t n = zones.size();
   totals.reserve(n);
   const bool filled = n > 0 && cells.size() == n * n;
-  for (const auto& [zone, index] : zones) totals.push_back({filled ? totalOf(index, n) : 0.0, zone});
+  for (const auto& [zone, index] : zones)
+    totals.push_back({filled ? totalOf(index, n) : 0.0, zone});
   std::sort(totals.begin(), totals.end(), TotalBefore);
   return static_cast<std::uint32_t>(totals.size());
 }
@@ -242,7 +243,8 @@ bool ODMatrix::SetDataFromString(const std::string& text, std::uint32_t expected
   Cells.clear();
   if (text.empty()) return expectedCount == 0;
   // Reserve no more than the text can hold, whatever the count claims.
-  const std::size_t pieces = static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1;
+  const std::size_t pieces =
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1;
   Cells.reserve(std::min<std::size_t>(pieces, expectedCount));
   AppendNumberList(text, Cells);
   return Cells.size() == expectedCount;
@@ -427,8 +429,8 @@ bool ODMatrix::ReadCSVZones(FileParser& parser) {
       return false;
     }
     if (fieldCount != CSVFieldCount) {
-      AddMessage(FormatString("Line %u contained %u fields, but %u fields were expected!", lineNumber,
-                              fieldCount, CSVFieldCount),
+      AddMessage(FormatString("Line %u contained %u fields, but %u fields were expected!",
+                              lineNumber, fieldCount, CSVFieldCount),
                  LevelError, className, ReadMethod);
       return false;
     }
@@ -440,14 +442,16 @@ bool ODMatrix::ReadCSVZones(FileParser& parser) {
   }
 
   if (dataLines == 0) {
-    AddMessage("Either origin list or destination list is empty!", LevelError, className, ReadMethod);
+    AddMessage("Either origin list or destination list is empty!", LevelError, className,
+               ReadMethod);
     return false;
   }
   std::vector<std::string> origins;
   origins.reserve(balance.size());
   for (const auto& [text, difference] : balance) {
     if (difference != 0) {
-      AddMessage("Origin and destination lists are not the same!", LevelError, className, ReadMethod);
+      AddMessage("Origin and destination lists are not the same!", LevelError, className,
+                 ReadMethod);
       return false;
     }
     origins.push_back(text);
@@ -496,8 +500,7 @@ bool ODMatrix::ReadCSVValues(FileParser& parser) {
     if (IsNumberText(first) && IsNumberText(second)) {
       std::uint64_t origin = 0;
       std::uint64_t destination = 0;
-      bool set = ParseUInt64(first, origin) &&
-                 ParseUInt64(second, destination);
+      bool set = ParseUInt64(first, origin) && ParseUInt64(second, destination);
       if (set) {
         if (origin != lastOrigin || lastOrigin == 0) {
           const auto found = Zones.find(origin);
@@ -523,8 +526,9 @@ bool ODMatrix::ReadCSVValues(FileParser& parser) {
     if (StringNaturalCompare(keyword, "ID1") == 0 || StringNaturalCompare(keyword, "ID2") == 0) {
       std::uint64_t id = 0;
       if (!ParseUInt64(second, id)) {
-        AddMessage(FormatString("Line %u, Failed to set %s '%s'!", lineNumber, keyword, second.c_str()),
-                   LevelError, className, ReadMethod);
+        AddMessage(
+            FormatString("Line %u, Failed to set %s '%s'!", lineNumber, keyword, second.c_str()),
+            LevelError, className, ReadMethod);
         return false;
       }
       (StringNaturalCompare(keyword, "ID1") == 0 ? ID1 : ID2) = id;

@@ -113,7 +113,9 @@ class ODMatrix : public ModelObject, public ErrorManager {
   std::uint32_t FormatDataLines(std::vector<std::string>& lines) const;
   std::uint32_t FormatHeaderLines(std::vector<std::string>& lines) const;
 
-  [[nodiscard]] std::uint32_t GetZoneCount() const { return static_cast<std::uint32_t>(Zones.size()); }
+  [[nodiscard]] std::uint32_t GetZoneCount() const {
+    return static_cast<std::uint32_t>(Zones.size());
+  }
 
   bool UseSci = false;
   std::uint32_t Base_Year = 2000;

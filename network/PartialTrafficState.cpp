@@ -28,7 +28,9 @@ std::uint64_t WidenedInt(std::int32_t value) {
 
 }  // namespace
 
-std::pair<std::uint64_t, std::uint64_t> ParseLinkKey(const std::string& text) { return ParseKeyPair(text); }
+std::pair<std::uint64_t, std::uint64_t> ParseLinkKey(const std::string& text) {
+  return ParseKeyPair(text);
+}
 
 PartialTrafficState::PartialTrafficState(const std::string& key, const std::string& start,
                                          const std::string& end, double pcuValue)
@@ -84,8 +86,8 @@ void PartialTrafficState::ClearLinkValues() {
 
 bool PartialTrafficState::AddLinkValue(std::uint64_t aNode, std::uint64_t bNode, double value) {
   if (LinkValues.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
-  const auto inserted =
-      LinkIndex.try_emplace(LinkKeyType(aNode, bNode), static_cast<std::uint32_t>(LinkValues.size()));
+  const auto inserted = LinkIndex.try_emplace(LinkKeyType(aNode, bNode),
+                                              static_cast<std::uint32_t>(LinkValues.size()));
   if (!inserted.second) return false;
   LinkValues.push_back(LinkValue{aNode, bNode, value});
   return true;
@@ -139,12 +141,14 @@ bool PartialTrafficState::ReadFromCSV(const std::string& path) {
   ClearLinkValues();
 
   const CSVTableFrame frame(*this, ClassName, [this] { ClearLinkValues(); });
-  const auto fail = [&frame](const std::string& message) { return frame.Fail(LevelError, message); };
+  const auto fail = [&frame](const std::string& message) {
+    return frame.Fail(LevelError, message);
+  };
   FileParser parser;
   if (!frame.OpenWithHeader(parser, path)) return false;
   if (const std::uint32_t count = parser.GetFieldCount(); count != 3) {
-    return fail(FormatString("Header line contained %u fields, but %u fields were expected!",
-                             count, 3U));
+    return fail(
+        FormatString("Header line contained %u fields, but %u fields were expected!", count, 3U));
   }
 
   std::uint32_t line = 1;
@@ -152,8 +156,7 @@ bool PartialTrafficState::ReadFromCSV(const std::string& path) {
     ++line;
     if (parser.ParseLine() <= 0) return fail(FormatString("Failed to parse line %u!", line));
     if (const std::uint32_t count = parser.GetFieldCount(); count != 3) {
-      return fail(
-          FormatString("Line %u, Read %u fields, but %u were expected!", line, count, 3U));
+      return fail(FormatString("Line %u, Read %u fields, but %u were expected!", line, count, 3U));
     }
     const std::string& first = parser.GetField(0);
     const std::string& second = parser.GetField(1);

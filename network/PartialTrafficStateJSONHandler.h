@@ -18,9 +18,9 @@ template <class T>
 class PartialTrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
  public:
   using Base = ModelObjectReaderHandler<T>;
-  using typename Base::SizeType;
   using Base::GetTarget;
   using Base::MemberIs;
+  using typename Base::SizeType;
 
   explicit PartialTrafficStateJSONHandler(T* target = nullptr) : Base(target) {}
 

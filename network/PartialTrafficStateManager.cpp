@@ -1,7 +1,7 @@
 #include "network/PartialTrafficStateManager.h"
 
-#include "network/PartialTrafficStateJSONHandler.h"
 #include "core/KeyPairText.h"
+#include "network/PartialTrafficStateJSONHandler.h"
 
 bool PartialTrafficStateManager::ReadFromFile(const std::string& fileName) {
   Clear();
@@ -11,11 +11,13 @@ bool PartialTrafficStateManager::ReadFromFile(const std::string& fileName) {
   return HasDeclaredCount();
 }
 
-WeakPtr<PartialTrafficState> PartialTrafficStateManager::GetObject(const std::string& keyText) const {
+WeakPtr<PartialTrafficState> PartialTrafficStateManager::GetObject(
+    const std::string& keyText) const {
   return FindObject(keyText);
 }
 
-WeakPtr<PartialTrafficState> PartialTrafficStateManager::FindObject(const std::string& keyText) const {
+WeakPtr<PartialTrafficState> PartialTrafficStateManager::FindObject(
+    const std::string& keyText) const {
   const auto key = ParseLinkKey(keyText);
   if (key.first == NoKeyHalf || key.second == NoKeyHalf) return {};
   return BaseManager::FindObject(key);

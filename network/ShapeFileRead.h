@@ -21,8 +21,8 @@ inline constexpr char ReadMethod[] = "ReadFromShapeFile";
 
 // What a manager reads from a shapefile.
 struct ShapeFileKind {
-  int ShapeTypes[3];             // the accepted geometry types
-  const char* GeometryName;      // "... (must be a <GeometryName> object)!"
+  int ShapeTypes[3];              // the accepted geometry types
+  const char* GeometryName;       // "... (must be a <GeometryName> object)!"
   const char* const* FieldNames;  // the DBF fields that must all be present
   std::size_t FieldCount;
   const char* Noun;         // "link": "Failed to create link from shapefile ..."
@@ -73,9 +73,9 @@ bool ReadShapeFileObjects(Manager& manager, const char* className, const std::st
       return false;
     }
   }
-  manager.AddMessage(FormatString("Read %d %ss from '%s'.", input.EntityCount, kind.Noun,
-                                  path.c_str()),
-                     LevelInfo, className, ReadMethod);
+  manager.AddMessage(
+      FormatString("Read %d %ss from '%s'.", input.EntityCount, kind.Noun, path.c_str()), LevelInfo,
+      className, ReadMethod);
   return true;
 }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <utility>
 
-#include "core/StringUtils.h"
 #include "core/NumberText.h"
+#include "core/StringUtils.h"
 
 // ---- Points -------------------------------------------------------------------
 
@@ -72,7 +72,8 @@ std::int32_t RoundHalfAwayFromZero(const double& x) {
 PointList::PointList(const PointList& other) : Tolerance(other.Tolerance) {
   // Each list owns its point objects: copy the values, never share them.
   Points.reserve(other.Points.size());
-  for (const auto& point : other.Points) Points.emplace_back(std::make_shared<SPoint3DStruct>(*point));
+  for (const auto& point : other.Points)
+    Points.emplace_back(std::make_shared<SPoint3DStruct>(*point));
 }
 
 PointList& PointList::operator=(const PointList& other) {
@@ -135,7 +136,8 @@ void PointList::Reverse() { std::reverse(Points.begin(), Points.end()); }
 
 double PointList::GetLength() const {
   double length = 0.0;
-  for (std::size_t i = 1; i < Points.size(); ++i) length += GetDistance3D(*Points[i - 1], *Points[i]);
+  for (std::size_t i = 1; i < Points.size(); ++i)
+    length += GetDistance3D(*Points[i - 1], *Points[i]);
   return length;
 }
 
@@ -237,7 +239,9 @@ void LineObject::Copy(const SpatialObject* source) {
 
 SBoundsStruct LineObject::GetBounds() const { return m_pointList.GetBounds(); }
 
-SPoint3DStruct LineObject::GetPoint(std::uint32_t index) const { return m_pointList.GetPoint(index); }
+SPoint3DStruct LineObject::GetPoint(std::uint32_t index) const {
+  return m_pointList.GetPoint(index);
+}
 
 bool LineObject::SetPoint(const SPoint3DStruct& point, std::uint32_t index) {
   return m_pointList.SetPoint(index, point);

@@ -198,7 +198,9 @@ void BPRFunction::Copy(const SpeedFlowCurve* source) {
   Ca = other->Ca;
 }
 
-double BPRFunction::GetSpeed(double pcuFlow) const { return 3600.0 / (Ta * BPRFactor(pcuFlow, Ca)); }
+double BPRFunction::GetSpeed(double pcuFlow) const {
+  return 3600.0 / (Ta * BPRFactor(pcuFlow, Ca));
+}
 
 double BPRFunction::GetCost(double pcuFlow, double lengthMetres) const {
   return Ta * BPRFactor(pcuFlow, Ca) * lengthMetres * 0.001;

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "core/FileParser.h"
 #include "core/CSVTableFrame.h"
+#include "core/FileParser.h"
 
 namespace {
 

@@ -20,9 +20,9 @@ struct SpeedFlowManagerAllocationFunction {
   std::unique_ptr<SpeedFlowCurve> operator()(const std::string& typeName) const;
 };
 
-using SpeedFlowCurveManagerBase = ModelObjectManager<std::string, SpeedFlowCurve,
-                                                     SpeedFlowManagerAllocationFunction,
-                                                     StringNaturalSortCriterion>;
+using SpeedFlowCurveManagerBase =
+    ModelObjectManager<std::string, SpeedFlowCurve, SpeedFlowManagerAllocationFunction,
+                       StringNaturalSortCriterion>;
 
 // The reader of a curve manager file; it adds nothing to the manager reader.
 template <class M>

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <iterator>
 
-#include "network/PartialTrafficState.h"
 #include "core/KeyPairText.h"
 #include "core/ListText.h"
+#include "network/PartialTrafficState.h"
 
 TrafficState::TrafficState(const std::string& key, const std::string& units,
                            const std::string& start, const std::string& end)
@@ -62,9 +62,7 @@ void TrafficState::Copy(const TrafficState& source) {
 
 // ---- Header ----------------------------------------------------------------
 
-void TrafficState::SetUnits(const std::string& units) {
-  AssignOrUndefined(Units, units);
-}
+void TrafficState::SetUnits(const std::string& units) { AssignOrUndefined(Units, units); }
 
 void TrafficState::SetBaseYear(std::uint32_t year) {
   Base_Year = KeepYearInWindow(Period.Window, year);
@@ -155,13 +153,12 @@ std::vector<std::string> TrafficState::GetFleetNames() const {
 
 bool TrafficState::SetLinkKeys(const std::vector<std::string>& keys) {
   auto next = keys.begin();
-  const bool complete =
-      EnterLinkKeyTexts([&next, &keys](std::string_view& text, LinkKeyType& key) {
-        if (next == keys.end()) return false;
-        text = *next++;
-        key = ParseKeyPair(text);
-        return true;
-      });
+  const bool complete = EnterLinkKeyTexts([&next, &keys](std::string_view& text, LinkKeyType& key) {
+    if (next == keys.end()) return false;
+    text = *next++;
+    key = ParseKeyPair(text);
+    return true;
+  });
   if (complete && !FleetMap.empty()) Data.assign(LinkMap.size() * FleetMap.size(), 0.0);
   return complete;
 }

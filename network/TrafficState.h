@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "core/ErrorManager.h"
-#include "network/PooledNodeAllocator.h"
 #include "core/ModelObject.h"
 #include "core/PeriodMask.h"
 #include "core/Pointers.h"
 #include "core/RecordHeader.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
+#include "network/PooledNodeAllocator.h"
 
 class CSVTableFrame;
 class FileParser;
@@ -38,9 +38,9 @@ class TrafficState : public ModelObject, public ErrorManager {
   // (A-node ID, B-node ID).
   using LinkKeyType = std::pair<std::uint64_t, std::uint64_t>;
   // Ordered by key; its nodes come from a pool of the map's own.
-  using LinkMapType =
-      std::map<LinkKeyType, std::uint32_t, std::less<LinkKeyType>,
-               traffic_state_detail::PooledNodeAllocator<std::pair<const LinkKeyType, std::uint32_t>>>;
+  using LinkMapType = std::map<
+      LinkKeyType, std::uint32_t, std::less<LinkKeyType>,
+      traffic_state_detail::PooledNodeAllocator<std::pair<const LinkKeyType, std::uint32_t>>>;
   using FleetMapType = std::map<std::string, std::uint32_t, StringNaturalSortCriterion>;
 
   // Default_Op codes: how a pre-load applies this state to another, cell by cell.
@@ -127,8 +127,7 @@ class TrafficState : public ModelObject, public ErrorManager {
   TrafficState& operator*=(double factor);
   TrafficState& operator+=(const TrafficState& other);
   TrafficState& operator-=(const TrafficState& other);
-  bool CopyFleetData(const TrafficState& source, const std::string& fleet, bool add,
-                     double factor);
+  bool CopyFleetData(const TrafficState& source, const std::string& fleet, bool add, double factor);
   TrafficState& LogAddPartialTrafficState(const PartialTrafficState& partial);
 
   // ---- File forms ----

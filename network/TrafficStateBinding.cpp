@@ -18,7 +18,8 @@ TrafficState::TrafficState(const NetworkLinkManager& links, const FleetManager& 
   SetFleetsFromManager(fleets, vehicles);
 }
 
-bool TrafficState::SetFleetsFromManager(const FleetManager& fleets, const VehicleManager& vehicles) {
+bool TrafficState::SetFleetsFromManager(const FleetManager& fleets,
+                                        const VehicleManager& vehicles) {
   FleetMap.clear();
   PCU_Values.clear();
   if (fleets.Objects.empty()) return false;
@@ -54,4 +55,3 @@ bool TrafficState::SetLinks(const NetworkLinkManager& links) {
   ResetCellsIfComplete();
   return complete;
 }
-

@@ -36,7 +36,8 @@ void SwapBytesIfBigEndian([[maybe_unused]] void* data, [[maybe_unused]] std::siz
                           [[maybe_unused]] std::size_t width) {
   if constexpr (std::endian::native == std::endian::big) {
     auto* bytes = static_cast<unsigned char*>(data);
-    for (std::size_t i = 0; i < count; ++i) std::reverse(bytes + i * width, bytes + (i + 1) * width);
+    for (std::size_t i = 0; i < count; ++i)
+      std::reverse(bytes + i * width, bytes + (i + 1) * width);
   }
 }
 
@@ -137,7 +138,8 @@ void TrafficState::AppendJSON(std::string& out, std::uint32_t level) const {
   writer.Uint64("Link_Count", linkKeys.size());
   writer.BeginArray("Links");
   BuildNineItemLines(
-      linkKeys.size(), [&linkKeys](std::string& line, std::size_t i) { AppendLinkKey(line, linkKeys[i]); },
+      linkKeys.size(),
+      [&linkKeys](std::string& line, std::size_t i) { AppendLinkKey(line, linkKeys[i]); },
       emitElement);
   writer.EndArray();
 
@@ -145,7 +147,9 @@ void TrafficState::AppendJSON(std::string& out, std::uint32_t level) const {
   writer.BeginArray("Data");
   BuildNineItemLines(
       Data.size(),
-      [this, precision](std::string& line, std::size_t i) { AppendDoubleText(line, Data[i], precision, UseSci); },
+      [this, precision](std::string& line, std::size_t i) {
+        AppendDoubleText(line, Data[i], precision, UseSci);
+      },
       emitElement);
   writer.EndArray();
   // Nothing of the form can fail: no member is a double.
@@ -311,15 +315,16 @@ bool TrafficState::ReadFromCSV(const std::string& path) {
   FileParser parser;
   if (!frame.OpenWithHeader(parser, path)) return false;
   if (const std::uint32_t count = parser.GetFieldCount(); count != 4) {
-    return frame.Fail(LevelError,
-                      FormatString("Header line contained %u fields, but %u fields were expected!", count, 4U));
+    return frame.Fail(
+        LevelError,
+        FormatString("Header line contained %u fields, but %u fields were expected!", count, 4U));
   }
   try {
     if (!ReadCSVLists(parser, frame) || !ReadCSVValues(parser, frame)) return false;
   } catch (const std::bad_alloc&) {
-    return frame.Fail(LevelFatal, "Failed to allocate memory for data block!");
+    return frame.Fail(LevelFatal, CSVTableFrame::OutOfMemoryMessage);
   } catch (const std::length_error&) {
-    return frame.Fail(LevelFatal, "Failed to allocate memory for data block!");
+    return frame.Fail(LevelFatal, CSVTableFrame::OutOfMemoryMessage);
   }
   Period.Mask.SetFromTimeWindow(Period.Window);
   SetBaseYear(static_cast<std::uint32_t>(Period.Window.GetStartYear()));
@@ -339,12 +344,12 @@ bool TrafficState::ReadCSVLists(FileParser& parser, const CSVTableFrame& frame) 
       return frame.Fail(LevelError, FormatString("Failed to parse line %u!", line));
     }
     if (const std::uint32_t count = parser.GetFieldCount(); count != 4) {
-      return frame.Fail(LevelError, FormatString("Line %u contained %u fields, but %u fields were expected!",
-                                                 line, count, 4U));
+      return frame.Fail(LevelError,
+                        FormatString("Line %u contained %u fields, but %u fields were expected!",
+                                     line, count, 4U));
     }
     if (IsDataLine(parser)) {
-      linkTexts.push_back(
-          FormatString("%d_%d", parser.GetFieldAsInt(0), parser.GetFieldAsInt(1)));
+      linkTexts.push_back(FormatString("%d_%d", parser.GetFieldAsInt(0), parser.GetFieldAsInt(1)));
       // A node ID beyond 32 bits names no link, as a negative one names none.
       const double infinity = std::numeric_limits<double>::infinity();
       if (!FitsInt32(parser.GetFieldAsDouble(0, infinity)) ||
@@ -365,7 +370,8 @@ bool TrafficState::ReadCSVLists(FileParser& parser, const CSVTableFrame& frame) 
   // the link list fail here.
   const bool fleetsSet = SetFleetList(fleetNames);
   const bool linksSet = SetLinkKeys(linkTexts);
-  if (!fleetsSet || !linksSet || !nodeIDsFit) return frame.Fail(LevelFatal, "Failed to allocate memory for data block!");
+  if (!fleetsSet || !linksSet || !nodeIDsFit)
+    return frame.Fail(LevelFatal, "Failed to allocate memory for data block!");
   return true;
 }
 
@@ -401,19 +407,20 @@ bool TrafficState::ReadCSVValues(FileParser& parser, const CSVTableFrame& frame)
     } else if (StringNaturalCompare(keyword, "Start") == 0) {
       if (!Period.Window.SetStartString(parser.GetField(1))) {
         return frame.Fail(LevelError, FormatString("Line %u, Failed to set start date '%s'!", line,
-                                 parser.GetField(1).c_str()));
+                                                   parser.GetField(1).c_str()));
       }
     } else if (StringNaturalCompare(keyword, "End") == 0) {
       if (!Period.Window.SetEndString(parser.GetField(1))) {
         return frame.Fail(LevelError, FormatString("Line %u, Failed to set end date '%s'!", line,
-                                 parser.GetField(1).c_str()));
+                                                   parser.GetField(1).c_str()));
       }
     } else if (StringNaturalCompare(keyword, "PCU_Value") == 0) {
       if (!SetFleetPCUValue(parser.GetField(1), parser.GetFieldAsDouble(2, 0.0))) {
         return frame.Fail(LevelError, FormatString("Line %u, Failed to set PCU value!", line));
       }
     } else {
-      return frame.Fail(LevelError, FormatString("Line %u contained an unknown keyword '%s'!", line, keyword.c_str()));
+      return frame.Fail(LevelError, FormatString("Line %u contained an unknown keyword '%s'!", line,
+                                                 keyword.c_str()));
     }
   }
   return true;

@@ -41,9 +41,9 @@ template <class T>
 class TrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
  public:
   using Base = ModelObjectReaderHandler<T>;
-  using typename Base::SizeType;
   using Base::GetTarget;
   using Base::MemberIs;
+  using typename Base::SizeType;
 
   explicit TrafficStateJSONHandler(T* target = nullptr) : Base(target) {}
 

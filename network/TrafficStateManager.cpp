@@ -1,7 +1,7 @@
 #include "network/TrafficStateManager.h"
 
-#include "network/PartialTrafficState.h"
 #include "core/KeyPairText.h"
+#include "network/PartialTrafficState.h"
 
 bool TrafficStateManager::ReadFromFile(const std::string& fileName) {
   Clear();

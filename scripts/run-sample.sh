@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programs and runs the tool chain on the sample project.
+# Installs what is missing, builds the programs and runs the tool chain on a
+# fresh copy of the bundled example project (examples/Town).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${RTC_BUILD_DIR:-build}
 cmake -S . -B "$build" -DRTC_BUILD_TESTS=OFF -DRTC_BUILD_BENCHMARKS=OFF
 cmake --build "$build" -j "$(nproc)"
+
 mkdir -p sample
-"$build/bin/DirSeed" -path sample -name Demo -nopause
-echo "Sample project created in $(pwd)/sample/Demo"
+project=sample/Town
+# A new project folder (an earlier one is emptied), then the example's input tables.
+"$build/bin/DirSeed" -path sample -name Town -delete -nopause
+rm -rf "$project/BaseInputs"
+mkdir -p "$project/BaseInputs"
+cp examples/Town/BaseInputs/* "$project/BaseInputs/"
+
+"$build/bin/FlowBuild" -path "$project" -nopause
+"$build/bin/EventPlan" -path "$project" -nopause
+
+echo
+echo "Project:             $(pwd)/$project"
+echo "Base-week states:    $(pwd)/$project/BaseWeek (<day>_<hour>_<fleet>.json)"
+echo "Network and table:   $(pwd)/$project/BaseWeek/Network.json, Base_traffic_table.json"
+echo "Region and timetable: $(pwd)/$project/TimeTable/Region.json, Timetable.json"

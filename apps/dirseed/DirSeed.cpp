@@ -31,7 +31,8 @@ bool EmptyAndRecreateFolder(const StepLog& log, const std::string& folder) {
   for (int attempt = 0; attempt < DeleteAttempts; ++attempt) {
     errorCode = DeleteFolderContents(folder, deleted, true);
     if (errorCode == 0) break;
-    log.Warning("Fail deleting root '%s'. Retrying: (%d of %d)...", folder.c_str(), attempt, DeleteAttempts);
+    log.Warning("Fail deleting root '%s'. Retrying: (%d of %d)...", folder.c_str(), attempt,
+                DeleteAttempts);
     SleepMilliseconds(DeleteRetryMilliseconds);
   }
   if (errorCode != 0) {
@@ -55,7 +56,8 @@ bool EmptyAndRecreateFolder(const StepLog& log, const std::string& folder) {
 }  // namespace
 
 bool IsPlainFolderName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos;
 }
 
 bool CreateProjectPath(const std::string& parentFolder, const std::string& projectName) {
@@ -86,7 +88,8 @@ bool AddDirectoryStructure() {
     if (PathExists(folder)) {
       log.Warning("'%s' already exists!", folder.c_str());
       // The input folder holds the user's own tables and is never emptied.
-      if (i > 0 && DeleteExisting && folder.size() > 4 && !EmptyAndRecreateFolder(log, folder)) return false;
+      if (i > 0 && DeleteExisting && folder.size() > 4 && !EmptyAndRecreateFolder(log, folder))
+        return false;
       continue;
     }
     if (!CreateDirectoryPath(folder)) {

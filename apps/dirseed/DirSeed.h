@@ -30,7 +30,8 @@ inline constexpr unsigned DeleteRetryMilliseconds = 100;
 // Sets ProjectPath to parent + "/" + name and creates it (with any missing
 // parent) unless it exists. FATAL for an empty parent or name and for a name
 // that is not a plain folder name; nothing is created then.
-[[nodiscard]] bool CreateProjectPath(const std::string& parentFolder, const std::string& projectName);
+[[nodiscard]] bool CreateProjectPath(const std::string& parentFolder,
+                                     const std::string& projectName);
 
 // Creates the twelve sub-folders, or reports them as existing; with
 // DeleteExisting every existing one but BaseInputs is emptied and created anew.

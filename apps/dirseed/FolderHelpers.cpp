@@ -64,7 +64,8 @@ int DeleteFolderContents(const std::string& folder, std::uint32_t& deletedCount,
         subFolderLeft = true;
         continue;
       }
-      if (const int result = DeleteFolderContents(path, deletedCount, true); result != 0) return result;
+      if (const int result = DeleteFolderContents(path, deletedCount, true); result != 0)
+        return result;
       continue;
     }
     if (!DeleteFile(path)) return GetLastPlatformError();

@@ -16,7 +16,8 @@
 // folder itself included. Without `recursive` sub-folders are left, and so is
 // the folder. Answers 0, also when the folder does not exist, or the error
 // code of the first failure; what was not deleted stays for a later call.
-[[nodiscard]] int DeleteFolderContents(const std::string& folder, std::uint32_t& deletedCount, bool recursive);
+[[nodiscard]] int DeleteFolderContents(const std::string& folder, std::uint32_t& deletedCount,
+                                       bool recursive);
 
 // Copies every plain file of `source` (ListDirectoryFiles) into the existing
 // folder `target`, replacing files of the same name. Answers the number

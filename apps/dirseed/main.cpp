@@ -35,7 +35,8 @@ int main(int argc, char* argv[]) {
       .Value("-name", projectName, "'-name' set - '%s'.")
       .Flag("-nopause", frame.NoPause)
       .Flag("-uselogs", frame.UseLogs, "'-uselogs' set - echoing output to 'log.txt'.")
-      .Flag("-delete", DeleteExisting, "'-delete' set - existing project files will be removed if found.");
+      .Flag("-delete", DeleteExisting,
+            "'-delete' set - existing project files will be removed if found.");
   frame.ReadOptions(options, argc, argv);
   if (parentFolder.empty()) {
     frame.Fatal("No project path set!");
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
         return CopyRequiredFiles();
       },
   });
-  if (succeeded) frame.Final("PROCESSING COMPLETE: Elapsed time: %.5fms", frame.ElapsedMilliseconds());
+  if (succeeded)
+    frame.Final("PROCESSING COMPLETE: Elapsed time: %.5fms", frame.ElapsedMilliseconds());
   return frame.Finish(succeeded);
 }

@@ -13,7 +13,8 @@ namespace rtc_test {
 
 inline double ExpectedNumber(const std::string& text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if ((text[i] == 'N' || text[i] == 'n') && (text[i + 1] == 'A' || text[i + 1] == 'a')) return 0.0;
+    if ((text[i] == 'N' || text[i] == 'n') && (text[i + 1] == 'A' || text[i + 1] == 'a'))
+      return 0.0;
   }
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);

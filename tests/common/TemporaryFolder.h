@@ -18,7 +18,8 @@ class TemporaryFolder {
  public:
   explicit TemporaryFolder(const std::string& prefix = "rtc-test") {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::system_error(errno, std::generic_category(), "mkdtemp");
     m_path = pattern;
   }
   ~TemporaryFolder() {
@@ -40,7 +41,9 @@ class TemporaryFolder {
   // The folder as text, without a trailing "/".
   [[nodiscard]] std::string Text() const { return m_path.string(); }
   // The path of a file of the folder.
-  [[nodiscard]] std::string PathOf(const std::string& name) const { return (m_path / name).string(); }
+  [[nodiscard]] std::string PathOf(const std::string& name) const {
+    return (m_path / name).string();
+  }
   // Writes `text` to a file of the folder and answers its path.
   std::string Write(const std::string& name, const std::string& text) const {
     const std::string path = PathOf(name);

@@ -59,7 +59,8 @@ struct ProgramRun {
   }
 };
 
-inline ProgramRun RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
+inline ProgramRun RunProgram(const std::string& executable,
+                             const std::vector<std::string>& arguments,
                              std::chrono::seconds limit = std::chrono::seconds(60)) {
   std::vector<std::string> words;
   words.push_back(executable);
@@ -89,7 +90,8 @@ inline ProgramRun RunProgram(const std::string& executable, const std::vector<st
   bool timedOut = false;
   char buffer[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       timedOut = true;
       break;

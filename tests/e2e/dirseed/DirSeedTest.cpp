@@ -26,9 +26,9 @@ using rtc_test::TemporaryFolder;
 namespace {
 
 const std::vector<std::string> FolderNames = {
-    "BaseInputs",        "BaseData",          "BaseWeek",           "TimeTable",
-    "FleetPolTables",    "BaselineTraffic",   "SiteActiveTraffic",  "BaselinePollution",
-    "SiteActivePollution", "Summary",         "BaselineADMS",       "SiteActiveADMS",
+    "BaseInputs",          "BaseData",        "BaseWeek",          "TimeTable",
+    "FleetPolTables",      "BaselineTraffic", "SiteActiveTraffic", "BaselinePollution",
+    "SiteActivePollution", "Summary",         "BaselineADMS",      "SiteActiveADMS",
 };
 
 void WriteFile(const fs::path& path, const std::string& text) {
@@ -46,7 +46,8 @@ std::string ReadFile(const fs::path& path) {
 // Names directly inside a folder, sorted.
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -119,16 +120,19 @@ TEST_F(DirSeedTest, FreshProjectGetsTwelveFoldersInOrderAndTheBaseData) {
       Line("INFO", "main", "Creating project directories..."),
   };
   for (const std::string& name : FolderNames) {
-    expected.push_back(Line("INFO", "AddDirectoryStructure", "Created '" + project + "/" + name + "'"));
+    expected.push_back(
+        Line("INFO", "AddDirectoryStructure", "Created '" + project + "/" + name + "'"));
   }
   expected.push_back(Line("INFO", "main", "Copying required base files..."));
-  expected.push_back(Line("INFO", "CopyRequiredFiles", "3 files copied from '" + BaseData().string() + "' to '" +
-                                                           project + "/BaseData'."));
+  expected.push_back(
+      Line("INFO", "CopyRequiredFiles",
+           "3 files copied from '" + BaseData().string() + "' to '" + project + "/BaseData'."));
   ASSERT_EQ(lines.size(), 8 + expected.size() + 1) << run.Output;
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[8 + i], expected[i]);
   // No closing full stop after "ms", and no prompt after -nopause.
   const std::string& last = lines.back();
-  EXPECT_EQ(last.rfind(Line("FINAL", "main", "PROCESSING COMPLETE: Elapsed time: "), 0), 0U) << last;
+  EXPECT_EQ(last.rfind(Line("FINAL", "main", "PROCESSING COMPLETE: Elapsed time: "), 0), 0U)
+      << last;
   EXPECT_TRUE(EndsWith(last, "ms")) << last;
   EXPECT_TRUE(EndsWith(run.Output, "ms\n"));
   EXPECT_EQ(run.Output.find("Press any key"), std::string::npos);
@@ -136,8 +140,9 @@ TEST_F(DirSeedTest, FreshProjectGetsTwelveFoldersInOrderAndTheBaseData) {
   std::vector<std::string> sortedNames = FolderNames;
   std::sort(sortedNames.begin(), sortedNames.end());
   EXPECT_EQ(Names(Project()), sortedNames);
-  EXPECT_EQ(Names(Project() / "BaseData"),
-            (std::vector<std::string>{"Fleets_sim_table.csv", "NOx.csv", "Vehicles_sim_table.csv"}));
+  EXPECT_EQ(
+      Names(Project() / "BaseData"),
+      (std::vector<std::string>{"Fleets_sim_table.csv", "NOx.csv", "Vehicles_sim_table.csv"}));
   EXPECT_EQ(ReadFile(Project() / "BaseData" / "NOx.csv"), "pollutant\n");
   for (const std::string& name : FolderNames) {
     if (name != "BaseData") {
@@ -157,7 +162,8 @@ TEST_F(DirSeedTest, SecondRunWithoutDeleteWarnsAndKeepsEveryFile) {
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
   std::vector<std::string> expected;
   for (const std::string& name : FolderNames) {
-    expected.push_back(Line("WARNING!", "AddDirectoryStructure", "'" + Project().string() + "/" + name + "' already exists!"));
+    expected.push_back(Line("WARNING!", "AddDirectoryStructure",
+                            "'" + Project().string() + "/" + name + "' already exists!"));
   }
   EXPECT_EQ(run.LinesWith("already exists!"), expected);
   EXPECT_TRUE(run.LinesWith("Created '").empty());
@@ -192,7 +198,8 @@ TEST_F(DirSeedTest, DeleteEmptiesElevenFoldersKeepsInputsAndNeverFollowsLinks) {
 
   const ProgramRun run = Run({"-PATH", Parent().string(), "-Name", "P1", "-NOPAUSE", "-DELETE"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
-  EXPECT_TRUE(run.HasLine(Line("INFO", "main", "'-delete' set - existing project files will be removed if found.")));
+  EXPECT_TRUE(run.HasLine(
+      Line("INFO", "main", "'-delete' set - existing project files will be removed if found.")));
 
   const std::string project = Project().string();
   std::vector<std::string> starts;
@@ -210,11 +217,16 @@ TEST_F(DirSeedTest, DeleteEmptiesElevenFoldersKeepsInputsAndNeverFollowsLinks) {
   const std::vector<std::string> counts = run.LinesWith(" deleted in ");
   ASSERT_EQ(counts.size(), 11U);
   const std::string prefix = "[WARNING!] : DirSeed::AddDirectoryStructure() - ";
-  EXPECT_EQ(counts[0].rfind(prefix + "4 files or sub-directories deleted in ", 0), 0U) << counts[0];  // BaseData
-  EXPECT_EQ(counts[1].rfind(prefix + "6 files or sub-directories deleted in ", 0), 0U) << counts[1];  // BaseWeek
-  EXPECT_EQ(counts[2].rfind(prefix + "1 file or sub-directory deleted in ", 0), 0U) << counts[2];     // TimeTable link
-  EXPECT_EQ(counts[4].rfind(prefix + "2 files or sub-directories deleted in ", 0), 0U) << counts[4];  // BaselineTraffic
-  EXPECT_EQ(counts[9].rfind(prefix + "1 file or sub-directory deleted in ", 0), 0U) << counts[9];     // Summary
+  EXPECT_EQ(counts[0].rfind(prefix + "4 files or sub-directories deleted in ", 0), 0U)
+      << counts[0];  // BaseData
+  EXPECT_EQ(counts[1].rfind(prefix + "6 files or sub-directories deleted in ", 0), 0U)
+      << counts[1];  // BaseWeek
+  EXPECT_EQ(counts[2].rfind(prefix + "1 file or sub-directory deleted in ", 0), 0U)
+      << counts[2];  // TimeTable link
+  EXPECT_EQ(counts[4].rfind(prefix + "2 files or sub-directories deleted in ", 0), 0U)
+      << counts[4];  // BaselineTraffic
+  EXPECT_EQ(counts[9].rfind(prefix + "1 file or sub-directory deleted in ", 0), 0U)
+      << counts[9];  // Summary
   EXPECT_TRUE(EndsWith(counts[1], "ms.")) << counts[1];
 
   EXPECT_EQ(ReadFile(Project() / "BaseInputs" / "Links.csv"), "links\n");
@@ -224,8 +236,9 @@ TEST_F(DirSeedTest, DeleteEmptiesElevenFoldersKeepsInputsAndNeverFollowsLinks) {
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder))) << folder;
     EXPECT_TRUE(fs::is_empty(folder)) << folder;
   }
-  EXPECT_EQ(Names(Project() / "BaseData"),
-            (std::vector<std::string>{"Fleets_sim_table.csv", "NOx.csv", "Vehicles_sim_table.csv"}));
+  EXPECT_EQ(
+      Names(Project() / "BaseData"),
+      (std::vector<std::string>{"Fleets_sim_table.csv", "NOx.csv", "Vehicles_sim_table.csv"}));
   EXPECT_EQ(ReadFile(Root() / "outside" / "keep.txt"), "outside\n");
   EXPECT_EQ(ReadFile(Root() / "elsewhere" / "keep.txt"), "elsewhere\n");
 }
@@ -234,15 +247,16 @@ struct OptionCase {
   const char* Description;
   std::vector<std::string> Arguments;  // "{A}" and "{B}" stand for two folders of the test
   int ExitStatus;
-  std::vector<std::string> Lines;      // lines that must appear ("{A}", "{B}" replaced)
-  std::vector<std::string> Projects;   // folders that must exist afterwards
-  std::vector<std::string> Absent;     // folders that must not exist
+  std::vector<std::string> Lines;     // lines that must appear ("{A}", "{B}" replaced)
+  std::vector<std::string> Projects;  // folders that must exist afterwards
+  std::vector<std::string> Absent;    // folders that must not exist
 };
 
 class DirSeedOptionTest : public DirSeedTest, public ::testing::WithParamInterface<OptionCase> {
  protected:
   [[nodiscard]] std::string Expand(std::string text) const {
-    for (const auto& [mark, folder] : {std::pair{"{A}", Root() / "a"}, std::pair{"{B}", Root() / "b"}}) {
+    for (const auto& [mark, folder] :
+         {std::pair{"{A}", Root() / "a"}, std::pair{"{B}", Root() / "b"}}) {
       for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
         text.replace(at, 3, folder.string());
       }
@@ -257,11 +271,13 @@ TEST_P(DirSeedOptionTest, ReadsTheCommandLine) {
   for (const std::string& word : option.Arguments) arguments.push_back(Expand(word));
   const ProgramRun run = Run(arguments);
   EXPECT_EQ(run.ExitStatus, option.ExitStatus) << run.Output;
-  for (const std::string& line : option.Lines) EXPECT_TRUE(run.HasLine(Expand(line))) << Expand(line) << "\n" << run.Output;
+  for (const std::string& line : option.Lines)
+    EXPECT_TRUE(run.HasLine(Expand(line))) << Expand(line) << "\n" << run.Output;
   for (const std::string& folder : option.Projects) {
     EXPECT_TRUE(fs::is_directory(Expand(folder) + "/BaseData")) << Expand(folder);
   }
-  for (const std::string& path : option.Absent) EXPECT_FALSE(fs::exists(Expand(path))) << Expand(path);
+  for (const std::string& path : option.Absent)
+    EXPECT_FALSE(fs::exists(Expand(path))) << Expand(path);
 }
 
 const std::string Fatal = "[FATAL!] : DirSeed::main() - ";
@@ -269,32 +285,82 @@ const std::string Fatal = "[FATAL!] : DirSeed::main() - ";
 INSTANTIATE_TEST_SUITE_P(
     Cases, DirSeedOptionTest,
     ::testing::Values(
-        OptionCase{"PendingPathTakesTheNextWordFirst", {"-name", "-path", "{A}", "B", "-nopause"}, 0,
-                   {"[INFO] : DirSeed::main() - '-path' set - '{A}'.", "[INFO] : DirSeed::main() - '-name' set - 'B'."},
-                   {"{A}/B"}, {}},
-        OptionCase{"PathAsLastWordLeavesItUnset", {"-name", "P", "-nopause", "-path"}, 1,
-                   {Fatal + "No project path set!"}, {}, {}},
-        OptionCase{"SecondPathIsIgnoredWithItsWord", {"-path", "{A}", "-path", "{B}", "-name", "P", "-nopause"}, 0,
-                   {"[INFO] : DirSeed::main() - '-path' set - '{A}'."}, {"{A}/P"}, {"{B}"}},
-        OptionCase{"OptionsInAnyLetterCase", {"-PATH", "{A}", "-NAME", "P", "-NoPause", "-verbose"}, 0,
-                   {}, {"{A}/P"}, {}},
-        OptionCase{"MissingName", {"-path", "{A}", "-nopause"}, 1, {Fatal + "No project name set!"}, {}, {"{A}"}},
-        OptionCase{"EmptyName", {"-path", "{A}", "-name", "", "-nopause"}, 1, {Fatal + "No project name set!"}, {}, {"{A}"}},
-        OptionCase{"DotName", {"-path", "{A}", "-name", ".", "-nopause"}, 1,
-                   {"[FATAL!] : DirSeed::CreateProjectPath() - Project name '.' is not a plain folder name!"}, {}, {"{A}"}},
-        OptionCase{"DotDotName", {"-path", "{A}/x", "-name", "..", "-nopause", "-delete"}, 1,
-                   {"[FATAL!] : DirSeed::CreateProjectPath() - Project name '..' is not a plain folder name!"}, {}, {"{A}"}},
-        OptionCase{"SlashInName", {"-path", "{A}", "-name", "x/y", "-nopause"}, 1,
-                   {"[FATAL!] : DirSeed::CreateProjectPath() - Project name 'x/y' is not a plain folder name!"}, {}, {"{A}"}},
-        OptionCase{"BackslashInName", {"-path", "{A}", "-name", "x\\y", "-nopause"}, 1,
-                   {"[FATAL!] : DirSeed::CreateProjectPath() - Project name 'x\\y' is not a plain folder name!"}, {}, {"{A}"}}),
-    [](const ::testing::TestParamInfo<OptionCase>& param) { return std::string(param.param.Description); });
+        OptionCase{"PendingPathTakesTheNextWordFirst",
+                   {"-name", "-path", "{A}", "B", "-nopause"},
+                   0,
+                   {"[INFO] : DirSeed::main() - '-path' set - '{A}'.",
+                    "[INFO] : DirSeed::main() - '-name' set - 'B'."},
+                   {"{A}/B"},
+                   {}},
+        OptionCase{"PathAsLastWordLeavesItUnset",
+                   {"-name", "P", "-nopause", "-path"},
+                   1,
+                   {Fatal + "No project path set!"},
+                   {},
+                   {}},
+        OptionCase{"SecondPathIsIgnoredWithItsWord",
+                   {"-path", "{A}", "-path", "{B}", "-name", "P", "-nopause"},
+                   0,
+                   {"[INFO] : DirSeed::main() - '-path' set - '{A}'."},
+                   {"{A}/P"},
+                   {"{B}"}},
+        OptionCase{"OptionsInAnyLetterCase",
+                   {"-PATH", "{A}", "-NAME", "P", "-NoPause", "-verbose"},
+                   0,
+                   {},
+                   {"{A}/P"},
+                   {}},
+        OptionCase{"MissingName",
+                   {"-path", "{A}", "-nopause"},
+                   1,
+                   {Fatal + "No project name set!"},
+                   {},
+                   {"{A}"}},
+        OptionCase{"EmptyName",
+                   {"-path", "{A}", "-name", "", "-nopause"},
+                   1,
+                   {Fatal + "No project name set!"},
+                   {},
+                   {"{A}"}},
+        OptionCase{
+            "DotName",
+            {"-path", "{A}", "-name", ".", "-nopause"},
+            1,
+            {"[FATAL!] : DirSeed::CreateProjectPath() - Project name '.' is not a plain folder name!"},
+            {},
+            {"{A}"}},
+        OptionCase{
+            "DotDotName",
+            {"-path", "{A}/x", "-name", "..", "-nopause", "-delete"},
+            1,
+            {"[FATAL!] : DirSeed::CreateProjectPath() - Project name '..' is not a plain folder name!"},
+            {},
+            {"{A}"}},
+        OptionCase{
+            "SlashInName",
+            {"-path", "{A}", "-name", "x/y", "-nopause"},
+            1,
+            {"[FATAL!] : DirSeed::CreateProjectPath() - Project name 'x/y' is not a plain folder name!"},
+            {},
+            {"{A}"}},
+        OptionCase{
+            "BackslashInName",
+            {"-path", "{A}", "-name", "x\\y", "-nopause"},
+            1,
+            {"[FATAL!] : DirSeed::CreateProjectPath() - Project name 'x\\y' is not a plain folder name!"},
+            {},
+            {"{A}"}}),
+    [](const ::testing::TestParamInfo<OptionCase>& param) {
+      return std::string(param.param.Description);
+    });
 
 TEST_F(DirSeedTest, TooFewWordsFailBeforeReadingAnyOption) {
   // -nopause is never read, so the prompt still comes; it must not wait without a terminal.
   const ProgramRun run = Run({"-nopause"});
   EXPECT_EQ(run.ExitStatus, 1);
-  EXPECT_TRUE(run.HasLine(Fatal + "Incorrect number of command line arguments - we expect at least three!")) << run.Output;
+  EXPECT_TRUE(
+      run.HasLine(Fatal + "Incorrect number of command line arguments - we expect at least three!"))
+      << run.Output;
   EXPECT_EQ(run.Output.find("Application Path"), std::string::npos);
   EXPECT_TRUE(EndsWith(run.Output, "three!\nPress any key to quit")) << run.Output;
 }
@@ -347,7 +413,8 @@ TEST_F(DirSeedTest, FolderThatCannotBeEmptiedIsRetriedFiveTimesThenEndsTheRun) {
   std::vector<std::string> retries;
   for (int attempt = 0; attempt < 5; ++attempt) {
     retries.push_back(Line("WARNING!", "AddDirectoryStructure",
-                           "Fail deleting root '" + folder + "'. Retrying: (" + std::to_string(attempt) + " of 5)..."));
+                           "Fail deleting root '" + folder + "'. Retrying: (" +
+                               std::to_string(attempt) + " of 5)..."));
   }
   EXPECT_EQ(run.LinesWith("Fail deleting root"), retries);
   EXPECT_TRUE(run.HasLine(Line("FATAL!", "AddDirectoryStructure",
@@ -365,11 +432,14 @@ TEST_F(DirSeedTest, MissingBaseDataFailsAfterTheFolders) {
   EXPECT_EQ(run.ExitStatus, 1);
   const std::vector<std::string> lines = run.Lines();
   ASSERT_GE(lines.size(), 2U);
-  EXPECT_EQ(lines[lines.size() - 2],
-            "[FATAL!] : DirSeed::CopyRequiredFiles() - No base pollution, fleet or vehicle tables copied!");
-  EXPECT_EQ(lines.back(), "[FATAL!] : DirSeed::CopyRequiredFiles() - Check these exist in '" + BaseData().string() + "'!");
+  EXPECT_EQ(
+      lines[lines.size() - 2],
+      "[FATAL!] : DirSeed::CopyRequiredFiles() - No base pollution, fleet or vehicle tables copied!");
+  EXPECT_EQ(lines.back(), "[FATAL!] : DirSeed::CopyRequiredFiles() - Check these exist in '" +
+                              BaseData().string() + "'!");
   EXPECT_EQ(run.Output.find("PROCESSING COMPLETE"), std::string::npos);
-  for (const std::string& name : FolderNames) EXPECT_TRUE(fs::is_directory(Project() / name)) << name;
+  for (const std::string& name : FolderNames)
+    EXPECT_TRUE(fs::is_directory(Project() / name)) << name;
 }
 
 TEST_F(DirSeedTest, FileThatCannotBeCopiedIsNamedAndTheOthersCounted) {
@@ -380,11 +450,13 @@ TEST_F(DirSeedTest, FileThatCannotBeCopiedIsNamedAndTheOthersCounted) {
   const ProgramRun run = Seed();
   EXPECT_EQ(run.ExitStatus, 0) << run.Output;
   const std::string target = Project().string() + "/BaseData";
-  EXPECT_TRUE(run.HasLine(Line("WARNING!", "CopyRequiredFiles",
-                               "Failed to copy '" + BaseData().string() + "/NOx.csv' to '" + target + "'!")))
+  EXPECT_TRUE(run.HasLine(
+      Line("WARNING!", "CopyRequiredFiles",
+           "Failed to copy '" + BaseData().string() + "/NOx.csv' to '" + target + "'!")))
       << run.Output;
-  EXPECT_TRUE(run.HasLine(Line("INFO", "CopyRequiredFiles",
-                               "2 files copied from '" + BaseData().string() + "' to '" + target + "'.")));
+  EXPECT_TRUE(
+      run.HasLine(Line("INFO", "CopyRequiredFiles",
+                       "2 files copied from '" + BaseData().string() + "' to '" + target + "'.")));
 }
 
 TEST_F(DirSeedTest, UseLogsAppendsTheRunToTheProjectLog) {
@@ -413,9 +485,11 @@ TEST_F(DirSeedTest, UseLogsAppendsTheRunToTheProjectLog) {
     EXPECT_TRUE(EndsWith(line, arguments[i])) << line;
   }
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(60, '/')), 4);
-  EXPECT_NE(log.find("] [WARNING!] : DirSeed::AddDirectoryStructure() - '" + Project().string() + "/BaseInputs' already exists!"),
+  EXPECT_NE(log.find("] [WARNING!] : DirSeed::AddDirectoryStructure() - '" + Project().string() +
+                     "/BaseInputs' already exists!"),
             std::string::npos);
-  EXPECT_NE(log.find("] [FINAL] : DirSeed::main() - PROCESSING COMPLETE: Elapsed time: "), std::string::npos);
+  EXPECT_NE(log.find("] [FINAL] : DirSeed::main() - PROCESSING COMPLETE: Elapsed time: "),
+            std::string::npos);
   EXPECT_EQ(log.find('\x1b'), std::string::npos);
 }
 
@@ -430,12 +504,13 @@ TEST(DirSeedBuild, BaseDataBesideTheBuiltProgramIsTheSourceBaseData) {
   ASSERT_FALSE(plainFiles.empty()) << "no base data in " << source;
 
   TemporaryFolder work("dirseed-built");
-  const ProgramRun run =
-      RunProgram(RTC_BIN_DIR "/DirSeed", {"-path", work.Path().string(), "-name", "Project", "-nopause"});
+  const ProgramRun run = RunProgram(
+      RTC_BIN_DIR "/DirSeed", {"-path", work.Path().string(), "-name", "Project", "-nopause"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
   const fs::path copied = work.Path() / "Project" / "BaseData";
   EXPECT_EQ(Names(copied), plainFiles);
-  for (const std::string& name : plainFiles) EXPECT_EQ(ReadFile(copied / name), ReadFile(source / name)) << name;
+  for (const std::string& name : plainFiles)
+    EXPECT_EQ(ReadFile(copied / name), ReadFile(source / name)) << name;
 }
 
 }  // namespace

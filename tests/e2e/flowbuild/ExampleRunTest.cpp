@@ -177,9 +177,17 @@ TEST_F(TownRun, SecondRunWritesTheSameFiles) {
   const rtc_test::ProgramRun run = again.Run();
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
   ASSERT_EQ(again.OutputNames(), Project().OutputNames());
+  // The table names its home folder, the project folder of its run.
+  const auto text = [](const ProjectCopy& project, const std::string& name) {
+    std::string content = flowbuild_test::ReadText(project.Outputs() / name);
+    const std::string home = project.Path().string();
+    for (std::size_t at = content.find(home); at != std::string::npos; at = content.find(home, at)) {
+      content.replace(at, home.size(), "<project>");
+    }
+    return content;
+  };
   for (const std::string& name : Project().OutputNames()) {
-    EXPECT_EQ(flowbuild_test::ReadText(again.Outputs() / name), flowbuild_test::ReadText(Project().Outputs() / name))
-        << name;
+    EXPECT_TRUE(text(again, name) == text(Project(), name)) << name;
   }
 }
 

@@ -30,7 +30,8 @@ std::vector<std::vector<std::string>> TntpRows(const std::string& name) {
   std::istringstream lines(flowbuild_test::ReadText(Source / name));
   std::vector<std::vector<std::string>> rows;
   std::string line;
-  bool data = name.find("node") != std::string::npos;
+  // The node and flow files have no metadata block.
+  bool data = name.find("node") != std::string::npos || name.find("flow") != std::string::npos;
   while (std::getline(lines, line)) {
     if (line.find("<END OF METADATA>") != std::string::npos) {
       data = true;
@@ -58,45 +59,53 @@ struct SiouxFallsProject {
               "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed,PCU_Value\n1,Car,Car,Car,Petrol,Euro6,5,130,1.0\n");
     WriteText(inputs / "Fleets_sim_table.csv",
               "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2020,2021,2022\n1,Cars,Cars,Car,2020,2022,1,1,1\n");
-    std::string weekly = "Fleet,Day";
-    for (int h = 0; h < 24; ++h) weekly += "," + std::to_string(h);
-    weekly += "\n";
+    std::ostringstream weekly;
+    weekly << "Fleet,Day";
+    for (int h = 0; h < 24; ++h) weekly << ',' << h;
+    weekly << '\n';
     for (const char* day : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}) {
-      weekly += std::string("Cars,") + day;
-      for (int h = 0; h < 24; ++h) weekly += ",1";
-      weekly += "\n";
+      weekly << "Cars," << day;
+      for (int h = 0; h < 24; ++h) weekly << ",1";
+      weekly << '\n';
     }
-    WriteText(inputs / "Weekly_scaling.csv", weekly);
+    WriteText(inputs / "Weekly_scaling.csv", weekly.str());
     WriteText(inputs / "Monthly_scaling.csv", "Fleet,Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec\n"
                                               "Cars,1,1,1,1,1,1,1,1,1,1,1,1\n");
     WriteText(inputs / "Annual_scaling.csv", "Fleet,2020,2021,2022\nCars,1,1,1\n");
 
-    std::string nodes = "ID,Name,Type,X,Y\n";
+    std::ostringstream nodes;
+    nodes << "ID,Name,Type,X,Y\n";
     for (const auto& row : TntpRows("SiouxFalls_node.tntp")) {
       if (row[0] == "Node") continue;
       // Degrees scaled to metres only so that the coordinates look like a map; lengths are stated.
-      nodes += row[0] + ",Zone_" + row[0] + ",Centroid," + std::to_string(std::stod(row[1]) * 100000.0) + "," +
-               std::to_string(std::stod(row[2]) * 100000.0) + "\n";
+      nodes << row[0] << ",Zone_" << row[0] << ",Centroid," << std::stod(row[1]) * 100000.0 << ','
+            << std::stod(row[2]) * 100000.0 << '\n';
     }
-    WriteText(inputs / "Nodes.csv", nodes);
+    WriteText(inputs / "Nodes.csv", nodes.str());
 
+    // One BPR curve per distinct (free-flow time, capacity) pair.
     std::map<std::pair<std::string, std::string>, std::string> curveKeys;
-    std::string curves = "Type,ID1,ID2,Key,Name,Ta,Ca,S2,FF,Cap,Power,Len,LW,LC,Dual\n";
-    std::string links = "A_Node,B_Node,Type,Cost_Curve,Pol_Type,Length,Gradient\n";
+    std::ostringstream curves;
+    std::ostringstream links;
+    curves << "Type,ID1,ID2,Key,Name,Ta,Ca,S2,FF,Cap,Power,Len,LW,LC,Dual\n";
+    links << "A_Node,B_Node,Type,Cost_Curve,Pol_Type,Length,Gradient\n";
     for (const auto& row : TntpRows("SiouxFalls_net.tntp")) {
-      const std::string ta = std::to_string(std::stod(row[4]) * 60.0);
-      const std::string ca = row[2];
-      auto found = curveKeys.find({ta, ca});
+      std::ostringstream ta;
+      ta.precision(12);
+      ta << std::stod(row[4]) * 60.0;
+      const std::string& ca = row[2];
+      auto found = curveKeys.find({ta.str(), ca});
       if (found == curveKeys.end()) {
-        const std::string key = "SF" + std::to_string(curveKeys.size() + 1);
-        found = curveKeys.emplace(std::make_pair(ta, ca), key).first;
-        curves += "BPR," + std::to_string(curveKeys.size()) + ",0," + key + ",Sioux_Falls," + ta + "," + ca +
-                  ",0,0,0,0,0,0,0,0\n";
+        std::ostringstream key;
+        key << "SF" << curveKeys.size() + 1;
+        found = curveKeys.emplace(std::make_pair(ta.str(), ca), key.str()).first;
+        curves << "BPR," << curveKeys.size() << ",0," << key.str() << ",Sioux_Falls," << ta.str() << ',' << ca
+               << ",0,0,0,0,0,0,0,0\n";
       }
-      links += row[0] + "," + row[1] + ",Link," + found->second + ",Urban,1000,Flat\n";
+      links << row[0] << ',' << row[1] << ",Link," << found->second << ",Urban,1000,Flat\n";
     }
-    WriteText(inputs / "Speed_flow_curves.csv", curves);
-    WriteText(inputs / "Links.csv", links);
+    WriteText(inputs / "Speed_flow_curves.csv", curves.str());
+    WriteText(inputs / "Links.csv", links.str());
 
     std::map<std::pair<int, int>, double> trips;
     int origin = 0;
@@ -109,22 +118,23 @@ struct SiouxFallsProject {
         trips[{origin, std::stoi(row[i])}] = std::stod(row[i + 2]);
       }
     }
-    std::string matrix = "Origin,Destination,Value\nKey,Cars,x\nPCU_Value,1,x\nUnits,veh,x\n";
+    std::ostringstream matrix;
+    matrix << "Origin,Destination,Value\nKey,Cars,x\nPCU_Value,1,x\nUnits,veh,x\n";
     for (int o = 1; o <= 24; ++o) {
       for (int d = 1; d <= 24; ++d) {
         const auto cell = trips.find({o, d});
-        matrix += std::to_string(o) + "," + std::to_string(d) + "," +
-                  std::to_string(cell == trips.end() ? 0.0 : cell->second) + "\n";
+        matrix << o << ',' << d << ',' << (cell == trips.end() ? 0.0 : cell->second) << '\n';
       }
     }
-    WriteText(inputs / "SiouxFalls_trips.csv", matrix);
+    WriteText(inputs / "SiouxFalls_trips.csv", matrix.str());
 
-    std::string table = "Keyword,Day,Time,Fleet,Action,Scale,File,In,Out,O1,O2,O3,O4\n"
-                        "Day_Type,Single\nTime_Type,Hourly\nStart_Date,2021-01-01 00:00:00\n"
-                        "End_Date,2021-12-31 23:59:59\nFleet_Count,1\nFleet,Cars\n"
-                        "Entry,0,0,Cars,FWO,1.0,SiouxFalls_trips,CSV,JSON,2000,40,0.000001,0.000001\n";
-    for (int t = 1; t < 24; ++t) table += "Entry,0," + std::to_string(t) + ",Cars,ZER,NA,NA,NA,JSON\n";
-    WriteText(inputs / "Weekly_traffic.csv", table);
+    std::ostringstream table;
+    table << "Keyword,Day,Time,Fleet,Action,Scale,File,In,Out,O1,O2,O3,O4\n"
+             "Day_Type,Single\nTime_Type,Hourly\nStart_Date,2021-01-01 00:00:00\n"
+             "End_Date,2021-12-31 23:59:59\nFleet_Count,1\nFleet,Cars\n"
+             "Entry,0,0,Cars,FWO,1.0,SiouxFalls_trips,CSV,JSON,2000,40,0.000001,0.000001\n";
+    for (int t = 1; t < 24; ++t) table << "Entry,0," << t << ",Cars,ZER,NA,NA,NA,JSON\n";
+    WriteText(inputs / "Weekly_traffic.csv", table.str());
 
     for (const auto& row : TntpRows("SiouxFalls_flow.tntp")) {
       if (row[0] == "From") continue;

@@ -58,27 +58,58 @@ TEST_P(OptionReading, SetsValuesFlagsAndReportsInOrder) {
   EXPECT_EQ(options.IsSet("-path"), !c.First.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OptionReading,
-    ::testing::Values(
-        // A pending path takes the next word before the pending name does.
-        OptionCase{"InOrderPendingPathFirst", Order::InOptionOrder, {"-name", "-path", "A", "B"}, "A", "B", false,
-                   {"'-path' set - 'A'.", "'-name' set - 'B'."}},
-        // Tested option by option, "-path" starts a path while a name waits.
-        OptionCase{"InOrderPathNameWhileNameWaits", Order::InOptionOrder, {"-name", "-path", "-path", "B"}, "-path", "B",
-                   false, {"'-path' set - '-path'.", "'-name' set - 'B'."}},
-        // Pending values first: the waiting name takes "-path" itself.
-        OptionCase{"PendingFirstTakesOptionNames", Order::BeforeOptionNames, {"-name", "-path", "-path", "P"}, "P",
-                   "-path", false, {"'-name' set - '-path'.", "'-path' set - 'P'."}},
-        OptionCase{"SecondPathAndItsWordIgnored", Order::InOptionOrder, {"-path", "A", "-path", "B", "-name", "N"}, "A",
-                   "N", false, {"'-path' set - 'A'.", "'-name' set - 'N'."}},
-        OptionCase{"ValueLastWordIsNotSet", Order::InOptionOrder, {"-uselogs", "-path"}, "", "", true,
-                   {"'-uselogs' set - echoing output to 'log.txt'."}},
-        OptionCase{"AnyCaseAndUnknownWords", Order::BeforeOptionNames, {"-PATH", "p%sq", "-verbose", "-UseLogs", "-uselogs"},
-                   "p%sq", "", true,
-                   {"'-path' set - 'p%sq'.", "'-uselogs' set - echoing output to 'log.txt'.",
-                    "'-uselogs' set - echoing output to 'log.txt'."}}),
-    [](const ::testing::TestParamInfo<OptionCase>& param) { return std::string(param.param.Description); });
+INSTANTIATE_TEST_SUITE_P(Cases, OptionReading,
+                         ::testing::Values(
+                             // A pending path takes the next word before the pending name does.
+                             OptionCase{"InOrderPendingPathFirst",
+                                        Order::InOptionOrder,
+                                        {"-name", "-path", "A", "B"},
+                                        "A",
+                                        "B",
+                                        false,
+                                        {"'-path' set - 'A'.", "'-name' set - 'B'."}},
+                             // Tested option by option, "-path" starts a path while a name waits.
+                             OptionCase{"InOrderPathNameWhileNameWaits",
+                                        Order::InOptionOrder,
+                                        {"-name", "-path", "-path", "B"},
+                                        "-path",
+                                        "B",
+                                        false,
+                                        {"'-path' set - '-path'.", "'-name' set - 'B'."}},
+                             // Pending values first: the waiting name takes "-path" itself.
+                             OptionCase{"PendingFirstTakesOptionNames",
+                                        Order::BeforeOptionNames,
+                                        {"-name", "-path", "-path", "P"},
+                                        "P",
+                                        "-path",
+                                        false,
+                                        {"'-name' set - '-path'.", "'-path' set - 'P'."}},
+                             OptionCase{"SecondPathAndItsWordIgnored",
+                                        Order::InOptionOrder,
+                                        {"-path", "A", "-path", "B", "-name", "N"},
+                                        "A",
+                                        "N",
+                                        false,
+                                        {"'-path' set - 'A'.", "'-name' set - 'N'."}},
+                             OptionCase{"ValueLastWordIsNotSet",
+                                        Order::InOptionOrder,
+                                        {"-uselogs", "-path"},
+                                        "",
+                                        "",
+                                        true,
+                                        {"'-uselogs' set - echoing output to 'log.txt'."}},
+                             OptionCase{"AnyCaseAndUnknownWords",
+                                        Order::BeforeOptionNames,
+                                        {"-PATH", "p%sq", "-verbose", "-UseLogs", "-uselogs"},
+                                        "p%sq",
+                                        "",
+                                        true,
+                                        {"'-path' set - 'p%sq'.",
+                                         "'-uselogs' set - echoing output to 'log.txt'.",
+                                         "'-uselogs' set - echoing output to 'log.txt'."}}),
+                         [](const ::testing::TestParamInfo<OptionCase>& param) {
+                           return std::string(param.param.Description);
+                         });
 
 TEST(OptionReading, QuietFlagsReportNothingAndUnkeptReportsAreMarked) {
   bool noPause = false;
@@ -123,7 +154,8 @@ TEST_F(ChainTest, StopsAtTheFirstFalseAndSkipsDisabledLinks) {
 
 TEST_F(ChainTest, AThrowingStepEndsTheChainWithAFatalLine) {
   bool later = false;
-  EXPECT_FALSE(RunChain({[]() -> bool { throw std::runtime_error("disk gone"); }, [&later] { return later = true; }}));
+  EXPECT_FALSE(RunChain({[]() -> bool { throw std::runtime_error("disk gone"); },
+                         [&later] { return later = true; }}));
   EXPECT_FALSE(later);
   ASSERT_EQ(ProgramLog.Records.size(), 1U);
   EXPECT_EQ(ProgramLog.Records[0].FormatMessage(), "[FATAL!] : Tester::main() - disk gone");
@@ -131,19 +163,23 @@ TEST_F(ChainTest, AThrowingStepEndsTheChainWithAFatalLine) {
 
 TEST_F(ChainTest, ReadInputAnnouncesTheFileAndNamesAFailure) {
   const StepLog log("LoadAndCheckVehicles");
-  EXPECT_TRUE(log.ReadInput("P/BaseInputs/Vehicles_sim_table.csv", [](const std::string&) { return true; }));
+  EXPECT_TRUE(log.ReadInput("P/BaseInputs/Vehicles_sim_table.csv",
+                            [](const std::string&) { return true; }));
   EXPECT_FALSE(log.ReadInput("P/x.csv", [](const std::string& path) {
-    ProgramLog.AddMessage("Failed to open '" + path + "' file!", LevelError, "VehicleManager", "ReadFromCSV");
+    ProgramLog.AddMessage("Failed to open '" + path + "' file!", LevelError, "VehicleManager",
+                          "ReadFromCSV");
     return false;
   }));
   std::vector<std::string> lines;
   for (const ErrorRecord& record : ProgramLog.Records) lines.push_back(record.FormatMessage());
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "[INFO] : Tester::LoadAndCheckVehicles() - Attempting to read 'P/BaseInputs/Vehicles_sim_table.csv'...",
-                       "[INFO] : Tester::LoadAndCheckVehicles() - Attempting to read 'P/x.csv'...",
-                       "[ERROR!] : VehicleManager::ReadFromCSV() - Failed to open 'P/x.csv' file!",
-                       "[FATAL!] : Tester::LoadAndCheckVehicles() - Failed to read 'P/x.csv'!",
-                   }));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          "[INFO] : Tester::LoadAndCheckVehicles() - Attempting to read 'P/BaseInputs/Vehicles_sim_table.csv'...",
+          "[INFO] : Tester::LoadAndCheckVehicles() - Attempting to read 'P/x.csv'...",
+          "[ERROR!] : VehicleManager::ReadFromCSV() - Failed to open 'P/x.csv' file!",
+          "[FATAL!] : Tester::LoadAndCheckVehicles() - Failed to read 'P/x.csv'!",
+      }));
 }
 
 TEST_F(ChainTest, ReadInputWithTheTextsOfItsStep) {
@@ -154,7 +190,8 @@ TEST_F(ChainTest, ReadInputWithTheTextsOfItsStep) {
   // The fleet step says "open"; the settings step adds nothing of its own.
   EXPECT_FALSE(log.ReadInput("P/Fleets.csv", "P/Fleets.csv", "Failed to open '%s'!",
                              [](const std::string&) { return false; }));
-  EXPECT_FALSE(log.ReadInput("P/S.csv", "P/S.csv", nullptr, [](const std::string&) { return false; }));
+  EXPECT_FALSE(
+      log.ReadInput("P/S.csv", "P/S.csv", nullptr, [](const std::string&) { return false; }));
   std::string readPath;
   EXPECT_TRUE(log.ReadInput("P/BaseInputs/Links", "P/BaseInputs/Links.shp", "Failed to read '%s'!",
                             [&readPath](const std::string& path) {
@@ -204,7 +241,8 @@ TEST(Banner, SevenFramedLinesOfSixtyCharacters) {
     const char* NameLine;
     const char* DateLine;
   } cases[] = {
-      {ProgramTexts{.Name = "DirSeed"}, "//                 DirSeed, Version 1.1.0                 //",
+      {ProgramTexts{.Name = "DirSeed"},
+       "//                 DirSeed, Version 1.1.0                 //",
        "//                Build date: 05/09/2018                  //"},
       {ProgramTexts{.Name = "EventPlan", .BuildDate = "17/08/2018", .NameLineLeftBlanks = 14},
        "//              EventPlan, Version 1.1.0                  //",
@@ -313,9 +351,10 @@ TEST(FrameEnd, LineEndColourAndPromptInEachProgramsOrder) {
   } cases[] = {
       {ProgramTexts{.Name = "EventPlan"}, false, white + "\nPress any key to quit..."},
       {ProgramTexts{.Name = "EmitCalc", .KeepHandlerAtEnd = true}, true, white + "\n"},
-      {ProgramTexts{.Name = "FlowBuild", .FinalLineEnd = ProgramTexts::LineEndAtEnd::BeforeColour}, false,
-       "\n" + white + "Press any key to quit..."},
-      {ProgramTexts{.Name = "DirSeed", .KeyPrompt = "Press any key to quit",
+      {ProgramTexts{.Name = "FlowBuild", .FinalLineEnd = ProgramTexts::LineEndAtEnd::BeforeColour},
+       false, "\n" + white + "Press any key to quit..."},
+      {ProgramTexts{.Name = "DirSeed",
+                    .KeyPrompt = "Press any key to quit",
                     .FinalLineEnd = ProgramTexts::LineEndAtEnd::None},
        false, white + "Press any key to quit"},
   };
@@ -334,8 +373,11 @@ TEST(FrameEnd, LineEndColourAndPromptInEachProgramsOrder) {
     }
     EXPECT_EQ(status, 0);
     // The banner in colour 14, then colour 10 before the first message.
-    EXPECT_EQ(output.rfind(AnsiSequenceForAttribute(ColourBrightYellow) + std::string(60, '/') + "\n", 0), 0U);
-    const std::string lastMessage = "[FINAL] : " + std::string(c.Texts.Name) + "::main() - PROCESSING COMPLETE\n";
+    EXPECT_EQ(
+        output.rfind(AnsiSequenceForAttribute(ColourBrightYellow) + std::string(60, '/') + "\n", 0),
+        0U);
+    const std::string lastMessage =
+        "[FINAL] : " + std::string(c.Texts.Name) + "::main() - PROCESSING COMPLETE\n";
     const std::size_t at = output.find(lastMessage);
     ASSERT_NE(at, std::string::npos) << output;
     EXPECT_EQ(output.substr(at + lastMessage.size()), c.Ending);
@@ -348,7 +390,8 @@ TEST(BasePath, IsTheFolderOfTheRunningExecutable) {
   BasePath = "tests/program_frame_tests";  // as invoked
   ASSERT_TRUE(CreateBasePath());
   // The tests are built into the build folder's "tests", beside its "bin".
-  const auto expected = std::filesystem::weakly_canonical(std::filesystem::path(RTC_BIN_DIR).parent_path() / "tests");
+  const auto expected =
+      std::filesystem::weakly_canonical(std::filesystem::path(RTC_BIN_DIR).parent_path() / "tests");
   EXPECT_EQ(std::filesystem::path(BasePath), expected);
 }
 

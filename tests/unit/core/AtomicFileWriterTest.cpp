@@ -20,7 +20,8 @@ namespace {
 // Every name in the folder, hidden ones included: a failed write must leave no temporary file.
 std::vector<std::string> AllNames(const TemporaryFolder& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder.Path()))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -70,7 +71,8 @@ TEST(AtomicFileWriterTest, FailedOrAbandonedWritesKeepTheOldFile) {
   EXPECT_EQ(AllNames(folder), std::vector<std::string>{"state.json"});
 
   // No folder to write in.
-  EXPECT_FALSE(WriteFileAtomically(folder.PathOf("missing/state.json"), [](std::ostream&) { return true; }));
+  EXPECT_FALSE(
+      WriteFileAtomically(folder.PathOf("missing/state.json"), [](std::ostream&) { return true; }));
   // A folder in place of the file is not replaced.
   fs::create_directories(folder.PathOf("sub"));
   EXPECT_FALSE(WriteFileAtomically(folder.PathOf("sub"), [](std::ostream& stream) {

@@ -31,24 +31,30 @@ struct LineCase {
 
 // Readable names for the ctest listing.
 void PrintTo(const LineCase& c, std::ostream* os) {
-  *os << c.record.Level << ' ' << c.record.ClassName << "::" << c.record.MethodName << ' ' << c.record.Message.size();
+  *os << c.record.Level << ' ' << c.record.ClassName << "::" << c.record.MethodName << ' '
+      << c.record.Message.size();
 }
 
 class FormatMessageTest : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(FormatMessageTest, GivesTheLine) { EXPECT_EQ(GetParam().record.FormatMessage(), GetParam().line); }
+TEST_P(FormatMessageTest, GivesTheLine) {
+  EXPECT_EQ(GetParam().record.FormatMessage(), GetParam().line);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatMessageTest,
     ::testing::Values(
-        LineCase{{"EmitCalc", "OpenLogFile", "Failed to open logfile 'D:\\proj\\log.txt'!", LevelError},
-                 "[ERROR!] : EmitCalc::OpenLogFile() - Failed to open logfile 'D:\\proj\\log.txt'!"},
+        LineCase{
+            {"EmitCalc", "OpenLogFile", "Failed to open logfile 'D:\\proj\\log.txt'!", LevelError},
+            "[ERROR!] : EmitCalc::OpenLogFile() - Failed to open logfile 'D:\\proj\\log.txt'!"},
         LineCase{{"EmitCalc", "", "Failed to open logfile 'D:\\proj\\log.txt'!", LevelError},
                  "[ERROR!] : Failed to open logfile 'D:\\proj\\log.txt'!"},
         LineCase{{"", "ReadFromCSV", "text", LevelInfo}, "[INFO] : text"},
         LineCase{{"", "", "text", LevelInfo}, "[INFO] : text"},
-        LineCase{{"Fleet", "Normalise", "warned", LevelWarning}, "[WARNING!] : Fleet::Normalise() - warned"},
-        LineCase{{"FlowBuild", "DoProcessing", "done", LevelFinal}, "[FINAL] : FlowBuild::DoProcessing() - done"},
+        LineCase{{"Fleet", "Normalise", "warned", LevelWarning},
+                 "[WARNING!] : Fleet::Normalise() - warned"},
+        LineCase{{"FlowBuild", "DoProcessing", "done", LevelFinal},
+                 "[FINAL] : FlowBuild::DoProcessing() - done"},
         LineCase{{"FlowBuild", "LoadAndCheckVehicles", "dead", LevelFatal},
                  "[FATAL!] : FlowBuild::LoadAndCheckVehicles() - dead"},
         // Any other level gives an empty word.
@@ -122,9 +128,12 @@ TEST_F(RecordsTest, ClearMessagesByMaskTable) {
     std::vector<std::string> kept;
   };
   // The odd level 3 shares a bit with 1 and with 2.
-  const Case cases[] = {{1, {"w", "f", "e", "x"}},          {2, {"i", "f", "e", "x"}},
-                        {8 | 16, {"i", "w", "f", "odd"}},   {31, {}},
-                        {0, {"i", "w", "f", "e", "x", "odd"}}, {32, {"i", "w", "f", "e", "x", "odd"}},
+  const Case cases[] = {{1, {"w", "f", "e", "x"}},
+                        {2, {"i", "f", "e", "x"}},
+                        {8 | 16, {"i", "w", "f", "odd"}},
+                        {31, {}},
+                        {0, {"i", "w", "f", "e", "x", "odd"}},
+                        {32, {"i", "w", "f", "e", "x", "odd"}},
                         {3, {"f", "e", "x"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);
@@ -217,8 +226,8 @@ TEST_F(RecordsTest, HandlerCanBeLentAndCopied) {
 // A derived class can override the three operations.
 class CountingLog : public ErrorManager {
  public:
-  void AddMessage(const std::string& message, const MessageLevel& level, const std::string& className,
-                  const std::string& methodName) override {
+  void AddMessage(const std::string& message, const MessageLevel& level,
+                  const std::string& className, const std::string& methodName) override {
     ++added;
     ErrorManager::AddMessage(message, level, className, methodName);
   }
@@ -308,7 +317,8 @@ class LogFileTest : public ::testing::Test {
   void Run(const std::string& programName) {
     ProgramName = programName;
     BannerText = "****************\n* " + programName + " *\n* Version 1.1.0 *\n****************\n";
-    CommandArgumentLines = {"Application Path : '/opt/rtc/bin'.", "'-path' set - '" + m_folder.string() + "'.",
+    CommandArgumentLines = {"Application Path : '/opt/rtc/bin'.",
+                            "'-path' set - '" + m_folder.string() + "'.",
                             "'-uselogs' set - echoing output to 'log.txt'."};
     ProjectPath = m_folder.string();
     MessageLog.Handler = PrintMessages;
@@ -334,7 +344,8 @@ TEST_F(LogFileTest, ConsoleOnlyWithoutLogFile) {
                                  {"A", "B", "", LevelWarning},
                                  {"A", "B", "odd", static_cast<MessageLevel>(64)}};
   PrintMessages(records, records + 4);
-  EXPECT_EQ(m_console.str(), "[ERROR!] : EmitCalc::OpenLogFile() - Failed!\n[INFO] : plain\n\n[] : A::B() - odd\n");
+  EXPECT_EQ(m_console.str(),
+            "[ERROR!] : EmitCalc::OpenLogFile() - Failed!\n[INFO] : plain\n\n[] : A::B() - odd\n");
   // Without -uselogs no log file is made.
   EXPECT_FALSE(fs::exists(m_folder / LogFileName));
 }
@@ -345,7 +356,8 @@ TEST_F(LogFileTest, MessageLogWithPrintMessagesPrintsForwardedRecordsInOrder) {
   quiet.AddMessage("second", LevelError, "Fleet", "Normalise");
   MessageLog.Handler = PrintMessages;
   MessageLog.AddMessages(quiet.Records.begin(), quiet.Records.end());
-  EXPECT_EQ(m_console.str(), "[INFO] : Fleet::Normalise() - first\n[ERROR!] : Fleet::Normalise() - second\n");
+  EXPECT_EQ(m_console.str(),
+            "[INFO] : Fleet::Normalise() - first\n[ERROR!] : Fleet::Normalise() - second\n");
   EXPECT_TRUE(MessageLog.Records.empty());
 }
 
@@ -370,7 +382,7 @@ TEST_F(LogFileTest, HeadAndLinesAfterTwoRuns) {
   expected.insert(expected.end(), oneRun.begin(), oneRun.end());
 
   const std::string text = ReadFile(m_folder / LogFileName);
-  EXPECT_EQ(text.find('\r'), std::string::npos);   // LF line ends only
+  EXPECT_EQ(text.find('\r'), std::string::npos);    // LF line ends only
   EXPECT_EQ(text.find('\x1b'), std::string::npos);  // never colours in the log
   EXPECT_EQ(Lines(MaskTimes(text)), expected);
   EXPECT_EQ(text.back(), '\n');
@@ -402,8 +414,9 @@ TEST_F(LogFileTest, OpenFailsForMissingProjectFolder) {
   MessageLog.Handler = Capture;
   EXPECT_FALSE(OpenLogFile());
   ASSERT_EQ(captured.size(), 1U);
-  EXPECT_EQ(captured[0].FormatMessage(),
-            "[ERROR!] : EmitCalc::OpenLogFile() - Failed to open logfile '" + ProjectPath + "/log.txt'!");
+  EXPECT_EQ(
+      captured[0].FormatMessage(),
+      "[ERROR!] : EmitCalc::OpenLogFile() - Failed to open logfile '" + ProjectPath + "/log.txt'!");
   EXPECT_EQ(captured[0].Level, LevelError);
   // The printer ignores the failed stream.
   MessageLog.Handler = PrintMessages;

@@ -105,8 +105,8 @@ struct WidgetAllocationFunction {
 
 using WidgetManager =
     ModelObjectManager<std::string, Widget, WidgetAllocationFunction, StringNaturalSortCriterion>;
-using NumberedWidgets = ModelObjectManager<std::uint64_t, Widget, WidgetAllocationFunction,
-                                           std::less<std::uint64_t>>;
+using NumberedWidgets =
+    ModelObjectManager<std::uint64_t, Widget, WidgetAllocationFunction, std::less<std::uint64_t>>;
 using PairedWidgets = ModelObjectManager<std::pair<std::uint64_t, std::uint64_t>, Widget,
                                          ModelObjectManagerBaseAllocationFunction<Widget>,
                                          std::less<std::pair<std::uint64_t, std::uint64_t>>>;
@@ -173,9 +173,9 @@ struct ModelObjectFullCopy<Basket> {
 
 namespace {
 
-using BasketManager = ModelObjectManager<std::string, Basket,
-                                         ModelObjectManagerBaseAllocationFunction<Basket>,
-                                         StringNaturalSortCriterion>;
+using BasketManager =
+    ModelObjectManager<std::string, Basket, ModelObjectManagerBaseAllocationFunction<Basket>,
+                       StringNaturalSortCriterion>;
 
 // An abstract element class made by name only, as curves and traffic-table
 // entries are: every member of the template must compile for it.
@@ -213,14 +213,15 @@ class Period : public ModelObject {
   Period(std::uint64_t id1, std::uint64_t id2) : ModelObject(id1, id2, "Period") {}
   std::string GetTypeName() const override { return "Period"; }
 };
-using PeriodManager =
-    ModelObjectManager<std::pair<std::uint64_t, std::uint64_t>, Period,
-                       ModelObjectManagerBaseAllocationFunction<Period>,
-                       std::less<std::pair<std::uint64_t, std::uint64_t>>>;
+using PeriodManager = ModelObjectManager<std::pair<std::uint64_t, std::uint64_t>, Period,
+                                         ModelObjectManagerBaseAllocationFunction<Period>,
+                                         std::less<std::pair<std::uint64_t, std::uint64_t>>>;
 
 // ---- Helpers -------------------------------------------------------------------
 
-std::string Fixture(const std::string& name) { return std::string(RTC_TEST_DATA) + "/core/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(RTC_TEST_DATA) + "/core/" + name;
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream stream(path, std::ios::binary);
@@ -231,7 +232,8 @@ class ManagerFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     m_folder = std::filesystem::temp_directory_path() /
-               ("rtc_manager_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("rtc_manager_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(m_folder);
     std::filesystem::create_directories(m_folder);
   }
@@ -369,25 +371,44 @@ TEST_F(ManagerFiles, TypeAndCountAreTakenOnlyAtTheirOwnDepth) {
   const Case cases[] = {
       // The first element has no type to inherit: it is refused.
       {R"({"Object_Count": 2, "Objects": [{"Key": "A"}, {"Type": "Gadget", "Key": "B"}]})",
-       false, {"B:Gadget"}, 2},
+       false,
+       {"B:Gadget"},
+       2},
       // A "Type" of the file's own object is not an element's type.
       {R"({"Type": "Widget", "Object_Count": 1, "Objects": [{"Key": "A"}]})", false, {}, 1},
       // A "Type" nested inside an element neither sets nor replaces its type.
       {R"({"Object_Count": 1, "Objects": [{"Type": "Gadget", "Key": "A", "Sub": {"Type": "Widget"}}]})",
-       true, {"A:Gadget"}, 1},
-      {R"({"Object_Count": 1, "Objects": [{"Key": "A", "Sub": {"Type": "Widget"}}]})", false, {}, 1},
+       true,
+       {"A:Gadget"},
+       1},
+      {R"({"Object_Count": 1, "Objects": [{"Key": "A", "Sub": {"Type": "Widget"}}]})",
+       false,
+       {},
+       1},
       // "Object_Count" inside an element is the element's member.
       {R"({"Object_Count": 1, "Objects": [{"Type": "Widget", "Key": "A", "Object_Count": 5}]})",
-       true, {"A:Widget"}, 1},
-      {R"({"Objects": [{"Type": "Widget", "Key": "A"}], "Object_Count": 1})", true, {"A:Widget"}, 1},
+       true,
+       {"A:Widget"},
+       1},
+      {R"({"Objects": [{"Type": "Widget", "Key": "A"}], "Object_Count": 1})",
+       true,
+       {"A:Widget"},
+       1},
       // A refused element does not stop the parse.
       {R"({"Object_Count": 2, "Objects": [{"Type": "Widget", "ID1": 1}, {"Type": "Widget", "Key": "B"}]})",
-       false, {"B:Widget"}, 2},
+       false,
+       {"B:Widget"},
+       2},
       {"{\r\n  \"Object_Count\": 1,\r\n  \"Objects\": [\r\n  {\r\n    \"Type\": \"Widget\",\r\n"
        "    \"Key\": \"A\"\r\n  }\r\n  ]\r\n}\r\n",
-       true, {"A:Widget"}, 1},
+       true,
+       {"A:Widget"},
+       1},
       // Anything after the file's object is a syntax error.
-      {R"({"Object_Count": 1, "Objects": [{"Type": "Widget", "Key": "A"}]} x)", false, {"A:Widget"}, 1},
+      {R"({"Object_Count": 1, "Objects": [{"Type": "Widget", "Key": "A"}]} x)",
+       false,
+       {"A:Widget"},
+       1},
       {"", false, {}, 0},
   };
   for (const Case& c : cases) {
@@ -474,10 +495,8 @@ TEST(ModelObjectManagerTest, WritesManagerFormAtEachLevelWithAndWithoutBraces) {
       // Nested in another object, a manager opens on its member's line and
       // closes at the start of a line: its braces carry no indentation.
       {&none, 2, true, "{\n    \"Object_Count\": 0\n}"},
-      {&one, 2, true,
-       "{\n    \"Object_Count\": 1,\n    \"Objects\": [\n" + bolt3 + "\n    ]\n}"},
-      {&one, 2, false,
-       "\n    \"Object_Count\": 1,\n    \"Objects\": [\n" + bolt3 + "\n    ]\n"},
+      {&one, 2, true, "{\n    \"Object_Count\": 1,\n    \"Objects\": [\n" + bolt3 + "\n    ]\n}"},
+      {&one, 2, false, "\n    \"Object_Count\": 1,\n    \"Objects\": [\n" + bolt3 + "\n    ]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << c.level << " braces " << c.braces);

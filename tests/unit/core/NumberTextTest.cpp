@@ -27,7 +27,8 @@ std::vector<std::string> RandomNumberTexts(std::uint64_t seed, int count) {
   };
   for (int i = 0; i < count; ++i) {
     const double unit = static_cast<double>(next()) / 9007199254740992.0;
-    const double value = unit * std::pow(10.0, static_cast<int>(next() % 40) - 20) * ((next() & 1) != 0 ? -1.0 : 1.0);
+    const double value = unit * std::pow(10.0, static_cast<int>(next() % 40) - 20) *
+                         ((next() & 1) != 0 ? -1.0 : 1.0);
     const int precision = static_cast<int>(next() % 20);
     std::string text = FormatString((next() % 3) == 0 ? "%.*e" : "%.*f", precision, value);
     // Cut some at a random place: a leading number is read up to where it stops.
@@ -46,9 +47,10 @@ TEST(NumberTextTest, LeadingNumbersAreStrtodBitForBit) {
     ASSERT_TRUE(SameBits(ReadLeadingDouble(text), expected)) << text;
   }
   // Digits beyond what a double holds, halfway cases and the ends of the range.
-  for (const char* text : {"9007199254740993", "90071992.54740993", "0.1000000000000000055511151231257827",
-                           "2.2250738585072011e-308", "2.2250738585072014e-308", "4.9e-324", "1.7976931348623157e308",
-                           "123456789012345678901234567890", "0.000000000000000000000000000001"}) {
+  for (const char* text :
+       {"9007199254740993", "90071992.54740993", "0.1000000000000000055511151231257827",
+        "2.2250738585072011e-308", "2.2250738585072014e-308", "4.9e-324", "1.7976931348623157e308",
+        "123456789012345678901234567890", "0.000000000000000000000000000001"}) {
     EXPECT_TRUE(SameBits(ReadLeadingDouble(text), std::strtod(text, nullptr))) << text;
   }
 }
@@ -56,8 +58,8 @@ TEST(NumberTextTest, LeadingNumbersAreStrtodBitForBit) {
 // The list scanner's fast path gives what the one reader gives, for every piece.
 TEST(NumberTextTest, NumberListsReadEachPieceAsTheOneReader) {
   std::vector<std::string> pieces = RandomNumberTexts(77, 5000);
-  for (const char* text : {"0", "-0", ".5", "-.5", "7.", "12345678.87654321", "99999999.99999999", "NA",
-                           "+5", " 4.5", "nan", "-inf", "0x1A", "1.5x", "1e400", "-", "."}) {
+  for (const char* text : {"0", "-0", ".5", "-.5", "7.", "12345678.87654321", "99999999.99999999",
+                           "NA", "+5", " 4.5", "nan", "-inf", "0x1A", "1.5x", "1e400", "-", "."}) {
     pieces.emplace_back(text);
   }
   std::string joined;
@@ -81,26 +83,26 @@ TEST(NumberTextTest, TheTablesRuleWhereStrtodDiffers) {
   const double infinity = std::numeric_limits<double>::infinity();
   struct Case {
     const char* text;
-    double value;  // with the default 0
+    double value;        // with the default 0
     double withDefault;  // with the default 7
   };
   const Case cases[] = {
-      {"+1.5", 1.5, 1.5},           // "+" skipped
-      {"+-1", 0.0, 0.0},            // but not before a sign
-      {"  2.5", 2.5, 2.5},          // white space skipped
-      {"0x10", 0.0, 0.0},           // hexadecimal: its leading "0"
-      {"1e400", 0.0, 7.0},          // too large: the default
+      {"+1.5", 1.5, 1.5},   // "+" skipped
+      {"+-1", 0.0, 0.0},    // but not before a sign
+      {"  2.5", 2.5, 2.5},  // white space skipped
+      {"0x10", 0.0, 0.0},   // hexadecimal: its leading "0"
+      {"1e400", 0.0, 7.0},  // too large: the default
       {"-1e400", 0.0, 7.0},
-      {"1e-400", 0.0, 0.0},         // too small: strtod's value
+      {"1e-400", 0.0, 0.0},  // too small: strtod's value
       {"4.9e-324", 4.9e-324, 4.9e-324},
-      {"NA", 0.0, 7.0},             // the marker, anywhere, any case
+      {"NA", 0.0, 7.0},  // the marker, anywhere, any case
       {"NaN", 0.0, 7.0},
       {"12na", 0.0, 7.0},
       {"inf", infinity, infinity},  // infinity words stay infinite
       {"-Infinity", -infinity, -infinity},
-      {"", 0.0, 0.0},               // no number: 0 whatever the default
+      {"", 0.0, 0.0},  // no number: 0 whatever the default
       {"abc", 0.0, 0.0},
-      {"12abc", 12.0, 12.0},        // the leading number
+      {"12abc", 12.0, 12.0},  // the leading number
       {"1,5", 1.0, 1.0},
   };
   FileParser parser;
@@ -124,9 +126,10 @@ TEST(NumberTextTest, WholeNumbersAndNumberTexts) {
     const char* text;
     std::int32_t value;
   };
-  for (const IntCase& c : {IntCase{"42", 42}, IntCase{" +7", 7}, IntCase{"-12x", -12}, IntCase{"12.9", 12},
-                           IntCase{"2147483648", 0}, IntCase{"-2147483648", -2147483647 - 1}, IntCase{"NA", 0},
-                           IntCase{"x1", 0}}) {
+  for (const IntCase& c :
+       {IntCase{"42", 42}, IntCase{" +7", 7}, IntCase{"-12x", -12}, IntCase{"12.9", 12},
+        IntCase{"2147483648", 0}, IntCase{"-2147483648", -2147483647 - 1}, IntCase{"NA", 0},
+        IntCase{"x1", 0}}) {
     EXPECT_EQ(ReadLeadingInt32(c.text), c.value) << c.text;
   }
 
@@ -144,7 +147,8 @@ TEST(NumberTextTest, WholeNumbersAndNumberTexts) {
   EXPECT_EQ(StringToUInt64(" 99999999999999999999x"), std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(StringToUInt64("+12_3"), 12u);
 
-  for (const char* text : {"7", " 7 ", "+1e3", "-.5", "1.", "1e-400", "0"}) EXPECT_TRUE(IsNumberText(text)) << text;
+  for (const char* text : {"7", " 7 ", "+1e3", "-.5", "1.", "1e-400", "0"})
+    EXPECT_TRUE(IsNumberText(text)) << text;
   for (const char* text : {"", " ", "12a", "1,5", "inf", "nan", "0x10", "1e400", "+-1", ".", "-"}) {
     EXPECT_FALSE(IsNumberText(text)) << text;
   }

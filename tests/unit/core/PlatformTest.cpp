@@ -106,7 +106,8 @@ TEST(ConsoleColours, NothingWrittenWithNoColor) {
 TEST(ConsoleColours, NothingWrittenWhenStdoutIsNotATerminal) {
   ScopedEnv noColour("NO_COLOR", nullptr);
   // Standard output becomes a plain file for the test.
-  const fs::path file = fs::temp_directory_path() / ("rtc_platform_out_" + std::to_string(::getpid()));
+  const fs::path file =
+      fs::temp_directory_path() / ("rtc_platform_out_" + std::to_string(::getpid()));
   std::cout.flush();
   const int saved = ::dup(STDOUT_FILENO);
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -155,7 +156,8 @@ TEST(ConsoleColours, PrintMessagesColoursConsoleNeverLog) {
     ScopedPty probe(STDOUT_FILENO);
     if (!probe.Ok()) GTEST_SKIP() << "no pseudo-terminal";
   }
-  const fs::path folder = fs::temp_directory_path() / ("rtc_platform_log_" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("rtc_platform_log_" + std::to_string(::getpid()));
   fs::create_directories(folder);
   const std::string savedProject = ProjectPath;
   const std::string savedBanner = BannerText;
@@ -168,9 +170,10 @@ TEST(ConsoleColours, PrintMessagesColoursConsoleNeverLog) {
     ScopedPty pty(STDOUT_FILENO);
     CoutCapture out;
     ASSERT_TRUE(OpenLogFile());
-    const ErrorRecord records[] = {{"P", "M", "info", LevelInfo},       {"P", "M", "warn", LevelWarning},
-                                   {"P", "M", "final", LevelFinal},     {"P", "M", "error", LevelError},
-                                   {"P", "M", "fatal", LevelFatal},     {"P", "M", "odd", static_cast<MessageLevel>(5)}};
+    const ErrorRecord records[] = {
+        {"P", "M", "info", LevelInfo},   {"P", "M", "warn", LevelWarning},
+        {"P", "M", "final", LevelFinal}, {"P", "M", "error", LevelError},
+        {"P", "M", "fatal", LevelFatal}, {"P", "M", "odd", static_cast<MessageLevel>(5)}};
     PrintMessages(records, records + 6);
     CloseLogFile();
     ResetConsoleTextAttribute();
@@ -266,7 +269,9 @@ class FilesTest : public ::testing::Test {
     fs::remove_all(m_folder, ignored);
   }
   [[nodiscard]] std::string P(const std::string& name) const { return (m_folder / name).string(); }
-  static void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+  static void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+  }
   static std::string Read(const std::string& path) {
     std::ifstream in(path);
     std::ostringstream text;

@@ -34,7 +34,9 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-void PrintTo(const CompareCase& c, std::ostream* os) { *os << '"' << Escaped(c.a) << "\" vs \"" << Escaped(c.b) << '"'; }
+void PrintTo(const CompareCase& c, std::ostream* os) {
+  *os << '"' << Escaped(c.a) << "\" vs \"" << Escaped(c.b) << '"';
+}
 
 class NaturalCompareTest : public ::testing::TestWithParam<CompareCase> {};
 
@@ -52,11 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Worked examples.
         CompareCase{"item 7", "item7", 0}, CompareCase{"Link_9", "link_10", -1},
-        CompareCase{"", "", 0}, CompareCase{"", " ", 0},
-        CompareCase{"x2", "x10", -1}, CompareCase{"x010", "x02", -1},
-        CompareCase{"x01", "x1", -1}, CompareCase{"Car", "CAR", 0}, CompareCase{"car", "CAR", 0},
-        CompareCase{"A_Node", "a_node", 0}, CompareCase{"ab", "abc", -1},
-        CompareCase{"ab", "ab\xE9", 1}, CompareCase{"ab\xE9", "abc", -1},
+        CompareCase{"", "", 0}, CompareCase{"", " ", 0}, CompareCase{"x2", "x10", -1},
+        CompareCase{"x010", "x02", -1}, CompareCase{"x01", "x1", -1}, CompareCase{"Car", "CAR", 0},
+        CompareCase{"car", "CAR", 0}, CompareCase{"A_Node", "a_node", 0},
+        CompareCase{"ab", "abc", -1}, CompareCase{"ab", "ab\xE9", 1},
+        CompareCase{"ab\xE9", "abc", -1},
         // White space is ignored everywhere.
         CompareCase{"a b", "ab", 0}, CompareCase{" \t-path\r\n", "-PATH", 0},
         CompareCase{"a\vb\fc", "abc", 0},
@@ -71,8 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"99999999999999999999999", "100000000000000000000000", -1},
         // Characters.
         CompareCase{"a", "b", -1}, CompareCase{"A", "b", -1}, CompareCase{"_", "a", 1},
-        CompareCase{"Z", "_", -1}, CompareCase{"1", "a", -1}, CompareCase{"-uselogs", "-USELOGS", 0},
-        CompareCase{"-nopause", "-path", -1}, CompareCase{"\x80", "", -1}, CompareCase{"\xFF", "\x80", 1}));
+        CompareCase{"Z", "_", -1}, CompareCase{"1", "a", -1},
+        CompareCase{"-uselogs", "-USELOGS", 0}, CompareCase{"-nopause", "-path", -1},
+        CompareCase{"\x80", "", -1}, CompareCase{"\xFF", "\x80", 1}));
 
 TEST(NaturalCompare, NullTextsCountAsEmpty) {
   EXPECT_EQ(StringNaturalCompare(nullptr, ""), 0);
@@ -90,7 +93,8 @@ TEST(NaturalCompare, MixedArgumentKindsAndViews) {
 }
 
 TEST(NaturalCompare, ResultIsAlwaysMinusOneZeroOrOne) {
-  const std::vector<std::string> texts = {"", " ", "a", "A", "a1", "a01", "a10", "a2", "b", "ab\xE9", "z9z", "Z10"};
+  const std::vector<std::string> texts = {"",    " ",  "a", "A",      "a1",  "a01",
+                                          "a10", "a2", "b", "ab\xE9", "z9z", "Z10"};
   for (const auto& a : texts) {
     for (const auto& b : texts) {
       const int r = StringNaturalCompare(a, b);
@@ -184,9 +188,10 @@ TEST(CleanTypeName, RemovesClassAndStruct) {
     std::string in;
     std::string out;
   };
-  for (const Case& c : {Case{"class Fleet", "Fleet"}, Case{"struct SPoint3DStruct", "SPoint3DStruct"},
-                        Case{"Fleet", "Fleet"}, Case{"class A<struct B>", "A<B>"},
-                        Case{"class class X", "X"}, Case{"", ""}}) {
+  for (const Case& c :
+       {Case{"class Fleet", "Fleet"}, Case{"struct SPoint3DStruct", "SPoint3DStruct"},
+        Case{"Fleet", "Fleet"}, Case{"class A<struct B>", "A<B>"}, Case{"class class X", "X"},
+        Case{"", ""}}) {
     SCOPED_TRACE(c.in);
     std::string name = c.in;
     CleanTypeName(name);
@@ -228,9 +233,9 @@ TEST(StringToUInt64, Table) {
     std::string text;
     std::uint64_t value;
   };
-  for (const Case& c : {Case{"0", 0}, Case{"42", 42}, Case{"  17abc", 17}, Case{"\t3000000", 3000000},
-                        Case{"18446744073709551615", std::numeric_limits<std::uint64_t>::max()},
-                        Case{"007", 7}}) {
+  for (const Case& c :
+       {Case{"0", 0}, Case{"42", 42}, Case{"  17abc", 17}, Case{"\t3000000", 3000000},
+        Case{"18446744073709551615", std::numeric_limits<std::uint64_t>::max()}, Case{"007", 7}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(StringToUInt64(c.text), c.value);
   }
@@ -244,9 +249,10 @@ TEST(FindStringNoCase, Table) {
     std::string sought;
     int position;
   };
-  for (const Case& c : {Case{"n/a", "NA", -1}, Case{"Na", "NA", 0}, Case{"Banana", "NA", 2},
-                        Case{"NaN", "na", 0}, Case{"abc", "", 0}, Case{"", "", 0}, Case{"", "a", -1},
-                        Case{"ab", "abc", -1}, Case{"xTRUEx", "true", 1}, Case{"abcabc", "CAB", 2}}) {
+  for (const Case& c :
+       {Case{"n/a", "NA", -1}, Case{"Na", "NA", 0}, Case{"Banana", "NA", 2}, Case{"NaN", "na", 0},
+        Case{"abc", "", 0}, Case{"", "", 0}, Case{"", "a", -1}, Case{"ab", "abc", -1},
+        Case{"xTRUEx", "true", 1}, Case{"abcabc", "CAB", 2}}) {
     SCOPED_TRACE(c.text + " / " + c.sought);
     EXPECT_EQ(FindStringNoCase(c.text, c.sought, std::locale::classic()), c.position);
     EXPECT_EQ(FindStringNoCase(c.text, c.sought), c.position);
@@ -260,9 +266,9 @@ TEST(ReduceWhitespace, Table) {
     std::string text;
     std::string result;
   };
-  for (const Case& c : {Case{"  2018-01-01 \t 00:00:00 ", "2018-01-01 00:00:00"}, Case{" \t \t", ""},
-                        Case{"", ""}, Case{"a", "a"}, Case{"a  b\t\tc", "a b c"},
-                        Case{"\ta b\t", "a b"}}) {
+  for (const Case& c :
+       {Case{"  2018-01-01 \t 00:00:00 ", "2018-01-01 00:00:00"}, Case{" \t \t", ""}, Case{"", ""},
+        Case{"a", "a"}, Case{"a  b\t\tc", "a b c"}, Case{"\ta b\t", "a b"}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ReduceWhitespace(c.text, " ", " \t"), c.result);
   }
@@ -334,44 +340,145 @@ TEST(VectorOperations, ElementWiseAndInPlace) {
 // ---- Shared string constants --------------------------------
 
 TEST(StringConstants, AllSixtyTwoInOrder) {
-  const std::vector<std::string> constants = {
-      UndefinedString, NotAvailableString, CommaSeparator, AllString, BaseInputsDirectory,
-      BaseWeekDirectory, BaseDataDirectory, BaseWeekSetupDirectory, TimeTableDirectory,
-      FleetPolTablesDirectory, BaselineTrafficDirectory, SiteActiveTrafficDirectory,
-      BaselinePollutionDirectory, SiteActivePollutionDirectory, BaselineADMSDirectory,
-      SiteActiveADMSDirectory, SummaryDirectory, BinFilesDirectory, JSONsDirectory, VehicleUnits,
-      PCUUnits, SecondsUnits, SpeedUnits, FleetsFileName, LinksFileName, NodesFileName,
-      SpeedFlowCurvesFileName, VehiclesFileName, WeeklyTrafficFileName, WeeklyScalingFileName,
-      MonthlyScalingFileName, AnnualScalingFileName, NetworkFileName, RegionFileName,
-      SimulationSettingsFileName, ADMSSettingsFileName, TimetableFileName, BaseTrafficTableFileName,
-      PollutantUnitsSummaryFileName, PollutantUnitsHourlyFileName, PollutantUnitsADMSFileName,
-      SiteDuplicationsFileName, BaseTableSuffix, SimTableSuffix, ProcessedFleetsSuffix,
-      SummaryFileName, LogFileName, ExeExtension, BinExtension, CsvExtension, JsonExtension,
-      TxtExtension, EitExtension, GptExtension, HfcExtension, SptExtension, TftExtension,
-      VgtExtension, BdsExtension, ShpExtension, DbfExtension, PathSeparator};
-  const std::vector<std::string> expected = {
-      "UNDEFINED!", "NA", ",", "All", "BaseInputs", "BaseWeek", "BaseData", "BaseWeek", "TimeTable",
-      "FleetPolTables", "BaselineTraffic", "SiteActiveTraffic", "BaselinePollution",
-      "SiteActivePollution", "BaselineADMS", "SiteActiveADMS", "Summary", "BinFiles", "JSONs", "veh",
-      "pcu", "secs", "km/h", "Fleets", "Links", "Nodes", "Speed_flow_curves", "Vehicles",
-      "Weekly_traffic", "Weekly_scaling", "Monthly_scaling", "Annual_scaling", "Network", "Region",
-      "Simulation_settings", "ADMS_settings", "Timetable", "Base_traffic_table",
-      "Pollutant_units_summary", "Pollutant_units_hourly", "Pollutant_units_ADMS",
-      "Site_duplications", "_base_table.csv", "_sim_table.csv", "_processed_fleets.json",
-      "summary.csv", "log.txt", ".exe", ".bin", ".csv", ".json", ".txt", ".eit", ".gpt", ".hfc",
-      ".spt", ".tft", ".vgt", ".bds", ".shp", ".dbf", "/"};
+  const std::vector<std::string> constants = {UndefinedString,
+                                              NotAvailableString,
+                                              CommaSeparator,
+                                              AllString,
+                                              BaseInputsDirectory,
+                                              BaseWeekDirectory,
+                                              BaseDataDirectory,
+                                              BaseWeekSetupDirectory,
+                                              TimeTableDirectory,
+                                              FleetPolTablesDirectory,
+                                              BaselineTrafficDirectory,
+                                              SiteActiveTrafficDirectory,
+                                              BaselinePollutionDirectory,
+                                              SiteActivePollutionDirectory,
+                                              BaselineADMSDirectory,
+                                              SiteActiveADMSDirectory,
+                                              SummaryDirectory,
+                                              BinFilesDirectory,
+                                              JSONsDirectory,
+                                              VehicleUnits,
+                                              PCUUnits,
+                                              SecondsUnits,
+                                              SpeedUnits,
+                                              FleetsFileName,
+                                              LinksFileName,
+                                              NodesFileName,
+                                              SpeedFlowCurvesFileName,
+                                              VehiclesFileName,
+                                              WeeklyTrafficFileName,
+                                              WeeklyScalingFileName,
+                                              MonthlyScalingFileName,
+                                              AnnualScalingFileName,
+                                              NetworkFileName,
+                                              RegionFileName,
+                                              SimulationSettingsFileName,
+                                              ADMSSettingsFileName,
+                                              TimetableFileName,
+                                              BaseTrafficTableFileName,
+                                              PollutantUnitsSummaryFileName,
+                                              PollutantUnitsHourlyFileName,
+                                              PollutantUnitsADMSFileName,
+                                              SiteDuplicationsFileName,
+                                              BaseTableSuffix,
+                                              SimTableSuffix,
+                                              ProcessedFleetsSuffix,
+                                              SummaryFileName,
+                                              LogFileName,
+                                              ExeExtension,
+                                              BinExtension,
+                                              CsvExtension,
+                                              JsonExtension,
+                                              TxtExtension,
+                                              EitExtension,
+                                              GptExtension,
+                                              HfcExtension,
+                                              SptExtension,
+                                              TftExtension,
+                                              VgtExtension,
+                                              BdsExtension,
+                                              ShpExtension,
+                                              DbfExtension,
+                                              PathSeparator};
+  const std::vector<std::string> expected = {"UNDEFINED!",
+                                             "NA",
+                                             ",",
+                                             "All",
+                                             "BaseInputs",
+                                             "BaseWeek",
+                                             "BaseData",
+                                             "BaseWeek",
+                                             "TimeTable",
+                                             "FleetPolTables",
+                                             "BaselineTraffic",
+                                             "SiteActiveTraffic",
+                                             "BaselinePollution",
+                                             "SiteActivePollution",
+                                             "BaselineADMS",
+                                             "SiteActiveADMS",
+                                             "Summary",
+                                             "BinFiles",
+                                             "JSONs",
+                                             "veh",
+                                             "pcu",
+                                             "secs",
+                                             "km/h",
+                                             "Fleets",
+                                             "Links",
+                                             "Nodes",
+                                             "Speed_flow_curves",
+                                             "Vehicles",
+                                             "Weekly_traffic",
+                                             "Weekly_scaling",
+                                             "Monthly_scaling",
+                                             "Annual_scaling",
+                                             "Network",
+                                             "Region",
+                                             "Simulation_settings",
+                                             "ADMS_settings",
+                                             "Timetable",
+                                             "Base_traffic_table",
+                                             "Pollutant_units_summary",
+                                             "Pollutant_units_hourly",
+                                             "Pollutant_units_ADMS",
+                                             "Site_duplications",
+                                             "_base_table.csv",
+                                             "_sim_table.csv",
+                                             "_processed_fleets.json",
+                                             "summary.csv",
+                                             "log.txt",
+                                             ".exe",
+                                             ".bin",
+                                             ".csv",
+                                             ".json",
+                                             ".txt",
+                                             ".eit",
+                                             ".gpt",
+                                             ".hfc",
+                                             ".spt",
+                                             ".tft",
+                                             ".vgt",
+                                             ".bds",
+                                             ".shp",
+                                             ".dbf",
+                                             "/"};
   ASSERT_EQ(constants.size(), 62U);
   EXPECT_EQ(constants, expected);
 }
 
 TEST(StringConstants, PathsComposeByConcatenation) {
   const std::string project = "/data/proj";
-  EXPECT_EQ(project + PathSeparator + BaseInputsDirectory + PathSeparator + VehiclesFileName + SimTableSuffix,
+  EXPECT_EQ(project + PathSeparator + BaseInputsDirectory + PathSeparator + VehiclesFileName +
+                SimTableSuffix,
             "/data/proj/BaseInputs/Vehicles_sim_table.csv");
-  EXPECT_EQ(project + PathSeparator + BaseInputsDirectory + PathSeparator + FleetsFileName + SimTableSuffix,
+  EXPECT_EQ(project + PathSeparator + BaseInputsDirectory + PathSeparator + FleetsFileName +
+                SimTableSuffix,
             "/data/proj/BaseInputs/Fleets_sim_table.csv");
-  EXPECT_EQ(project + PathSeparator + BaseInputsDirectory + PathSeparator + NodesFileName + ShpExtension,
-            "/data/proj/BaseInputs/Nodes.shp");
+  EXPECT_EQ(
+      project + PathSeparator + BaseInputsDirectory + PathSeparator + NodesFileName + ShpExtension,
+      "/data/proj/BaseInputs/Nodes.shp");
   EXPECT_EQ(std::string(NodesFileName) + DbfExtension, "Nodes.dbf");
   EXPECT_EQ(project + PathSeparator + LogFileName, "/data/proj/log.txt");
   // Constants 6 and 8 name one folder.

@@ -160,7 +160,7 @@ TEST(TimeWindowTest, ParseDateTime) {
       {"2018-3-1 7:00", true, {7, 0, 0, 1, 3, 2018}},
       {"  2018-03-01 \t 07:05:09\t", true, {7, 5, 9, 1, 3, 2018}},
       {"2018-03-01 07:05:09:12", true, {7, 5, 0, 1, 3, 2018}},  // four time parts: second 0
-      {"2018-03-01 07:05:", true, {7, 5, 0, 1, 3, 2018}},  // an empty part reads as 0
+      {"2018-03-01 07:05:", true, {7, 5, 0, 1, 3, 2018}},       // an empty part reads as 0
       {"2016-02-29 23:59:59", true, {23, 59, 59, 29, 2, 2016}},
       // Parts are read like atoi: every standard white-space character before a number goes.
       {"2018-03-01 \r\n07:05:09", true, {7, 5, 9, 1, 3, 2018}},

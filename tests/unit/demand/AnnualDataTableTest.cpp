@@ -79,7 +79,8 @@ TEST(AnnualDataTableTest, NormaliseDividesByAPositiveSumOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.values));
-    AnnualDataTable table = MakeTable(2000, 2000 + static_cast<std::uint32_t>(c.values.size()) - 1, c.values);
+    AnnualDataTable table =
+        MakeTable(2000, 2000 + static_cast<std::uint32_t>(c.values.size()) - 1, c.values);
     EXPECT_EQ(table.Normalise(), c.result);
     EXPECT_EQ(table.GetData(), c.expected);
   }
@@ -91,7 +92,8 @@ TEST(AnnualDataTableTest, DataLinesHoldNineValuesEach) {
   EXPECT_EQ(lines, (std::vector<std::string>{"1.00,2.00,3.00,4.00,5.00,6.00,7.00,8.00,9.00"}));
 
   EXPECT_EQ(MakeTable(0, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}).GetDataLines(lines), 2U);
-  EXPECT_EQ(lines, (std::vector<std::string>{"1.00,2.00,3.00,4.00,5.00,6.00,7.00,8.00,9.00,", "10.00"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"1.00,2.00,3.00,4.00,5.00,6.00,7.00,8.00,9.00,", "10.00"}));
 
   EXPECT_EQ(AnnualDataTable(0, "Car", 0, 17, 0).GetDataLines(lines), 2U);
   EXPECT_EQ(lines.front(), "0,0,0,0,0,0,0,0,0,");
@@ -125,7 +127,8 @@ TEST(AnnualDataTableTest, WritesItsJSONForm) {
 }
 
 TEST(AnnualDataTableTest, ReadsBackWhatItWrote) {
-  AnnualDataTable written = MakeTable(2018, 2029, {0.5, 0.25, 1, 2, 3, 4, 5, 6, 7, 8, 9, AnnualDataNotSet}, 3);
+  AnnualDataTable written =
+      MakeTable(2018, 2029, {0.5, 0.25, 1, 2, 3, 4, 5, 6, 7, 8, 9, AnnualDataNotSet}, 3);
   written.SetUseSci(true);
   written.ID2 = 7;
 
@@ -153,17 +156,36 @@ TEST(AnnualDataTableTest, JSONMembersThatAreReadOrRefused) {
   };
   const std::string head = R"({"Key": "Car", "Start": 2000, "End": 2002, )";
   const Case cases[] = {
-      {"precision capped", head + R"("Precision": 40, "Data_Count": 3, "Data": ["1,2,3"]})", true, 16, {1, 2, 3}},
-      {"negative precision ignored", head + R"("Precision": -1, "Data_Count": 3, "Data": ["1,", "2,3"]})", true, 9, {1, 2, 3}},
+      {"precision capped",
+       head + R"("Precision": 40, "Data_Count": 3, "Data": ["1,2,3"]})",
+       true,
+       16,
+       {1, 2, 3}},
+      {"negative precision ignored",
+       head + R"("Precision": -1, "Data_Count": 3, "Data": ["1,", "2,3"]})",
+       true,
+       9,
+       {1, 2, 3}},
       {"DataString with an empty piece", head + R"("DataString": "1,,3"})", true, 9, {1, 0, 3}},
       {"DataString of the wrong count", head + R"("DataString": "1,2"})", false, 9, {}},
-      {"Data shorter than the range", head + R"("Data_Count": 2, "Data": ["1,2"]})", false, 9, {1, 2}},
+      {"Data shorter than the range",
+       head + R"("Data_Count": 2, "Data": ["1,2"]})",
+       false,
+       9,
+       {1, 2}},
       {"an empty Data array", head + R"("Data_Count": 0, "Data": []})", false, 9, {}},
       // The data array flag stays set after "Data": later members other than
       // the identifiers are not applied.
-      {"members after Data", head + R"("Data_Count": 3, "Data": ["1,2,3"], "Precision": 5, "Start": 2001})", true, 9,
+      {"members after Data",
+       head + R"("Data_Count": 3, "Data": ["1,2,3"], "Precision": 5, "Start": 2001})",
+       true,
+       9,
        {1, 2, 3}},
-      {"another array member", head + R"("Fleets": ["A"], "Data_Count": 3, "Data": ["1,2,3"]})", false, 9, {}},
+      {"another array member",
+       head + R"("Fleets": ["A"], "Data_Count": 3, "Data": ["1,2,3"]})",
+       false,
+       9,
+       {}},
       {"an index beyond the model's range", R"({"Key": "Car", "End": 4000000000})", false, 9, {}},
       {"a start beyond the model's range", R"({"Key": "Car", "Start": 2051})", false, 9, {}},
   };
@@ -185,7 +207,8 @@ TEST(AnnualDataTableManagerTest, NormaliseAllFailsWhenAnyTableFails) {
     auto ones = std::make_unique<AnnualDataTable>(1, zerosFirst ? "B" : "A", 2000, 2001);
     ones->Fill(1.0);
     manager.AddObject(ones.release());
-    manager.AddObject(std::make_unique<AnnualDataTable>(2, zerosFirst ? "A" : "B", 2000, 2001).release());
+    manager.AddObject(
+        std::make_unique<AnnualDataTable>(2, zerosFirst ? "A" : "B", 2000, 2001).release());
     EXPECT_FALSE(manager.NormaliseAll());
   }
   AnnualDataTableManager empty;
@@ -219,15 +242,17 @@ TEST(AnnualDataTableManagerTest, ElementWithoutARangeTakesTheDefaultYears) {
   AnnualDataTableManager manager;
   std::string values;
   for (int i = 0; i < 43; ++i) values += (i == 0 ? "" : ",") + std::to_string(i);
-  EXPECT_TRUE(manager.AddObjectFromJSON("AnnualDataTable",
-                                        R"({"Key": "Car", "Data_Count": 43, "Data": [")" + values + "\"]}"));
+  EXPECT_TRUE(manager.AddObjectFromJSON(
+      "AnnualDataTable", R"({"Key": "Car", "Data_Count": 43, "Data": [")" + values + "\"]}"));
   const StrongPtr<AnnualDataTable> table = manager.GetObject("Car").Lock();
   ASSERT_TRUE(table);
   EXPECT_EQ(table->GetStart(), 2008U);
   EXPECT_EQ(table->GetEnd(), 2050U);
   EXPECT_EQ(table->ValueAt(2050), 42.0);
-  EXPECT_FALSE(manager.AddObjectFromJSON("AnnualDataTable", R"({"Key": "HGV", "Data_Count": 2, "Data": ["1,2"]})"));
-  EXPECT_FALSE(manager.AddObjectFromJSON("", R"({"Key": "LGV", "Data_Count": 43, "Data": [")" + values + "\"]}"));
+  EXPECT_FALSE(manager.AddObjectFromJSON("AnnualDataTable",
+                                         R"({"Key": "HGV", "Data_Count": 2, "Data": ["1,2"]})"));
+  EXPECT_FALSE(manager.AddObjectFromJSON(
+      "", R"({"Key": "LGV", "Data_Count": 43, "Data": [")" + values + "\"]}"));
   EXPECT_EQ(manager.Objects.size(), 1U);
 }
 

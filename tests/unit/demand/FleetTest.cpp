@@ -21,13 +21,15 @@ const std::string FleetHeader = "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year
 VehicleManager LoadVehicles(const std::string& table) {
   ScratchFolder folder;
   VehicleManager vehicles;
-  EXPECT_TRUE(vehicles.ReadFromCSV(folder.Write(
-      "Vehicles_sim_table.csv", "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed,PCU_Value\n" + table)));
+  EXPECT_TRUE(vehicles.ReadFromCSV(
+      folder.Write("Vehicles_sim_table.csv",
+                   "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed,PCU_Value\n" + table)));
   return vehicles;
 }
 
 VehicleManager CarAndLorry() {
-  return LoadVehicles("1,Car,Car,Car,Petrol,Euro6,0,130,1.0\n2,HGV,Lorry,HGV,Diesel,EuroVI,0,90,2.5\n");
+  return LoadVehicles(
+      "1,Car,Car,Car,Petrol,Euro6,0,130,1.0\n2,HGV,Lorry,HGV,Diesel,EuroVI,0,90,2.5\n");
 }
 
 // A fleet with one element per "key,first,last,shares..." text.
@@ -62,15 +64,16 @@ TEST(FleetTest, ElementLinesAreCheckedBeforeTheyAreAdded) {
   EXPECT_FALSE(fleet.InitialiseElementFromCSV("CAR,2018,2020,1,1,1"));
   EXPECT_FALSE(fleet.InitialiseElementFromCSV("HGV,2018,2999,1"));
   EXPECT_FALSE(fleet.InitialiseElementFromCSV("HGV,-5,2020,1"));
-  EXPECT_EQ(demand_test::RecordLines(fleet),
-            (std::vector<std::string>{
-                "[ERROR!] : Fleet::InitialiseElementFromCSV() - Input line has an incorrect number of fields, 5 parsed, but should be 6!",
-                "[ERROR!] : Fleet::InitialiseElementFromCSV() - Input line too short, parsed 2 fields, but need at least 4!",
-                "[ERROR!] : Fleet::InitialiseElementFromCSV() - Empty input line!",
-                "[ERROR!] : Fleet::InitialiseElementFromCSV() - Failed to add vehicle element 'CAR' to fleet!",
-                "[ERROR!] : Fleet::InitialiseElementFromCSV() - Invalid year range 2018-2999, years must lie within 2000-2050!",
-                "[ERROR!] : Fleet::InitialiseElementFromCSV() - Invalid year range -5-2020, years must lie within 2000-2050!",
-            }));
+  EXPECT_EQ(
+      demand_test::RecordLines(fleet),
+      (std::vector<std::string>{
+          "[ERROR!] : Fleet::InitialiseElementFromCSV() - Input line has an incorrect number of fields, 5 parsed, but should be 6!",
+          "[ERROR!] : Fleet::InitialiseElementFromCSV() - Input line too short, parsed 2 fields, but need at least 4!",
+          "[ERROR!] : Fleet::InitialiseElementFromCSV() - Empty input line!",
+          "[ERROR!] : Fleet::InitialiseElementFromCSV() - Failed to add vehicle element 'CAR' to fleet!",
+          "[ERROR!] : Fleet::InitialiseElementFromCSV() - Invalid year range 2018-2999, years must lie within 2000-2050!",
+          "[ERROR!] : Fleet::InitialiseElementFromCSV() - Invalid year range -5-2020, years must lie within 2000-2050!",
+      }));
   EXPECT_EQ(fleet.Objects.size(), 1U);
 }
 
@@ -96,14 +99,18 @@ TEST(FleetTest, CheckFleetNamesMissingVehicleTypes) {
   const VehicleManager vehicles = LoadVehicles("1,CAR,Car,Car,Petrol,Euro6,0,130,1.0\n");
   auto fleet = MakeFleet("Urban", {"Car,2018,2018,1", "LGV,2018,2018,1"});
   EXPECT_FALSE(fleet->CheckFleet(vehicles));
-  EXPECT_EQ(demand_test::RecordLines(*fleet),
-            std::vector<std::string>{"[ERROR!] : Fleet::CheckFleet() - Fleet 'Urban' has undefined vehicle type 'LGV'!"});
+  EXPECT_EQ(
+      demand_test::RecordLines(*fleet),
+      std::vector<std::string>{
+          "[ERROR!] : Fleet::CheckFleet() - Fleet 'Urban' has undefined vehicle type 'LGV'!"});
 
   auto cars = MakeFleet("Cars", {"Car,2018,2018,1"});
   EXPECT_TRUE(cars->CheckFleet(vehicles));
   EXPECT_FALSE(cars->CheckFleet(VehicleManager()));
-  EXPECT_EQ(demand_test::RecordLines(*cars),
-            std::vector<std::string>{"[ERROR!] : Fleet::CheckFleet() - Empty vehicle manager used for comparison in fleet check!"});
+  EXPECT_EQ(
+      demand_test::RecordLines(*cars),
+      std::vector<std::string>{
+          "[ERROR!] : Fleet::CheckFleet() - Empty vehicle manager used for comparison in fleet check!"});
   // The check does not clear its records: the held error still fails it.
   EXPECT_FALSE(cars->CheckFleet(vehicles));
 }
@@ -113,11 +120,12 @@ TEST(FleetTest, EmptyVehicleManagerWithAHandlerStillNamesTheMissingType) {
   cars->SetHandler(&demand_test::CaptureMessages);
   CapturedLines().clear();
   EXPECT_FALSE(cars->CheckFleet(VehicleManager()));
-  EXPECT_EQ(CapturedLines(),
-            (std::vector<std::string>{
-                "[ERROR!] : Fleet::CheckFleet() - Empty vehicle manager used for comparison in fleet check!",
-                "[ERROR!] : Fleet::CheckFleet() - Fleet 'Cars' has undefined vehicle type 'Car'!",
-            }));
+  EXPECT_EQ(
+      CapturedLines(),
+      (std::vector<std::string>{
+          "[ERROR!] : Fleet::CheckFleet() - Empty vehicle manager used for comparison in fleet check!",
+          "[ERROR!] : Fleet::CheckFleet() - Fleet 'Cars' has undefined vehicle type 'Car'!",
+      }));
 }
 
 TEST(FleetTest, FleetWithoutVehiclesFailsWithOrWithoutAHandler) {
@@ -129,7 +137,8 @@ TEST(FleetTest, FleetWithoutVehiclesFailsWithOrWithoutAHandler) {
     CapturedLines().clear();
     if (withHandler) fleet.SetHandler(&demand_test::CaptureMessages);
     EXPECT_FALSE(fleet.CheckFleet(vehicles));
-    const std::vector<std::string> expected{"[ERROR!] : Fleet::CheckFleet() - No vehicles in fleet 'Empty'!"};
+    const std::vector<std::string> expected{
+        "[ERROR!] : Fleet::CheckFleet() - No vehicles in fleet 'Empty'!"};
     EXPECT_EQ(withHandler ? CapturedLines() : demand_test::RecordLines(fleet), expected);
   }
 }
@@ -192,9 +201,10 @@ TEST(FleetTest, JSONObjectCountMustMatchTheElements) {
   text.replace(text.find("\"Start\": 2018"), 13, "\"Start\": 1990");
   text.replace(text.find("\"End\": 2018"), 11, "\"End\": 1990");
   EXPECT_FALSE(read.ReadFromJSON(text));
-  EXPECT_EQ(demand_test::RecordLines(read),
-            std::vector<std::string>{
-                "[ERROR!] : Fleet::ReadFromJSON() - Table 'Car' covers 1990-1990, outside the range 2000-2050!"});
+  EXPECT_EQ(
+      demand_test::RecordLines(read),
+      std::vector<std::string>{
+          "[ERROR!] : Fleet::ReadFromJSON() - Table 'Car' covers 1990-1990, outside the range 2000-2050!"});
 }
 
 TEST(FleetManagerTest, ReadsAndNormalisesTheFixtureTable) {
@@ -207,8 +217,10 @@ TEST(FleetManagerTest, ReadsAndNormalisesTheFixtureTable) {
   ASSERT_TRUE(site);
   EXPECT_EQ(site->ID1, 2U);
   EXPECT_EQ(site->GetName(), "Construction traffic");
-  EXPECT_EQ(site->GetObject("LGV_Diesel").Lock()->GetData(), (std::vector<double>{0.25, 0.25, 0.25}));
-  EXPECT_EQ(site->GetObject("HGV_Rigid").Lock()->GetData(), (std::vector<double>{0.75, 0.75, 0.75}));
+  EXPECT_EQ(site->GetObject("LGV_Diesel").Lock()->GetData(),
+            (std::vector<double>{0.25, 0.25, 0.25}));
+  EXPECT_EQ(site->GetObject("HGV_Rigid").Lock()->GetData(),
+            (std::vector<double>{0.75, 0.75, 0.75}));
 
   VehicleManager vehicles;
   ASSERT_TRUE(vehicles.ReadFromCSV(demand_test::FixturePath("Vehicles_sim_table.csv")));
@@ -219,7 +231,8 @@ TEST(FleetManagerTest, ReadsAndNormalisesTheFixtureTable) {
 }
 
 TEST(FleetManagerTest, BadTablesReportTheLineAndLeaveNoFleet) {
-  const std::string clearing = "[WARNING!] : FleetManager::ReadFromCSV() - Clearing FleetManager contents after failed load!";
+  const std::string clearing =
+      "[WARNING!] : FleetManager::ReadFromCSV() - Clearing FleetManager contents after failed load!";
   const std::string urbanCar = "1,Urban,Urban,Car,2018,2020,3,3,3\n";
   struct Case {
     const char* name;
@@ -227,33 +240,57 @@ TEST(FleetManagerTest, BadTablesReportTheLineAndLeaveNoFleet) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"header missing a year", "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2018,2020\n" + urbanCar,
-       {"[ERROR!] : FleetManager::ReadFromCSV() - Header line implied 9 fields, but 8 were parsed from the line!", clearing}},
-      {"header years in reverse order", "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2020,2019,2018\n" + urbanCar,
-       {"[ERROR!] : FleetManager::ReadFromCSV() - Header line implied 5 fields, but 9 were parsed from the line!", clearing}},
-      {"header years far apart in reverse order", "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2050,2000\n",
-       {"[ERROR!] : FleetManager::ReadFromCSV() - Invalid year range 2050-2000 in header line, years must lie within 2000-2050!", clearing}},
-      {"header too short", "Fleet_ID,Fleet,Name,Vehicle,Start_Year\n" + urbanCar,
-       {"[ERROR!] : FleetManager::ReadFromCSV() - Header line too short - only '5' fields parsed, but should have at least 7!", clearing}},
-      {"header years outside the range", "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,1990,1991\n",
-       {"[ERROR!] : FleetManager::ReadFromCSV() - Invalid year range 1990-1991 in header line, years must lie within 2000-2050!", clearing}},
-      {"years of a line", FleetHeader + urbanCar + "1,Urban,Urban,LGV,2018,2019,1,1,1\n",
-       {"[ERROR!] : FleetManager::ReadFromCSV() - Either start (2018) or end (2019) year do not match those expected (2018-2020) at line 2!", clearing}},
-      {"vehicle type twice", FleetHeader + urbanCar + "1,Urban,Urban,Car,2018,2020,1,1,1\n",
+      {"header missing a year",
+       "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2018,2020\n" + urbanCar,
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Header line implied 9 fields, but 8 were parsed from the line!",
+        clearing}},
+      {"header years in reverse order",
+       "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2020,2019,2018\n" + urbanCar,
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Header line implied 5 fields, but 9 were parsed from the line!",
+        clearing}},
+      {"header years far apart in reverse order",
+       "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2050,2000\n",
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Invalid year range 2050-2000 in header line, years must lie within 2000-2050!",
+        clearing}},
+      {"header too short",
+       "Fleet_ID,Fleet,Name,Vehicle,Start_Year\n" + urbanCar,
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Header line too short - only '5' fields parsed, but should have at least 7!",
+        clearing}},
+      {"header years outside the range",
+       "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,1990,1991\n",
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Invalid year range 1990-1991 in header line, years must lie within 2000-2050!",
+        clearing}},
+      {"years of a line",
+       FleetHeader + urbanCar + "1,Urban,Urban,LGV,2018,2019,1,1,1\n",
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Either start (2018) or end (2019) year do not match those expected (2018-2020) at line 2!",
+        clearing}},
+      {"vehicle type twice",
+       FleetHeader + urbanCar + "1,Urban,Urban,Car,2018,2020,1,1,1\n",
        {"[ERROR!] : Fleet::InitialiseElementFromCSV() - Failed to add vehicle element 'Car' to fleet!",
-        "[ERROR!] : FleetManager::ReadFromCSV() - Falied to initialise fleet 'Urban', element 'Car', at line 2!", clearing}},
-      {"new number with a known key", FleetHeader + urbanCar + "2,Urban,Other,LGV,2018,2020,1,1,1\n",
-       {"[ERROR!] : FleetManager::ReadFromCSV() - Failed to add fleet 'Urban' to manager at line 2!", clearing}},
-      {"known number with a new key", FleetHeader + urbanCar + "1,Rural,Rural,LGV,2018,2020,1,1,1\n",
-       {"[FATAL!] : FleetManager::ReadFromCSV() - Invalid pointer to fleet 'Rural' at line 2!", clearing}},
-      {"line too short", FleetHeader + "1,Urban,Urban,Car,2018\n",
-       {"[ERROR!] : FleetManager::ReadFromCSV() - Line 1 too short - only 5 fields parsed, but should have at least 7!", clearing}},
-      {"share left out", FleetHeader + urbanCar + "1,Urban,Urban,LGV,2018,2020,1,,1\n",
-       {"[ERROR!] : FleetManager::ReadFromCSV() - Parsed 8 fields from line 2, but expected 9 fields!", clearing}},
+        "[ERROR!] : FleetManager::ReadFromCSV() - Falied to initialise fleet 'Urban', element 'Car', at line 2!",
+        clearing}},
+      {"new number with a known key",
+       FleetHeader + urbanCar + "2,Urban,Other,LGV,2018,2020,1,1,1\n",
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Failed to add fleet 'Urban' to manager at line 2!",
+        clearing}},
+      {"known number with a new key",
+       FleetHeader + urbanCar + "1,Rural,Rural,LGV,2018,2020,1,1,1\n",
+       {"[FATAL!] : FleetManager::ReadFromCSV() - Invalid pointer to fleet 'Rural' at line 2!",
+        clearing}},
+      {"line too short",
+       FleetHeader + "1,Urban,Urban,Car,2018\n",
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Line 1 too short - only 5 fields parsed, but should have at least 7!",
+        clearing}},
+      {"share left out",
+       FleetHeader + urbanCar + "1,Urban,Urban,LGV,2018,2020,1,,1\n",
+       {"[ERROR!] : FleetManager::ReadFromCSV() - Parsed 8 fields from line 2, but expected 9 fields!",
+        clearing}},
       {"header alone", FleetHeader, {}},
-      {"line ends alone", "\r\n\n",
+      {"line ends alone",
+       "\r\n\n",
        {"[ERROR!] : FleetManager::ReadFromCSV() - Failed to read header line!", clearing}},
-      {"line that parses into no field", FleetHeader + urbanCar + "O'Neil,x\n",
+      {"line that parses into no field",
+       FleetHeader + urbanCar + "O'Neil,x\n",
        {"[ERROR!] : FleetManager::ReadFromCSV() - Failed to parse line 2!", clearing}},
   };
   for (const Case& c : cases) {
@@ -270,9 +307,10 @@ TEST(FleetManagerTest, LinesGoToTheFleetOfTheirKey) {
   // with the key of another fleet adds to that other fleet.
   FleetManager fleets;
   ASSERT_TRUE(demand_test::ReadCSVCaptured(fleets, "Fleets_sim_table.csv",
-                                           FleetHeader + "1,Urban,Urban,Car,2018,2020,3,3,3\n"
-                                                         "2,Rural,Rural,Car,2018,2020,1,1,1\n"
-                                                         "1,Rural,Other name,LGV,2018,2020,3,3,3\n"));
+                                           FleetHeader +
+                                               "1,Urban,Urban,Car,2018,2020,3,3,3\n"
+                                               "2,Rural,Rural,Car,2018,2020,1,1,1\n"
+                                               "1,Rural,Other name,LGV,2018,2020,3,3,3\n"));
   EXPECT_TRUE(CapturedLines().empty());
   const StrongPtr<Fleet> urban = fleets.GetObject("Urban").Lock();
   const StrongPtr<Fleet> rural = fleets.GetObject("Rural").Lock();
@@ -290,7 +328,8 @@ TEST(FleetManagerTest, ZeroYearIsAWarningOnly) {
       fleets, "Fleets_sim_table.csv",
       FleetHeader + "1,Urban,Urban,Car,2018,2020,0,3,3\r\n1,Urban,Urban,LGV,2018,2020,0,1,1\r\n"));
   EXPECT_EQ(CapturedLines(),
-            std::vector<std::string>{"[WARNING!] : Fleet::Normalise() - Year 2018 total for fleet 'Urban' is zero!"});
+            std::vector<std::string>{
+                "[WARNING!] : Fleet::Normalise() - Year 2018 total for fleet 'Urban' is zero!"});
   const StrongPtr<Fleet> urban = fleets.GetObject("Urban").Lock();
   EXPECT_EQ(urban->GetObject("Car").Lock()->GetData(), (std::vector<double>{0, 0.75, 0.75}));
 }
@@ -305,17 +344,20 @@ TEST(FleetManagerTest, NormaliseAllStopsAtAFleetWithoutElements) {
   fleets.AddObject(MakeFleet("C", {"Car,2018,2018,4"}).release());
   EXPECT_FALSE(fleets.NormaliseAll());
   EXPECT_EQ(demand_test::RecordLines(fleets),
-            std::vector<std::string>{"[ERROR!] : FleetManager::NormaliseAll() - Failed to normalise fleet 'B'!"});
+            std::vector<std::string>{
+                "[ERROR!] : FleetManager::NormaliseAll() - Failed to normalise fleet 'B'!"});
   // Fleets before the failing one are normalised, those after it are not.
-  EXPECT_EQ(fleets.GetObject("A").Lock()->GetObject("Car").Lock()->GetData(), (std::vector<double>{0.25, 0.75}));
+  EXPECT_EQ(fleets.GetObject("A").Lock()->GetObject("Car").Lock()->GetData(),
+            (std::vector<double>{0.25, 0.75}));
   EXPECT_EQ(fleets.GetObject("C").Lock()->GetObject("Car").Lock()->ValueAt(2018), 4.0);
 }
 
 TEST(FleetManagerTest, CheckFleetsNeedsFleets) {
   FleetManager fleets;
   EXPECT_FALSE(fleets.CheckFleets(CarAndLorry()));
-  EXPECT_EQ(demand_test::RecordLines(fleets),
-            std::vector<std::string>{"[ERROR!] : FleetManager::CheckFleets() - No fleets defined!"});
+  EXPECT_EQ(
+      demand_test::RecordLines(fleets),
+      std::vector<std::string>{"[ERROR!] : FleetManager::CheckFleets() - No fleets defined!"});
 }
 
 TEST(FleetManagerTest, CheckPeriodsNeedsOneCoveringPeriod) {
@@ -335,12 +377,14 @@ TEST(FleetManagerTest, CheckPeriodsNeedsOneCoveringPeriod) {
        {{"A", "Car,2008,2017"}},
        year2018,
        false,
-       {prefix + "Time period defined for fleet 'A' (2008 - 2017) does not fully cover the required range (2018 - 2018)!"}},
+       {prefix +
+        "Time period defined for fleet 'A' (2008 - 2017) does not fully cover the required range (2018 - 2018)!"}},
       {"window of another base year",
        {{"A", "Car,2008,2050"}},
        Window("2018-01-01 00:00:00", "2018-12-31 23:59:59", 2010),
        false,
-       {prefix + "Time period defined for fleet 'A' (2008 - 2050) does not fully cover the required range (2018 - 2018)!"}},
+       {prefix +
+        "Time period defined for fleet 'A' (2008 - 2050) does not fully cover the required range (2018 - 2018)!"}},
       {"different end year",
        {{"A", "Car,2008,2050"}, {"B", "Car,2008,2040"}},
        year2018,
@@ -367,7 +411,9 @@ TEST(FleetManagerTest, CheckPeriodsNeedsOneCoveringPeriod) {
         const int last = std::stoi(text.substr(9, 4));
         for (int year = first; year <= last; ++year) text += ",1";
       }
-      fleets.AddObject(MakeFleet(key, text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text}).release());
+      fleets.AddObject(
+          MakeFleet(key, text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text})
+              .release());
     }
     EXPECT_EQ(fleets.CheckPeriods(c.window), c.result);
     EXPECT_EQ(demand_test::RecordLines(fleets), c.messages);
@@ -385,8 +431,12 @@ TEST(FleetManagerTest, CompatibilityWithOtherFleetLists) {
     bool result;
   };
   const Case cases[] = {
-      {{"Bus", "Car"}, true, true},   {{"Car", "Bus"}, true, false}, {{"Car", "Bus"}, false, true},
-      {{"Car", "Bus", "Tram"}, false, false}, {{"car"}, false, false}, {{"Bus"}, true, false},
+      {{"Bus", "Car"}, true, true},
+      {{"Car", "Bus"}, true, false},
+      {{"Car", "Bus"}, false, true},
+      {{"Car", "Bus", "Tram"}, false, false},
+      {{"car"}, false, false},
+      {{"Bus"}, true, false},
       {{}, false, false},
   };
   for (const Case& c : cases) {
@@ -395,8 +445,10 @@ TEST(FleetManagerTest, CompatibilityWithOtherFleetLists) {
     EXPECT_EQ(fleets.IsCompatibleWith(c.names, c.strict), c.result);
     std::vector<std::string> expected;
     if (!c.result && !c.names.empty())
-      expected.push_back(std::string("[ERROR!] : FleetManager::IsCompatibleWith() - Fleet names not compatible (using ") +
-                         (c.strict ? "strict" : "relaxed") + " comparison)!");
+      expected.push_back(
+          std::string(
+              "[ERROR!] : FleetManager::IsCompatibleWith() - Fleet names not compatible (using ") +
+          (c.strict ? "strict" : "relaxed") + " comparison)!");
     EXPECT_EQ(demand_test::RecordLines(fleets), expected);
   }
   EXPECT_FALSE(FleetManager().IsCompatibleWith({"Car"}, false));
@@ -430,7 +482,8 @@ TEST(FleetManagerTest, ManagerFileReadsBackToTheSameFleets) {
   EXPECT_EQ(copied->GetName(), "Construction traffic");
   EXPECT_EQ(copied->GetObject("HGV_Rigid").Lock()->ValueAt(2020), 0.75);
   copied->GetObject("HGV_Rigid").Lock()->SetValueAt(2020, 0.5);
-  EXPECT_EQ(read.GetObject("Construction").Lock()->GetObject("HGV_Rigid").Lock()->ValueAt(2020), 0.75);
+  EXPECT_EQ(read.GetObject("Construction").Lock()->GetObject("HGV_Rigid").Lock()->ValueAt(2020),
+            0.75);
 }
 
 TEST(FleetManagerTest, BaseDataTablesAreReadable) {

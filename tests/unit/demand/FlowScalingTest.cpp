@@ -29,7 +29,8 @@ std::string Hours(double value) {
   return text;
 }
 
-const std::string WeeklyHeader = "Fleet,Day,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23\n";
+const std::string WeeklyHeader =
+    "Fleet,Day,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23\n";
 const std::string MonthlyHeader = "Fleet,Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec\n";
 
 // A reader run on one file with the messages captured.
@@ -53,7 +54,8 @@ TEST(AnnualFlowScalingTest, ReadsTheFixtureTable) {
 }
 
 TEST(AnnualFlowScalingTest, TablesAndTheirFailures) {
-  const std::string clearing = "[WARNING!] : AnnualFlowScaling::ReadFromCSV() - Clearing AnnualFlowScaling contents after failed load!";
+  const std::string clearing =
+      "[WARNING!] : AnnualFlowScaling::ReadFromCSV() - Clearing AnnualFlowScaling contents after failed load!";
   struct Case {
     const char* name;
     std::string text;
@@ -61,17 +63,32 @@ TEST(AnnualFlowScalingTest, TablesAndTheirFailures) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"middle header fields not read", "Fleet,2018,x,2020\nCar,1.0,1.1,1.2\nHGV,1,1,NA\n", true, {}},
-      {"a line of four fields", "Fleet,2018,2019,2020,2021\nCar,1,1,1,1\nHGV,1,1,1\n", false,
-       {"[ERROR!] : AnnualFlowScaling::ReadFromCSV() - Parsed 4 fields from line 3, but expected 5 fields!", clearing}},
-      {"no data line", "Fleet,2018,2019\n", false,
+      {"middle header fields not read",
+       "Fleet,2018,x,2020\nCar,1.0,1.1,1.2\nHGV,1,1,NA\n",
+       true,
+       {}},
+      {"a line of four fields",
+       "Fleet,2018,2019,2020,2021\nCar,1,1,1,1\nHGV,1,1,1\n",
+       false,
+       {"[ERROR!] : AnnualFlowScaling::ReadFromCSV() - Parsed 4 fields from line 3, but expected 5 fields!",
+        clearing}},
+      {"no data line",
+       "Fleet,2018,2019\n",
+       false,
        {"[FATAL!] : AnnualFlowScaling::ReadFromCSV() - Failed to allocate data block!", clearing}},
-      {"fleet lines apart", "Fleet,2018,2019\nCar,1,1\nHGV,1,1\nCar,2,2\n", false,
+      {"fleet lines apart",
+       "Fleet,2018,2019\nCar,1,1\nHGV,1,1\nCar,2,2\n",
+       false,
        {"[FATAL!] : AnnualFlowScaling::ReadFromCSV() - Failed to allocate data block!", clearing}},
-      {"fleet names differing in case", "Fleet,2018,2019\nCar,1,1\nCAR,2,2\n", false,
+      {"fleet names differing in case",
+       "Fleet,2018,2019\nCar,1,1\nCAR,2,2\n",
+       false,
        {"[FATAL!] : AnnualFlowScaling::ReadFromCSV() - Failed to allocate data block!", clearing}},
-      {"years outside the range", "Fleet,1990,4000\nCar,1,1\n", false,
-       {"[ERROR!] : AnnualFlowScaling::ReadFromCSV() - Invalid year range 1990-4000 in header line, years must lie within 2000-2050!", clearing}},
+      {"years outside the range",
+       "Fleet,1990,4000\nCar,1,1\n",
+       false,
+       {"[ERROR!] : AnnualFlowScaling::ReadFromCSV() - Invalid year range 1990-4000 in header line, years must lie within 2000-2050!",
+        clearing}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,7 +193,8 @@ TEST(AnnualFlowScalingTest, WritesItsJSONForm) {
 
   const std::string level2 = Written(annual, 2);
   EXPECT_EQ(level2.substr(0, 3), "  {");
-  EXPECT_NE(level2.find("\n    \"Fleets\": [\n        \"Car\"\n    ],\n    \"Object_Count\": 1,"), std::string::npos);
+  EXPECT_NE(level2.find("\n    \"Fleets\": [\n        \"Car\"\n    ],\n    \"Object_Count\": 1,"),
+            std::string::npos);
   EXPECT_EQ(level2.substr(level2.size() - 4), "\n  }");
 
   std::ostringstream failed;
@@ -249,9 +267,10 @@ TEST(FlowScalingTest, AnnualYearsOutsideTheRangeAreReported) {
   text.replace(text.find("\"End\": 2050"), 12, "\"End\": 9999");
   AnnualFlowScaling read;
   EXPECT_FALSE(read.ReadFromJSON(text));
-  EXPECT_EQ(demand_test::RecordLines(read),
-            std::vector<std::string>{
-                "[ERROR!] : AnnualFlowScaling::ReadFromJSON() - Year 9999 of member 'End' lies outside the range 2000-2050!"});
+  EXPECT_EQ(
+      demand_test::RecordLines(read),
+      std::vector<std::string>{
+          "[ERROR!] : AnnualFlowScaling::ReadFromJSON() - Year 9999 of member 'End' lies outside the range 2000-2050!"});
 }
 
 TEST(FlowScalingTest, JSONTablesOutsideTheScalingsRangeAreRefused) {
@@ -264,9 +283,10 @@ TEST(FlowScalingTest, JSONTablesOutsideTheScalingsRangeAreRefused) {
   WeeklyFlowScaling weekly;
   EXPECT_FALSE(weekly.ReadFromJSON(text));
   EXPECT_TRUE(weekly.Objects.empty());
-  EXPECT_EQ(demand_test::RecordLines(weekly),
-            std::vector<std::string>{
-                "[ERROR!] : WeeklyFlowScaling::ReadFromJSON() - Table 'Car' covers 2018-2019, outside the range 0-167!"});
+  EXPECT_EQ(
+      demand_test::RecordLines(weekly),
+      std::vector<std::string>{
+          "[ERROR!] : WeeklyFlowScaling::ReadFromJSON() - Table 'Car' covers 2018-2019, outside the range 0-167!"});
 
   MonthlyFlowScaling monthly;
   EXPECT_FALSE(monthly.ReadFromJSON(text));
@@ -277,33 +297,40 @@ TEST(FlowScalingTest, JSONTablesOutsideTheScalingsRangeAreRefused) {
 }
 
 TEST(MonthlyFlowScalingTest, TablesAndTheirFailures) {
-  const std::string clearing = "[WARNING!] : MonthlyFlowScaling::ReadFromCSV() - Clearing MonthlyFlowScaling contents after failed load!";
+  const std::string clearing =
+      "[WARNING!] : MonthlyFlowScaling::ReadFromCSV() - Clearing MonthlyFlowScaling contents after failed load!";
   MonthlyFlowScaling monthly;
   ASSERT_TRUE(monthly.ReadFromCSV(demand_test::FixturePath("Monthly_scaling.csv")));
   EXPECT_EQ(monthly.GetObject("Baseline").Lock()->ValueAt(12), 0.97);
   EXPECT_EQ(monthly.GetObject("Baseline").Lock()->ValueAt(13), AnnualDataNotSet);
 
-  EXPECT_FALSE(ReadCaptured(monthly, "Fleet,Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov\nCar,1,1,1,1,1,1,1,1,1,1,1,1\n"));
-  EXPECT_EQ(CapturedLines(),
-            (std::vector<std::string>{
-                "[ERROR!] : MonthlyFlowScaling::ReadFromCSV() - Parsed 12 fields from header line, but expected 13 fields!",
-                clearing}));
+  EXPECT_FALSE(ReadCaptured(
+      monthly, "Fleet,Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov\nCar,1,1,1,1,1,1,1,1,1,1,1,1\n"));
+  EXPECT_EQ(
+      CapturedLines(),
+      (std::vector<std::string>{
+          "[ERROR!] : MonthlyFlowScaling::ReadFromCSV() - Parsed 12 fields from header line, but expected 13 fields!",
+          clearing}));
   EXPECT_TRUE(monthly.Objects.empty());
 
-  EXPECT_FALSE(ReadCaptured(monthly, MonthlyHeader + "Car,1,1,1,1,1,1,1,1,1,1,1,1\nHGV,1,1,1,1,1,,1,1,1,1,1,1\n"));
-  EXPECT_EQ(CapturedLines(),
-            (std::vector<std::string>{
-                "[ERROR!] : MonthlyFlowScaling::ReadFromCSV() - Parsed 12 fields from line 3, but expected 13 fields!",
-                clearing}));
+  EXPECT_FALSE(ReadCaptured(
+      monthly, MonthlyHeader + "Car,1,1,1,1,1,1,1,1,1,1,1,1\nHGV,1,1,1,1,1,,1,1,1,1,1,1\n"));
+  EXPECT_EQ(
+      CapturedLines(),
+      (std::vector<std::string>{
+          "[ERROR!] : MonthlyFlowScaling::ReadFromCSV() - Parsed 12 fields from line 3, but expected 13 fields!",
+          clearing}));
 
   EXPECT_FALSE(monthly.ReadFromCSV("/nonexistent/Monthly_scaling.csv"));
-  EXPECT_EQ(CapturedLines().back(),
-            "[ERROR!] : MonthlyFlowScaling::ReadFromCSV() - Failed to open '/nonexistent/Monthly_scaling.csv' file!");
+  EXPECT_EQ(
+      CapturedLines().back(),
+      "[ERROR!] : MonthlyFlowScaling::ReadFromCSV() - Failed to open '/nonexistent/Monthly_scaling.csv' file!");
 }
 
 TEST(WeeklyFlowScalingTest, ReadsDaysIntoWeekHours) {
   WeeklyFlowScaling weekly;
-  ASSERT_TRUE(ReadCaptured(weekly, WeeklyHeader + "Car,Monday" + Hours(100) + "\nCar,Sun" + Hours(0) + "\r\n"));
+  ASSERT_TRUE(ReadCaptured(
+      weekly, WeeklyHeader + "Car,Monday" + Hours(100) + "\nCar,Sun" + Hours(0) + "\r\n"));
   EXPECT_TRUE(CapturedLines().empty());
   EXPECT_EQ(weekly.GetValue("car", 1, 5), 105.0);
   EXPECT_EQ(weekly.GetValue("Car", 0, 23), 23.0);
@@ -323,25 +350,36 @@ TEST(WeeklyFlowScalingTest, ReadsDaysIntoWeekHours) {
 }
 
 TEST(WeeklyFlowScalingTest, TablesAndTheirFailures) {
-  const std::string clearing = "[WARNING!] : WeeklyFlowScaling::ReadFromCSV() - Clearing WeeklyFlowScaling contents after failed load!";
+  const std::string clearing =
+      "[WARNING!] : WeeklyFlowScaling::ReadFromCSV() - Clearing WeeklyFlowScaling contents after failed load!";
   struct Case {
     const char* name;
     std::string text;
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"day of two letters", WeeklyHeader + "Car,Mo" + Hours(1) + "\n",
-       {"[ERROR!] : WeeklyFlowScaling::ReadFromCSV() - Line 2, Failed to assign value at hour 0!", clearing}},
-      {"unknown day", WeeklyHeader + "Car,Mon" + Hours(1) + "\nCar,Xyz" + Hours(1) + "\n",
-       {"[ERROR!] : WeeklyFlowScaling::ReadFromCSV() - Line 3, Failed to assign value at hour 0!", clearing}},
-      {"fleet lines apart", WeeklyHeader + "Car,Mon" + Hours(1) + "\nHGV,Mon" + Hours(1) + "\nCar,Tue" + Hours(1) + "\n",
+      {"day of two letters",
+       WeeklyHeader + "Car,Mo" + Hours(1) + "\n",
+       {"[ERROR!] : WeeklyFlowScaling::ReadFromCSV() - Line 2, Failed to assign value at hour 0!",
+        clearing}},
+      {"unknown day",
+       WeeklyHeader + "Car,Mon" + Hours(1) + "\nCar,Xyz" + Hours(1) + "\n",
+       {"[ERROR!] : WeeklyFlowScaling::ReadFromCSV() - Line 3, Failed to assign value at hour 0!",
+        clearing}},
+      {"fleet lines apart",
+       WeeklyHeader + "Car,Mon" + Hours(1) + "\nHGV,Mon" + Hours(1) + "\nCar,Tue" + Hours(1) + "\n",
        {"[FATAL!] : WeeklyFlowScaling::ReadFromCSV() - Failed to allocate data block!", clearing}},
-      {"header of 25 fields", "Fleet,Day,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22\n",
-       {"[ERROR!] : WeeklyFlowScaling::ReadFromCSV() - Parsed 25 fields from header line, but expected 26 fields!", clearing}},
-      {"line that parses into no field", WeeklyHeader + "Car,Mon" + Hours(1) + "\nO'Neil,Mon\n",
+      {"header of 25 fields",
+       "Fleet,Day,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22\n",
+       {"[ERROR!] : WeeklyFlowScaling::ReadFromCSV() - Parsed 25 fields from header line, but expected 26 fields!",
+        clearing}},
+      {"line that parses into no field",
+       WeeklyHeader + "Car,Mon" + Hours(1) + "\nO'Neil,Mon\n",
        {"[ERROR!] : WeeklyFlowScaling::ReadFromCSV() - Failed to parse line 3!", clearing}},
-      {"hour left out", WeeklyHeader + "Car,Mon,1,,2\n",
-       {"[ERROR!] : WeeklyFlowScaling::ReadFromCSV() - Parsed 4 fields from line 2, but expected 26 fields!", clearing}},
+      {"hour left out",
+       WeeklyHeader + "Car,Mon,1,,2\n",
+       {"[ERROR!] : WeeklyFlowScaling::ReadFromCSV() - Parsed 4 fields from line 2, but expected 26 fields!",
+        clearing}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 
-
 namespace demand_test {
 
 std::vector<std::string>& CapturedLines() {

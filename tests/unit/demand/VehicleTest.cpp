@@ -53,13 +53,14 @@ TEST(VehicleTest, UnknownOrEmptyKeywordsAreReported) {
   EXPECT_FALSE(vehicle.SetFuel("Kerosene"));
   EXPECT_FALSE(vehicle.SetEURO("Euro7"));
   EXPECT_FALSE(vehicle.SetEURO(""));
-  EXPECT_EQ(demand_test::RecordLines(vehicle),
-            (std::vector<std::string>{
-                "[ERROR!] : Vehicle::SetClass() - Vehicle::SetClass() : ERROR! - Unknown class 'Car HGV'!",
-                "[ERROR!] : Vehicle::SetFuel() - Unknown fuel type 'Kerosene'!",
-                "[ERROR!] : Vehicle::SetEURO() - Unknown EURO class 'Euro7'!",
-                "[ERROR!] : Vehicle::SetEURO() - Empty string!",
-            }));
+  EXPECT_EQ(
+      demand_test::RecordLines(vehicle),
+      (std::vector<std::string>{
+          "[ERROR!] : Vehicle::SetClass() - Vehicle::SetClass() : ERROR! - Unknown class 'Car HGV'!",
+          "[ERROR!] : Vehicle::SetFuel() - Unknown fuel type 'Kerosene'!",
+          "[ERROR!] : Vehicle::SetEURO() - Unknown EURO class 'Euro7'!",
+          "[ERROR!] : Vehicle::SetEURO() - Empty string!",
+      }));
   EXPECT_EQ(vehicle.GetClass(), 0U);
 }
 
@@ -92,8 +93,9 @@ TEST(VehicleTest, EmptyLineLeavesAnUndefinedVehicle) {
   Vehicle vehicle;
   EXPECT_FALSE(vehicle.InitialiseFromCSV(""));
   EXPECT_EQ(vehicle.Key, "UNDEFINED!");
-  EXPECT_EQ(demand_test::RecordLines(vehicle),
-            std::vector<std::string>{"[ERROR!] : Vehicle::InitialiseFromCSV() - Empty input string!"});
+  EXPECT_EQ(
+      demand_test::RecordLines(vehicle),
+      std::vector<std::string>{"[ERROR!] : Vehicle::InitialiseFromCSV() - Empty input string!"});
 }
 
 TEST(VehicleManagerTest, ReadsTheFixtureTable) {
@@ -117,10 +119,11 @@ TEST(VehicleManagerTest, ReadsTheFixtureTable) {
 TEST(VehicleManagerTest, ReadsCRLFAndAHeaderAlone) {
   ScratchFolder folder;
   VehicleManager vehicles;
-  EXPECT_TRUE(vehicles.ReadFromCSV(folder.Write(
-      "crlf.csv", "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed,PCU_Value\r\n"
-                  "1,Car,Car,Car,Petrol,Euro6,0,130,1.0\r\n\r\n"
-                  "2,Van,Van,LGV,Diesel,Euro6,0,110,1.5\r\n")));
+  EXPECT_TRUE(vehicles.ReadFromCSV(
+      folder.Write("crlf.csv",
+                   "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed,PCU_Value\r\n"
+                   "1,Car,Car,Car,Petrol,Euro6,0,130,1.0\r\n\r\n"
+                   "2,Van,Van,LGV,Diesel,Euro6,0,110,1.5\r\n")));
   EXPECT_EQ(vehicles.Objects.size(), 2U);
   EXPECT_EQ(vehicles.GetObject("Van").Lock()->GetPCUValue(), 1.5);
 
@@ -129,7 +132,8 @@ TEST(VehicleManagerTest, ReadsCRLFAndAHeaderAlone) {
 }
 
 TEST(VehicleManagerTest, BadTablesReportTheLineAndLeaveNoVehicle) {
-  const std::string clearing = "[WARNING!] : VehicleManager::ReadFromCSV() - Clearing VehicleManager contents after failed load!";
+  const std::string clearing =
+      "[WARNING!] : VehicleManager::ReadFromCSV() - Clearing VehicleManager contents after failed load!";
   const std::string good = "1,Car,Car,Car,Petrol,Euro6,0,130,1.0\n";
   struct Case {
     const char* name;
@@ -137,25 +141,39 @@ TEST(VehicleManagerTest, BadTablesReportTheLineAndLeaveNoVehicle) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"unknown class", VehicleHeader + "1,Bus,Bus,Bus,Diesel,Euro6,0,100,3\n",
+      {"unknown class",
+       VehicleHeader + "1,Bus,Bus,Bus,Diesel,Euro6,0,100,3\n",
        {"[ERROR!] : Vehicle::SetClass() - Vehicle::SetClass() : ERROR! - Unknown class 'Bus'!",
-        "[ERROR!] : VehicleManager::ReadFromCSV() - Failed to initialise new vehicle, line '1'!", clearing}},
-      {"empty fuel field", VehicleHeader + good + "2,Van,Van,LGV,,Euro6,0,110,1.5\n",
+        "[ERROR!] : VehicleManager::ReadFromCSV() - Failed to initialise new vehicle, line '1'!",
+        clearing}},
+      {"empty fuel field",
+       VehicleHeader + good + "2,Van,Van,LGV,,Euro6,0,110,1.5\n",
        {"[ERROR!] : Vehicle::InitialiseFromCSV() - Parsed 8 entries from string, but expected 9!",
-        "[ERROR!] : VehicleManager::ReadFromCSV() - Failed to initialise new vehicle, line '2'!", clearing}},
-      {"line ends alone", "\r\n\n",
+        "[ERROR!] : VehicleManager::ReadFromCSV() - Failed to initialise new vehicle, line '2'!",
+        clearing}},
+      {"line ends alone",
+       "\r\n\n",
        {"[ERROR!] : VehicleManager::ReadFromCSV() - Failed to read header line!", clearing}},
-      {"header that parses into no field", "O'Neil,x\n" + good,
+      {"header that parses into no field",
+       "O'Neil,x\n" + good,
        {"[ERROR!] : VehicleManager::ReadFromCSV() - Failed to parse header line!", clearing}},
-      {"header of separators alone", ",,,\n" + good,
-       {"[ERROR!] : VehicleManager::ReadFromCSV() - Read 0 fields from header, but expected 9!", clearing}},
-      {"header of 8 fields", "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed\n" + good,
-       {"[ERROR!] : VehicleManager::ReadFromCSV() - Read 8 fields from header, but expected 9!", clearing}},
-      {"key repeated in another case", VehicleHeader + good + "2,CAR,Car,Car,Diesel,Euro6,0,130,1.0\n",
-       {"[ERROR!] : VehicleManager::ReadFromCSV() - Failed to add new vehicle to manager, line '2'!", clearing}},
-      {"negative speed", VehicleHeader + good + "2,Van,Van,LGV,Diesel,Euro6,-5,110,1.5\n",
+      {"header of separators alone",
+       ",,,\n" + good,
+       {"[ERROR!] : VehicleManager::ReadFromCSV() - Read 0 fields from header, but expected 9!",
+        clearing}},
+      {"header of 8 fields",
+       "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed\n" + good,
+       {"[ERROR!] : VehicleManager::ReadFromCSV() - Read 8 fields from header, but expected 9!",
+        clearing}},
+      {"key repeated in another case",
+       VehicleHeader + good + "2,CAR,Car,Car,Diesel,Euro6,0,130,1.0\n",
+       {"[ERROR!] : VehicleManager::ReadFromCSV() - Failed to add new vehicle to manager, line '2'!",
+        clearing}},
+      {"negative speed",
+       VehicleHeader + good + "2,Van,Van,LGV,Diesel,Euro6,-5,110,1.5\n",
        {"[ERROR!] : Vehicle::InitialiseFromCSV() - Negative speed -5 in field 6!",
-        "[ERROR!] : VehicleManager::ReadFromCSV() - Failed to initialise new vehicle, line '2'!", clearing}},
+        "[ERROR!] : VehicleManager::ReadFromCSV() - Failed to initialise new vehicle, line '2'!",
+        clearing}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,9 +187,10 @@ TEST(VehicleManagerTest, BadTablesReportTheLineAndLeaveNoVehicle) {
 TEST(VehicleManagerTest, MissingFileIsReportedAlone) {
   VehicleManager vehicles;
   EXPECT_FALSE(vehicles.ReadFromCSV("/nonexistent/Vehicles_sim_table.csv"));
-  EXPECT_EQ(demand_test::RecordLines(vehicles),
-            std::vector<std::string>{
-                "[ERROR!] : VehicleManager::ReadFromCSV() - Failed to open '/nonexistent/Vehicles_sim_table.csv' file!"});
+  EXPECT_EQ(
+      demand_test::RecordLines(vehicles),
+      std::vector<std::string>{
+          "[ERROR!] : VehicleManager::ReadFromCSV() - Failed to open '/nonexistent/Vehicles_sim_table.csv' file!"});
 }
 
 TEST(VehicleTest, WritesItsJSONForm) {
@@ -213,10 +232,12 @@ TEST(VehicleTest, JSONReadsBackAndAcceptsWholeNumbers) {
   EXPECT_EQ(read.GetMaxSpeed(), 90U);
 
   Vehicle whole;
-  ASSERT_TRUE(whole.ReadFromJSON(R"({"Key": "Van", "PCU_Value": 2, "Class": 2, "Fuel": 2, "EURO": 128})"));
+  ASSERT_TRUE(
+      whole.ReadFromJSON(R"({"Key": "Van", "PCU_Value": 2, "Class": 2, "Fuel": 2, "EURO": 128})"));
   EXPECT_EQ(whole.GetPCUValue(), 2.0);
   EXPECT_EQ(whole.GetMaxSpeed(), 0U);
-  ASSERT_TRUE(whole.ReadFromJSON(R"({"Key": "Van", "PCU_Value": -3, "Class": 34, "Fuel": 2, "EURO": 128})"));
+  ASSERT_TRUE(whole.ReadFromJSON(
+      R"({"Key": "Van", "PCU_Value": -3, "Class": 34, "Fuel": 2, "EURO": 128})"));
   EXPECT_EQ(whole.GetPCUValue(), 0.0);
   EXPECT_EQ(whole.GetClass(), 2U);
   EXPECT_FALSE(whole.ReadFromJSON(R"({"Key": "Van", "Class": 2, "Fuel": 2})"));
@@ -241,9 +262,10 @@ TEST(VehicleManagerTest, ManagerFileReadsBackToTheSameVehicles) {
 
   EXPECT_FALSE(read.ReadFromFile(folder.Write("empty.json", R"({"Object_Count": 0})")));
   EXPECT_TRUE(read.Objects.empty());
-  EXPECT_EQ(demand_test::RecordLines(read),
-            std::vector<std::string>{
-                "[WARNING!] : VehicleManager::ReadFromFile() - Clearing VehicleManager contents after failed load!"});
+  EXPECT_EQ(
+      demand_test::RecordLines(read),
+      std::vector<std::string>{
+          "[WARNING!] : VehicleManager::ReadFromFile() - Clearing VehicleManager contents after failed load!"});
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST(WeeklyProfileTest, PoliciesBecomeEvenSpreads) {
   profile.GetObject("UC2").Lock()->Fill(5.0);
   ASSERT_TRUE(profile.SetPolicy("UC1", WeekdaysMask | AMPeakMask));
   ASSERT_TRUE(profile.ApplyPolicies());
-  EXPECT_EQ(Table(profile, "UC1"), Week([](std::uint32_t i) { return IsWeekdayMorningPeak(i) ? 1.0 / 15.0 : 0.0; }));
+  EXPECT_EQ(Table(profile, "UC1"),
+            Week([](std::uint32_t i) { return IsWeekdayMorningPeak(i) ? 1.0 / 15.0 : 0.0; }));
   // The default policy 0 leaves no hour.
   EXPECT_EQ(Table(profile, "UC2"), std::vector<double>(168, 0.0));
 }
@@ -68,7 +69,8 @@ TEST(WeeklyProfileTest, HourOccurrenceCountsEachHourOfThePeriod) {
     std::function<double(std::uint32_t)> expected;
   };
   const Case cases[] = {
-      {"two whole weeks", "2018-03-04 00:00:00", "2018-03-17 23:59:59", [](std::uint32_t) { return 2.0; }},
+      {"two whole weeks", "2018-03-04 00:00:00", "2018-03-17 23:59:59",
+       [](std::uint32_t) { return 2.0; }},
       {"one Monday", "2018-03-05 00:00:00", "2018-03-05 23:59:59",
        [](std::uint32_t i) { return i >= 24 && i <= 47 ? 1.0 : 0.0; }},
       {"Wednesday noon to Tuesday noon", "2018-03-07 12:00:00", "2018-03-13 11:59:59",
@@ -92,7 +94,8 @@ TEST(WeeklyProfileTest, HourOccurrenceCountsEachHourOfThePeriod) {
 
   WeeklyFlowScaling other;
   ASSERT_TRUE(other.SetFleetList({"Car"}));
-  EXPECT_FALSE(other.BuildHourOccurrenceTable(Period("2018-03-04 00:00:00", "2018-03-17 23:59:59")));
+  EXPECT_FALSE(
+      other.BuildHourOccurrenceTable(Period("2018-03-04 00:00:00", "2018-03-17 23:59:59")));
   WeeklyFlowScaling unset;
   ASSERT_TRUE(unset.SetUserClasses(1));
   EXPECT_FALSE(unset.BuildHourOccurrenceTable(TimeWindow()));
@@ -111,9 +114,10 @@ TEST(WeeklyProfileTest, ProfilesAdaptToTheDaysOfThePeriod) {
     std::function<double(std::uint32_t)> expected;
   };
   const Case cases[] = {
-      {"every day in the period", WeekdaysMask | AMPeakMask, "2018-03-04 00:00:00", "2018-03-10 23:59:59", 1, 1.0,
-       weekdayPeak},
-      {"Monday to Wednesday", WeekdaysMask | AMPeakMask, "2018-03-05 00:00:00", "2018-03-07 23:59:59", 2, 5.0 / 3.0,
+      {"every day in the period", WeekdaysMask | AMPeakMask, "2018-03-04 00:00:00",
+       "2018-03-10 23:59:59", 1, 1.0, weekdayPeak},
+      {"Monday to Wednesday", WeekdaysMask | AMPeakMask, "2018-03-05 00:00:00",
+       "2018-03-07 23:59:59", 2, 5.0 / 3.0,
        [&](std::uint32_t i) { return weekdayPeak(i) * (5.0 / 3.0); }},
       {"a weekend", WeekdaysMask | AMPeakMask, "2018-03-10 00:00:00", "2018-03-11 23:59:59", 3, 0.0,
        [](std::uint32_t i) {
@@ -121,8 +125,8 @@ TEST(WeeklyProfileTest, ProfilesAdaptToTheDaysOfThePeriod) {
          const std::uint32_t hour = i % 24;
          return (day == 0 || day == 6) && hour >= 7 && hour <= 9 ? 1.0 / 6.0 : 0.0;
        }},
-      {"a Sunday profile and a Saturday", SundayMask | AMPeakMask, "2018-03-10 00:00:00", "2018-03-10 23:59:59", 0,
-       0.0, [](std::uint32_t i) { return i >= 7 && i <= 9 ? 1.0 : 0.0; }},
+      {"a Sunday profile and a Saturday", SundayMask | AMPeakMask, "2018-03-10 00:00:00",
+       "2018-03-10 23:59:59", 0, 0.0, [](std::uint32_t i) { return i >= 7 && i <= 9 ? 1.0 : 0.0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,12 +138,15 @@ TEST(WeeklyProfileTest, ProfilesAdaptToTheDaysOfThePeriod) {
     EXPECT_DOUBLE_EQ(factor, c.factor);
     const std::vector<double> values = Table(profile, "UC1");
     const std::vector<double> expected = Week(c.expected);
-    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_DOUBLE_EQ(values[i], expected[i]) << "week-hour " << i;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      EXPECT_DOUBLE_EQ(values[i], expected[i]) << "week-hour " << i;
   }
 
   WeeklyFlowScaling profile;
   double factor = -1.0;
-  EXPECT_EQ(profile.AdaptProfileToPeriod("UC1", Period("2018-03-04 00:00:00", "2018-03-10 23:59:59"), factor), 0U);
+  EXPECT_EQ(profile.AdaptProfileToPeriod(
+                "UC1", Period("2018-03-04 00:00:00", "2018-03-10 23:59:59"), factor),
+            0U);
   EXPECT_EQ(factor, 0.0);
 }
 

@@ -197,3 +197,28 @@ TEST_F(EmitCalcStepTest, FailedUnitTableEndsTheChain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pollutant name becomes a folder of the pollution outputs: names that
+// would leave that folder, or hold a drive separator, are passed over.
+TEST_F(EmitCalcStepTest, PollutantNamesThatCannotNameAFolderArePassedOver) {
+  Touch("NOx_processed_fleets.json");
+  Touch("a\\b_processed_fleets.json");  // the name is what follows the last "\\": "b"
+  Touch("C:x_processed_fleets.json");
+  Touch(".._processed_fleets.json");  // hidden: its name begins with "."
+  ASSERT_TRUE(CreateBaseTableVector());
+  EXPECT_EQ(BaseTableVector, (std::vector<std::string>{"NOx", "b"}));
+  for (const char* name : {"C:x"}) {
+    const std::string line = "[WARNING!] : EmitCalc::CreateBaseTableVector() - Passing over '" + TablesFolder() +
+                             "/" + name + "_processed_fleets.json': pollutant name '" + name +
+                             "' cannot name a folder!";
+    EXPECT_NE(std::find(Printed().begin(), Printed().end(), line), Printed().end()) << line;
+  }
+  for (const char* name : {"", ".", "..", "a/b", "a\\b", "C:", "NO2"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(IsPlainPathPart(name), std::string(name) == "NO2");
+  }
+}
+
+}  // namespace

@@ -39,7 +39,8 @@ NetworkLink* MakeLink(std::uint64_t a, std::uint64_t b, const std::vector<SPoint
 
 TEST(NetworkLinkTest, ReadsTheLinkTable) {
   NetworkLinkManager manager;
-  ASSERT_TRUE(manager.ReadFromCSV(DataPath("Links.csv"))) << ::testing::PrintToString(MessageLines(manager));
+  ASSERT_TRUE(manager.ReadFromCSV(DataPath("Links.csv")))
+      << ::testing::PrintToString(MessageLines(manager));
   EXPECT_TRUE(manager.Records.empty());
   ASSERT_EQ(manager.Objects.size(), 4u);
 
@@ -55,9 +56,9 @@ TEST(NetworkLinkTest, ReadsTheLinkTable) {
 
   EXPECT_EQ(LinkOf(manager, 3, 40).Length, MaxLinkLength);  // 150000000 is cut
   EXPECT_EQ(LinkOf(manager, 3, 40).Link_Type, LinkTypeTurning);
-  EXPECT_EQ(LinkOf(manager, 3, 5).Length, 0.0);  // -50
+  EXPECT_EQ(LinkOf(manager, 3, 5).Length, 0.0);                   // -50
   EXPECT_EQ(LinkOf(manager, 3, 5).Link_Type, LinkTypeUndefined);  // "Ramp" still makes a valid link
-  EXPECT_EQ(LinkOf(manager, 1, 2).Length, 0.0);  // NA
+  EXPECT_EQ(LinkOf(manager, 1, 2).Length, 0.0);                   // NA
 
   std::vector<std::string> keys{"stale"};
   EXPECT_EQ(manager.GetLinkKeyStrings(keys), 4u);
@@ -169,7 +170,8 @@ TEST(NetworkLinkTest, JSONForm) {
 class LinkShapeFileTest : public ScratchFolderTest {
  protected:
   // Reads every shape of a written .shp as its list of (X, Y) vertices.
-  std::vector<std::vector<std::pair<double, double>>> ReadShapes(const std::string& name, int expectedType) {
+  std::vector<std::vector<std::pair<double, double>>> ReadShapes(const std::string& name,
+                                                                 int expectedType) {
     std::vector<std::vector<std::pair<double, double>>> shapes;
     const ShapeFileHandle shp(SHPOpen(PathOf(name).c_str(), "rb"));
     EXPECT_TRUE(shp);
@@ -181,7 +183,8 @@ class LinkShapeFileTest : public ScratchFolderTest {
     for (int i = 0; i < count; ++i) {
       const ShapeObjectHandle shape(SHPReadObject(shp.get(), i));
       std::vector<std::pair<double, double>> vertices;
-      for (int v = 0; v < shape->nVertices; ++v) vertices.emplace_back(shape->padfX[v], shape->padfY[v]);
+      for (int v = 0; v < shape->nVertices; ++v)
+        vertices.emplace_back(shape->padfX[v], shape->padfY[v]);
       shapes.push_back(vertices);
     }
     return shapes;
@@ -193,13 +196,14 @@ class LinkShapeFileTest : public ScratchFolderTest {
     int a;
     int b;
   };
-  void WriteLines(const std::string& stem, int shapeType, const std::vector<std::string>& fieldNames,
-                  const std::vector<Entity>& entities) {
+  void WriteLines(const std::string& stem, int shapeType,
+                  const std::vector<std::string>& fieldNames, const std::vector<Entity>& entities) {
     const ShapeFileHandle shp(SHPCreate(PathOf(stem).c_str(), shapeType));
     const DBFFileHandle dbf(DBFCreate(PathOf(stem + ".dbf").c_str()));
     ASSERT_TRUE(shp && dbf);
     for (const std::string& name : fieldNames) {
-      const bool numeric = name == "a_node" || name == "A_Node" || name == "b_node" || name == "B_Node";
+      const bool numeric =
+          name == "a_node" || name == "A_Node" || name == "b_node" || name == "B_Node";
       DBFAddNativeFieldType(dbf.get(), name.c_str(), numeric ? 'N' : 'C', numeric ? 10 : 64, 0);
     }
     for (const Entity& entity : entities) {
@@ -214,14 +218,18 @@ class LinkShapeFileTest : public ScratchFolderTest {
           ms.push_back(7.0);
         }
       }
-      const ShapeObjectHandle shape(SHPCreateObject(shapeType, -1, static_cast<int>(starts.size()), starts.data(),
-                                                    nullptr, static_cast<int>(xs.size()), xs.data(), ys.data(),
-                                                    zs.data(), ms.data()));
+      const ShapeObjectHandle shape(
+          SHPCreateObject(shapeType, -1, static_cast<int>(starts.size()), starts.data(), nullptr,
+                          static_cast<int>(xs.size()), xs.data(), ys.data(), zs.data(), ms.data()));
       const int record = SHPWriteObject(shp.get(), -1, shape.get());
       for (int f = 0; f < static_cast<int>(fieldNames.size()); ++f) {
         if (f == 0) DBFWriteIntegerAttribute(dbf.get(), record, f, entity.a);
         else if (f == 1) DBFWriteIntegerAttribute(dbf.get(), record, f, entity.b);
-        else if (f == 2) DBFWriteStringAttribute(dbf.get(), record, f, FormatLinkKey(static_cast<std::uint64_t>(entity.a), static_cast<std::uint64_t>(entity.b)).c_str());
+        else if (f == 2)
+          DBFWriteStringAttribute(dbf.get(), record, f,
+                                  FormatLinkKey(static_cast<std::uint64_t>(entity.a),
+                                                static_cast<std::uint64_t>(entity.b))
+                                      .c_str());
         else if (f == 3) DBFWriteStringAttribute(dbf.get(), record, f, "Link");
         else DBFWriteStringAttribute(dbf.get(), record, f, "X");
       }
@@ -237,8 +245,10 @@ TEST_F(LinkShapeFileTest, LinesWriteAndReadBack) {
 
   NetworkLinkManager back;
   ASSERT_TRUE(back.ReadFromShapeFile(PathOf("Links.shp")));
-  EXPECT_EQ(MessageLines(back), std::vector<std::string>{"[INFO] : NetworkLinkManager::ReadFromShapeFile() - Read 2 links from '" +
-                                                         PathOf("Links.shp") + "'."});
+  EXPECT_EQ(MessageLines(back),
+            std::vector<std::string>{
+                "[INFO] : NetworkLinkManager::ReadFromShapeFile() - Read 2 links from '" +
+                PathOf("Links.shp") + "'."});
   for (const auto& [key, link] : manager.Objects) {
     const NetworkLink& read = LinkOf(back, key.first, key.second);
     EXPECT_EQ(read.Key, link->Key);
@@ -328,12 +338,15 @@ TEST_F(LinkShapeFileTest, PolygonRings) {
   const std::vector<SPoint2DStruct> wide =
       StrongPtr<NetworkLink>(manager.GetObject({2, 3}))->BuildPolygonRing(2.0);
   EXPECT_NEAR(wide[1].Y, 7.3, 1e-12);
-  EXPECT_NEAR(StrongPtr<NetworkLink>(manager.GetObject({1, 2}))->BuildPolygonRing(2.0)[1].Y, 7.5, 1e-12);
+  EXPECT_NEAR(StrongPtr<NetworkLink>(manager.GetObject({1, 2}))->BuildPolygonRing(2.0)[1].Y, 7.5,
+              1e-12);
 }
 
 TEST_F(LinkShapeFileTest, ReaderRulesAndMessages) {
-  const std::vector<std::string> upper = {"A_Node", "B_Node", "Name", "Type", "Cost_Cur", "Pol_Type", "Gradient"};
-  const std::vector<std::string> lower = {"a_node", "b_node", "name", "type", "cost_cur", "pol_type", "gradient"};
+  const std::vector<std::string> upper = {"A_Node",   "B_Node",   "Name",    "Type",
+                                          "Cost_Cur", "Pol_Type", "Gradient"};
+  const std::vector<std::string> lower = {"a_node",   "b_node",   "name",    "type",
+                                          "cost_cur", "pol_type", "gradient"};
   const std::string prefix = "[ERROR!] : NetworkLinkManager::ReadFromShapeFile() - ";
 
   // Field names in lower case; Z kept for arcs with Z, dropped for arcs with measures.
@@ -355,12 +368,26 @@ TEST_F(LinkShapeFileTest, ReaderRulesAndMessages) {
     std::size_t kept;
   };
   const std::vector<Case> cases = {
-      {"TwoParts", upper, {{{{{0, 0, 0}, {1, 0, 0}}}, 1, 2}, {{{{0, 0, 0}, {1, 0, 0}}, {{2, 0, 0}, {3, 0, 0}}}, 2, 3}},
-       "Failed to create link from shapefile, entity 1!", 1},
-      {"NoGradient", {"A_Node", "B_Node", "Name", "Type", "Cost_Cur", "Pol_Type"}, {{{{{0, 0, 0}, {1, 0, 0}}}, 1, 2}},
-       "The number of shape entities (1) does not match the DBF record count (1)!", 0},
-      {"SameEnds", upper, {{{{{0, 0, 0}, {1, 0, 0}}}, 4, 4}}, "Link created from entity 0 is not a valid link!", 0},
-      {"NegativeNode", upper, {{{{{0, 0, 0}, {1, 0, 0}}}, -4, 4}}, "Failed to create link from shapefile, entity 0!", 0},
+      {"TwoParts",
+       upper,
+       {{{{{0, 0, 0}, {1, 0, 0}}}, 1, 2}, {{{{0, 0, 0}, {1, 0, 0}}, {{2, 0, 0}, {3, 0, 0}}}, 2, 3}},
+       "Failed to create link from shapefile, entity 1!",
+       1},
+      {"NoGradient",
+       {"A_Node", "B_Node", "Name", "Type", "Cost_Cur", "Pol_Type"},
+       {{{{{0, 0, 0}, {1, 0, 0}}}, 1, 2}},
+       "The number of shape entities (1) does not match the DBF record count (1)!",
+       0},
+      {"SameEnds",
+       upper,
+       {{{{{0, 0, 0}, {1, 0, 0}}}, 4, 4}},
+       "Link created from entity 0 is not a valid link!",
+       0},
+      {"NegativeNode",
+       upper,
+       {{{{{0, 0, 0}, {1, 0, 0}}}, -4, 4}},
+       "Failed to create link from shapefile, entity 0!",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stem);
@@ -378,11 +405,12 @@ TEST_F(LinkShapeFileTest, ReaderRulesAndMessages) {
   }
   EXPECT_FALSE(points.ReadFromShapeFile(PathOf("Points.shp")));
   EXPECT_EQ(MessageLines(points),
-            std::vector<std::string>{prefix + "Invalid geometry type in shapefile (must be a line/polyline object)!"});
+            std::vector<std::string>{
+                prefix + "Invalid geometry type in shapefile (must be a line/polyline object)!"});
   std::filesystem::remove(PathOf("Points.dbf"));
   EXPECT_FALSE(points.ReadFromShapeFile(PathOf("Points.shp")));
-  EXPECT_EQ(MessageLines(points),
-            std::vector<std::string>{prefix + "Failed to open '" + PathOf("Points.dbf") + "' file!"});
+  EXPECT_EQ(MessageLines(points), std::vector<std::string>{prefix + "Failed to open '" +
+                                                           PathOf("Points.dbf") + "' file!"});
 }
 
 TEST_F(LinkShapeFileTest, LargeNodeIDsAreWrittenWithAWarning) {
@@ -390,8 +418,9 @@ TEST_F(LinkShapeFileTest, LargeNodeIDsAreWrittenWithAWarning) {
   manager.AddObject(MakeLink(4294967297ull, 2, {{0, 0, 0}, {1, 0, 0}}));
   ASSERT_TRUE(manager.WriteToShapeFile(Folder(), true, false, 1.0));
   EXPECT_EQ(MessageLines(manager),
-            std::vector<std::string>{"[WARNING!] : NetworkLinkManager::WriteToShapeFile() - Link '4294967297_2' - "
-                                     "node ID does not fit the 32-bit DBF field, writing its low 32 bits!"});
+            std::vector<std::string>{
+                "[WARNING!] : NetworkLinkManager::WriteToShapeFile() - Link '4294967297_2' - "
+                "node ID does not fit the 32-bit DBF field, writing its low 32 bits!"});
   const DBFFileHandle dbf(DBFOpen(PathOf("Links.dbf").c_str(), "rb"));
   ASSERT_TRUE(dbf);
   EXPECT_EQ(DBFReadIntegerAttribute(dbf.get(), 0, 0), 1);

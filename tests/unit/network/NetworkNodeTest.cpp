@@ -22,7 +22,8 @@ const NetworkNode& NodeOf(const NetworkNodeManager& manager, std::uint64_t id) {
 
 TEST(NetworkNodeTest, ReadsTheNodeTable) {
   NetworkNodeManager manager;
-  ASSERT_TRUE(manager.ReadFromCSV(DataPath("Nodes.csv"))) << ::testing::PrintToString(MessageLines(manager));
+  ASSERT_TRUE(manager.ReadFromCSV(DataPath("Nodes.csv")))
+      << ::testing::PrintToString(MessageLines(manager));
   EXPECT_TRUE(manager.Records.empty());
   ASSERT_EQ(manager.Objects.size(), 5u);
 
@@ -129,8 +130,9 @@ TEST_F(NodeShapeFileTest, WritesAndReadsBack) {
   NetworkNodeManager back;
   ASSERT_TRUE(back.ReadFromShapeFile(PathOf("Nodes.shp")));
   EXPECT_EQ(MessageLines(back),
-            std::vector<std::string>{"[INFO] : NetworkNodeManager::ReadFromShapeFile() - Read 5 nodes from '" +
-                                     PathOf("Nodes.shp") + "'."});
+            std::vector<std::string>{
+                "[INFO] : NetworkNodeManager::ReadFromShapeFile() - Read 5 nodes from '" +
+                PathOf("Nodes.shp") + "'."});
   ASSERT_EQ(back.Objects.size(), manager.Objects.size());
   for (const auto& [id, node] : manager.Objects) {
     SCOPED_TRACE(id);
@@ -158,8 +160,9 @@ TEST_F(NodeShapeFileTest, LargeIDsAreWrittenWithAWarning) {
   ASSERT_TRUE(manager.AddObject(node));
   ASSERT_TRUE(manager.WriteToShapeFile(Folder(), true));
   EXPECT_EQ(MessageLines(manager),
-            std::vector<std::string>{"[WARNING!] : NetworkNodeManager::WriteToShapeFile() - Node 4294967297 - ID "
-                                     "does not fit the 32-bit DBF field, writing its low 32 bits (1)!"});
+            std::vector<std::string>{
+                "[WARNING!] : NetworkNodeManager::WriteToShapeFile() - Node 4294967297 - ID "
+                "does not fit the 32-bit DBF field, writing its low 32 bits (1)!"});
   NetworkNodeManager back;
   ASSERT_TRUE(back.ReadFromShapeFile(PathOf("Nodes.shp")));
   EXPECT_EQ(NodeOf(back, 1).Key, "Big");
@@ -168,7 +171,8 @@ TEST_F(NodeShapeFileTest, LargeIDsAreWrittenWithAWarning) {
   // the write fails instead of storing a cut number.
   NetworkNodeManager wider;
   auto* huge = new NetworkNode();
-  ASSERT_TRUE(huge->ReadFromJSON(R"({"Key":"Huge","ID1":3000000000,"Node_Type":1,"Coords":"1,2"})"));
+  ASSERT_TRUE(
+      huge->ReadFromJSON(R"({"Key":"Huge","ID1":3000000000,"Node_Type":1,"Coords":"1,2"})"));
   ASSERT_TRUE(wider.AddObject(huge));
   EXPECT_FALSE(wider.WriteToShapeFile(Folder(), true));
   EXPECT_EQ(wider.Records.size(), 1u);
@@ -196,8 +200,10 @@ TEST_F(NodeShapeFileTest, RefusesBadFiles) {
     DBFWriteStringAttribute(dbf.get(), 0, 1, "Five");
   }
   EXPECT_FALSE(manager.ReadFromShapeFile(PathOf("NoType.shp")));
-  EXPECT_EQ(MessageLines(manager),
-            std::vector<std::string>{prefix + "The number of shape entities (1) does not match the DBF record count (1)!"});
+  EXPECT_EQ(
+      MessageLines(manager),
+      std::vector<std::string>{
+          prefix + "The number of shape entities (1) does not match the DBF record count (1)!"});
 
   {
     // Lines are not nodes.
@@ -207,7 +213,8 @@ TEST_F(NodeShapeFileTest, RefusesBadFiles) {
   }
   EXPECT_FALSE(manager.ReadFromShapeFile(PathOf("Lines.shp")));
   EXPECT_EQ(MessageLines(manager),
-            std::vector<std::string>{prefix + "Invalid geometry type in shapefile (must be a point object)!"});
+            std::vector<std::string>{
+                prefix + "Invalid geometry type in shapefile (must be a point object)!"});
 
   {
     // A negative ID in the DBF is refused, not wrapped.

@@ -55,7 +55,8 @@ class NetworkFixture : public static_network_test::ScratchFolderTest {
     ASSERT_TRUE(network.Fleets.ReadFromCSV(DemandPath("Fleets_sim_table.csv")));
     ASSERT_TRUE(network.Nodes.ReadFromCSV(StatePath("Nodes.csv")));
     ASSERT_TRUE(network.Links.ReadFromCSV(StatePath("Links.csv")));
-    ASSERT_TRUE(network.BindLinksToCostCurves(false)) << ::testing::PrintToString(MessagesOf(network));
+    ASSERT_TRUE(network.BindLinksToCostCurves(false))
+        << ::testing::PrintToString(MessagesOf(network));
     ASSERT_TRUE(network.BindLinksToNodes(false)) << ::testing::PrintToString(MessagesOf(network));
     ASSERT_TRUE(network.BindLinksToNodes(Network::DefaultCoordinateTolerance));
   }
@@ -281,10 +282,11 @@ TEST_F(NetworkFixture, EndPointTolerance) {
   points.SetPoint(0, SPoint3DStruct{100.0, 25.0, 0.0});  // 25 m from node 2
 
   EXPECT_TRUE(network.BindLinksToNodes(-20.0));
-  EXPECT_EQ(MessagesOf(network),
-            (std::vector<std::string>{
-                "Link '2_3' - Start point and A-node coordinate are outside tolerance (25.00 > 20.00)!",
-                "Successfully bound link coordinates to node positions!"}));
+  EXPECT_EQ(
+      MessagesOf(network),
+      (std::vector<std::string>{
+          "Link '2_3' - Start point and A-node coordinate are outside tolerance (25.00 > 20.00)!",
+          "Successfully bound link coordinates to node positions!"}));
   EXPECT_EQ(network.Records[0].Level, LevelWarning);
   EXPECT_EQ(points.GetPoint(0).Y, 25.0);  // a warning changes nothing
 
@@ -376,14 +378,15 @@ TEST_F(NetworkFixture, NetworkFileReaderRules) {
 
   Network later;
   later.Use_Monthly = true;  // not in the file: kept
-  ASSERT_TRUE(later.ReadFromFile(variant("\"Base_Year\": 2019,",
-                                         "\"Base_Year\": 2070, \"Use_Weekly\": true, \"Name\": \"\",")));
+  ASSERT_TRUE(later.ReadFromFile(variant(
+      "\"Base_Year\": 2019,", "\"Base_Year\": 2070, \"Use_Weekly\": true, \"Name\": \"\",")));
   EXPECT_EQ(later.Base_Year, 2050u);
   EXPECT_TRUE(later.Use_Weekly);
   EXPECT_FALSE(later.Use_Annual);
   EXPECT_TRUE(later.Use_Monthly);
   EXPECT_EQ(later.Name, "UNDEFINED!");
-  EXPECT_EQ(MessagesOf(later).front(), "Opened '" + PathOf("variant.json") + "' file for network read!");
+  EXPECT_EQ(MessagesOf(later).front(),
+            "Opened '" + PathOf("variant.json") + "' file for network read!");
 
   // Well-formed, but without links: the base states cannot be made.
   const auto linksAt = json.find("  \"Links\": ");

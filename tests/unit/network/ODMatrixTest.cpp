@@ -20,7 +20,8 @@ using static_network_test::ScratchFolderTest;
 std::string BinaryText(std::uint32_t count, const std::vector<double>& values) {
   std::string bytes(sizeof(count) + values.size() * sizeof(double), '\0');
   std::memcpy(bytes.data(), &count, sizeof(count));
-  if (!values.empty()) std::memcpy(bytes.data() + sizeof(count), values.data(), values.size() * sizeof(double));
+  if (!values.empty())
+    std::memcpy(bytes.data() + sizeof(count), values.data(), values.size() * sizeof(double));
   return bytes;
 }
 
@@ -29,12 +30,30 @@ TEST(ODMatrixTest, IsNumber) {
     const char* text;
     bool number;
   };
-  const Case cases[] = {{"7", true},   {" 7", true},  {"7 ", true},   {" 12 ", true}, {"1e3", true},
-                        {"-2.5", true}, {".5", true},  {"+4", true},   {"", false},    {" ", false},
-                        {"7x", false},  {"12a", false}, {"1,5", false}, {"1e", false},  {"inf", false},
-                        {"nan", false}, {"0x10", false}, {"+-1", false}, {"7 8", false}, {"Key", false},
+  const Case cases[] = {{"7", true},
+                        {" 7", true},
+                        {"7 ", true},
+                        {" 12 ", true},
+                        {"1e3", true},
+                        {"-2.5", true},
+                        {".5", true},
+                        {"+4", true},
+                        {"", false},
+                        {" ", false},
+                        {"7x", false},
+                        {"12a", false},
+                        {"1,5", false},
+                        {"1e", false},
+                        {"inf", false},
+                        {"nan", false},
+                        {"0x10", false},
+                        {"+-1", false},
+                        {"7 8", false},
+                        {"Key", false},
                         // Too small for a double still reads (as 0); too large does not.
-                        {"1e-400", true}, {"-1e-400 ", true}, {"1e400", false}};
+                        {"1e-400", true},
+                        {"-1e-400 ", true},
+                        {"1e400", false}};
   for (const Case& c : cases) EXPECT_EQ(IsNumberText(c.text), c.number) << '"' << c.text << '"';
 }
 
@@ -68,7 +87,8 @@ TEST(ODMatrixTest, SetZonesRules) {
 
 TEST(ODMatrixTest, ReadsCSVAndRoundTripsThroughJSON) {
   ODMatrix matrix;
-  ASSERT_TRUE(matrix.ReadFromCSV(DataPath("OD_three_zones.csv"))) << ::testing::PrintToString(MessageLines(matrix));
+  ASSERT_TRUE(matrix.ReadFromCSV(DataPath("OD_three_zones.csv")))
+      << ::testing::PrintToString(MessageLines(matrix));
   EXPECT_TRUE(matrix.Records.empty());
   // Natural order of the zone texts: 2 before 10.
   EXPECT_EQ(matrix.Zones, (std::map<std::uint64_t, std::uint32_t>{{1, 0}, {2, 1}, {10, 2}}));
@@ -85,11 +105,17 @@ TEST(ODMatrixTest, ReadsCSVAndRoundTripsThroughJSON) {
   std::ostringstream text;
   ASSERT_TRUE(matrix.WriteToJSON(text, 1));
   const std::string json = text.str();
-  EXPECT_NE(json.find("  \"Header_Count\": 3,\n  \"Headers\": [\n    \"1,2,10\"\n  ],\n  \"Data_Count\": 9,\n"
-                      "  \"Data_Values\": [\n    \"0.00,5.50,3.00,1.00,0.00,0.00,2.00,4.00,0.00\"\n  ]\n}"),
-            std::string::npos)
+  EXPECT_NE(
+      json.find(
+          "  \"Header_Count\": 3,\n  \"Headers\": [\n    \"1,2,10\"\n  ],\n  \"Data_Count\": 9,\n"
+          "  \"Data_Values\": [\n    \"0.00,5.50,3.00,1.00,0.00,0.00,2.00,4.00,0.00\"\n  ]\n}"),
+      std::string::npos)
       << json;
-  EXPECT_EQ(json.rfind("{\n  \"Type\": \"ODMatrix\",\n  \"ID1\": 77,\n  \"ID2\": 0,\n  \"Key\": \"Cars\",\n", 0), 0u) << json;
+  EXPECT_EQ(
+      json.rfind(
+          "{\n  \"Type\": \"ODMatrix\",\n  \"ID1\": 77,\n  \"ID2\": 0,\n  \"Key\": \"Cars\",\n", 0),
+      0u)
+      << json;
 
   const std::string path = ::testing::TempDir() + "rtc_od_roundtrip.json";
   static_network_test::WriteWholeFile(path, json);
@@ -142,7 +168,8 @@ TEST(ODMatrixTest, JSONArraysAndMembers) {
   ODMatrix unorderedBack;
   ASSERT_TRUE(unorderedBack.ReadFromJSON(unorderedText.str()));
   for (const std::uint64_t o : ids) {
-    for (const std::uint64_t d : ids) EXPECT_EQ(unorderedBack.GetValue(o, d), unordered.GetValue(o, d)) << o << "_" << d;
+    for (const std::uint64_t d : ids)
+      EXPECT_EQ(unorderedBack.GetValue(o, d), unordered.GetValue(o, d)) << o << "_" << d;
   }
 
   // Zones set after the data drop the cells: the matrix holds no data of its zones.
@@ -164,7 +191,8 @@ TEST(ODMatrixTest, JSONArraysAndMembers) {
 }
 
 TEST(ODMatrixTest, BadCSVFilesAreClearedWithTheirMessage) {
-  const std::string clearing = "[INFO] : ODMatrix::ReadFromCSV() - Clearing ODMatrix contents after failed load!";
+  const std::string clearing =
+      "[INFO] : ODMatrix::ReadFromCSV() - Clearing ODMatrix contents after failed load!";
   const std::string error = "[ERROR!] : ODMatrix::ReadFromCSV() - ";
   const std::string fatal = "[FATAL!] : ODMatrix::ReadFromCSV() - ";
   struct Case {
@@ -176,12 +204,16 @@ TEST(ODMatrixTest, BadCSVFilesAreClearedWithTheirMessage) {
       {"OD_repeat_zone.csv", {error + "Zone 7 is listed under more than one text!", clearing}},
       {"OD_zero_zone.csv", {fatal + "Failed to allocate memory for data block!", clearing}},
       {"OD_unknown_keyword.csv", {error + "Line 3 contained an unknown keyword 'Foo'!", clearing}},
-      {"OD_two_fields.csv", {error + "Line 3 contained 2 fields, but 3 fields were expected!", clearing}},
-      {"OD_bad_start.csv", {error + "Line 3, Failed to set start date '2051-01-01 00:00:00'!", clearing}},
-      {"OD_header_two_fields.csv", {error + "Header line contained 2 fields, but 3 fields were expected!", clearing}},
+      {"OD_two_fields.csv",
+       {error + "Line 3 contained 2 fields, but 3 fields were expected!", clearing}},
+      {"OD_bad_start.csv",
+       {error + "Line 3, Failed to set start date '2051-01-01 00:00:00'!", clearing}},
+      {"OD_header_two_fields.csv",
+       {error + "Header line contained 2 fields, but 3 fields were expected!", clearing}},
       {"OD_no_data.csv", {error + "Either origin list or destination list is empty!", clearing}},
       {"OD_bad_id.csv", {error + "Line 3, Failed to set ID1 '-3'!", clearing}},
-      {"Nodes_header_only.csv", {error + "Header line contained 5 fields, but 3 fields were expected!", clearing}},
+      {"Nodes_header_only.csv",
+       {error + "Header line contained 5 fields, but 3 fields were expected!", clearing}},
       {"Missing.csv", {error + "Failed to open '" + DataPath("Missing.csv") + "' file!"}},
       {"Empty.csv", {error + "Failed to open '" + DataPath("Empty.csv") + "' file!"}},
   };
@@ -197,7 +229,8 @@ TEST(ODMatrixTest, BadCSVFilesAreClearedWithTheirMessage) {
 
 TEST(ODMatrixTest, CSVZoneIDsAreSixtyFourBit) {
   ODMatrix matrix;
-  ASSERT_TRUE(matrix.ReadFromCSV(DataPath("OD_large_zone.csv"))) << ::testing::PrintToString(MessageLines(matrix));
+  ASSERT_TRUE(matrix.ReadFromCSV(DataPath("OD_large_zone.csv")))
+      << ::testing::PrintToString(MessageLines(matrix));
   EXPECT_EQ(matrix.GetValue(3000000000ull, 1), 2.5);
   EXPECT_EQ(matrix.PCU_Value, 0.0);  // -1 is clamped
   // Without Start and End lines the constructor's whole range stays.

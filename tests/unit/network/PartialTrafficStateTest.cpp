@@ -286,7 +286,9 @@ TEST_F(PartialTrafficStates, ManagerFile) {
   ASSERT_TRUE(copies.CopyObjects(manager));
   StrongPtr<PartialTrafficState> copied(copies.GetObject(std::string("5_8")));
   ASSERT_TRUE(copied);
-  EXPECT_NE(copied.Get(), StrongPtr<PartialTrafficState>(manager.GetObject(std::make_pair(std::uint64_t{5}, std::uint64_t{8}))).Get());
+  EXPECT_NE(copied.Get(), StrongPtr<PartialTrafficState>(
+                              manager.GetObject(std::make_pair(std::uint64_t{5}, std::uint64_t{8})))
+                              .Get());
   EXPECT_EQ(copied->LinkValues.size(), 1u);
 }
 

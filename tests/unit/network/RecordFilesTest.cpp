@@ -38,36 +38,63 @@ std::string NumberedList(const std::string& prefix, std::size_t count) {
 // a cell of a traffic-state file.
 TEST(RecordFilesTest, ANumberTextReadsAlikeInEveryFile) {
   TemporaryFolder folder("rtc_record_files");
-  const char* texts[] = {"12.5",  "-0",     "0.1",    "+1.5",   "  2.25", "7.",      ".5",   "1e3",
-                         "1.5E-3", "0x10",  "1e400",  "-1e400", "1e-400", "4.9e-324", "NA",   "NaN",
-                         "nan",   "inf",    "-inf",   "12abc",  "abc",    "+-1",     "1..2", "99999999.99",
-                         "9007199254740993", "0.30000000000000004"};
+  const char* texts[] = {"12.5",
+                         "-0",
+                         "0.1",
+                         "+1.5",
+                         "  2.25",
+                         "7.",
+                         ".5",
+                         "1e3",
+                         "1.5E-3",
+                         "0x10",
+                         "1e400",
+                         "-1e400",
+                         "1e-400",
+                         "4.9e-324",
+                         "NA",
+                         "NaN",
+                         "nan",
+                         "inf",
+                         "-inf",
+                         "12abc",
+                         "abc",
+                         "+-1",
+                         "1..2",
+                         "99999999.99",
+                         "9007199254740993",
+                         "0.30000000000000004"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     const double expected = rtc_test::ExpectedNumber(text);
 
     ODMatrix fromCSV;
-    ASSERT_TRUE(fromCSV.ReadFromCSV(folder.Write("od.csv", std::string("Origin,Destination,Value\n1,1,") + text + "\n")));
+    ASSERT_TRUE(fromCSV.ReadFromCSV(
+        folder.Write("od.csv", std::string("Origin,Destination,Value\n1,1,") + text + "\n")));
     EXPECT_TRUE(SameBits(fromCSV.GetValue(1, 1), expected));
 
     TrafficState stateFromCSV;
-    ASSERT_TRUE(stateFromCSV.ReadFromCSV(
-        folder.Write("state.csv", std::string("A_Node,B_Node,Fleet,Value\nFleet,Car,-,-\n1,2,Car,") + text + "\n")));
+    ASSERT_TRUE(stateFromCSV.ReadFromCSV(folder.Write(
+        "state.csv",
+        std::string("A_Node,B_Node,Fleet,Value\nFleet,Car,-,-\n1,2,Car,") + text + "\n")));
     EXPECT_TRUE(SameBits(stateFromCSV.Data.at(0), expected));
 
     ODMatrix fromJSON;
-    ASSERT_TRUE(fromJSON.ReadFromJSON(std::string(R"({"Header_Count":1,"Headers":["1"],"Data_Count":1,"Data_Values":[")") +
-                                      text + "\"]}"));
+    ASSERT_TRUE(fromJSON.ReadFromJSON(
+        std::string(R"({"Header_Count":1,"Headers":["1"],"Data_Count":1,"Data_Values":[")") + text +
+        "\"]}"));
     EXPECT_TRUE(SameBits(fromJSON.GetValue(1, 1), expected));
 
     PartialTrafficState partial;
-    ASSERT_TRUE(partial.ReadFromJSON(std::string(R"({"Key":"Car","Data_Values":["1,2,)") + text + "\"]}"));
+    ASSERT_TRUE(
+        partial.ReadFromJSON(std::string(R"({"Key":"Car","Data_Values":["1,2,)") + text + "\"]}"));
     ASSERT_NE(partial.FindLinkValue(1, 2), nullptr);
     EXPECT_TRUE(SameBits(partial.FindLinkValue(1, 2)->Value, expected));
 
     const std::string stateText =
-        std::string(R"({"Fleet_Count":1,"Fleets":["Car"],"PCU_Count":1,"PCU_Values":["1"],"Link_Count":1,)"
-                    R"("Links":["1_2"],"Data_Count":1,"Data":[")") +
+        std::string(
+            R"({"Fleet_Count":1,"Fleets":["Car"],"PCU_Count":1,"PCU_Values":["1"],"Link_Count":1,)"
+            R"("Links":["1_2"],"Data_Count":1,"Data":[")") +
         text + "\"]}";
     TrafficState stateFile;
     ASSERT_TRUE(stateFile.ReadFromFile(folder.Write("state.json", stateText)));
@@ -84,9 +111,11 @@ TEST(RecordFilesTest, SmallFilesDeclaringLargeTablesAllocateLittleAndFail) {
   constexpr std::size_t n = 20000;  // 20,000 x 20,000 cells would be 3.2 GB
   const std::string fleets = NumberedList("F", n);
   const std::string links = NumberedList("1_", n);
-  const std::string head = R"({"Fleet_Count":20000,"Fleets":[")" + fleets + R"("],"Link_Count":20000,"Links":[")" + links + "\"]";
-  for (const std::string& tail : {std::string("}"), std::string(R"(,"Data_Count":400000000,"Data":[]})"),
-                                  std::string(R"(,"Data_Count":400000000,"Data":["1,2,3"]})")}) {
+  const std::string head = R"({"Fleet_Count":20000,"Fleets":[")" + fleets +
+                           R"("],"Link_Count":20000,"Links":[")" + links + "\"]";
+  for (const std::string& tail :
+       {std::string("}"), std::string(R"(,"Data_Count":400000000,"Data":[]})"),
+        std::string(R"(,"Data_Count":400000000,"Data":["1,2,3"]})")}) {
     SCOPED_TRACE(tail);
     TrafficState state;
     EXPECT_FALSE(state.ReadFromFile(folder.Write("large.json", head + tail)));
@@ -100,10 +129,12 @@ TEST(RecordFilesTest, SmallFilesDeclaringLargeTablesAllocateLittleAndFail) {
 
   // An OD matrix of 20,000 zones allocates nothing before its values arrive.
   const std::string zones = NumberedList("", n);
-  for (const std::string& tail : {std::string("}"), std::string(R"(,"Data_Count":400000000,"Data_Values":["1,2"]})")}) {
+  for (const std::string& tail :
+       {std::string("}"), std::string(R"(,"Data_Count":400000000,"Data_Values":["1,2"]})")}) {
     SCOPED_TRACE(tail);
     ODMatrix matrix;
-    EXPECT_FALSE(matrix.ReadFromFile(folder.Write("large_od.json", R"({"Header_Count":20000,"Headers":[")" + zones + "\"]" + tail)));
+    EXPECT_FALSE(matrix.ReadFromFile(folder.Write(
+        "large_od.json", R"({"Header_Count":20000,"Headers":[")" + zones + "\"]" + tail)));
     EXPECT_EQ(matrix.GetZoneCount(), n);
     EXPECT_LE(matrix.Cells.capacity(), 2u);
   }

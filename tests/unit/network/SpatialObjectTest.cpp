@@ -19,11 +19,11 @@ TEST(SpatialPointTest, ReadsPointsFromText) {
   const Case cases[] = {
       {"3,4", ",", 3, 4, 0},
       {"1,2.5,7", ",", 1, 2.5, 7},
-      {"1,,3", ",", 1, 0, 3},          // empty pieces count as pieces
-      {"a,4", ",", 0, 4, 0},           // a piece that is not a number reads as 0
+      {"1,,3", ",", 1, 0, 3},  // empty pieces count as pieces
+      {"a,4", ",", 0, 4, 0},   // a piece that is not a number reads as 0
       {"3,4,5,6", ",", U, U, U},
       {"", ",", U, U, U},
-      {"3;4", ",", U, U, U},           // one piece
+      {"3;4", ",", U, U, U},  // one piece
       {"  12.5 ; -3 ", ";", 12.5, -3, 0},
   };
   for (const Case& c : cases) {
@@ -59,7 +59,12 @@ TEST(SpatialPointTest, HelpersFollowTheirFormulas) {
     double x;
     std::int32_t expected;
   };
-  const Round rounds[] = {{2.5, 3},  {-2.5, -3}, {0.49, 0}, {0.5, 1}, {-0.5, -1}, {0.0, 0},
+  const Round rounds[] = {{2.5, 3},
+                          {-2.5, -3},
+                          {0.49, 0},
+                          {0.5, 1},
+                          {-0.5, -1},
+                          {0.0, 0},
                           {1e12, std::numeric_limits<std::int32_t>::max()},
                           {-1e12, std::numeric_limits<std::int32_t>::min()},
                           {std::nan(""), 0}};
@@ -80,7 +85,7 @@ TEST(PointListTest, ToleranceSquaredAgainstSumOfDifferences) {
   EXPECT_EQ(list.FindPoint({0.1, 0.1, 0.1}), -1);
 
   list.Tolerance = 2.0;
-  EXPECT_EQ(list.FindPoint({3, 0, 0}), 0);  // 4 > 3
+  EXPECT_EQ(list.FindPoint({3, 0, 0}), 0);   // 4 > 3
   EXPECT_EQ(list.FindPoint({4, 0, 0}), -1);  // 4 is not greater than 4
 
   PointList exact;

@@ -80,8 +80,9 @@ TEST(SpeedFlowCurveTest, LaneCountIsAWholeNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.laneCount);
     COBASimpleSpeed curve;
-    const std::string line = std::string("3,1,R2DM,Rural_D2M,112.0,105.5,45.0,1200.0,2430.0,3.85,16.0,3.65,") +
-                             c.laneCount + ",TRUE";
+    const std::string line =
+        std::string("3,1,R2DM,Rural_D2M,112.0,105.5,45.0,1200.0,2430.0,3.85,16.0,3.65,") +
+        c.laneCount + ",TRUE";
     EXPECT_EQ(curve.InitialiseFromCSV(line), c.read);
     EXPECT_EQ(curve.Lane_Count, c.lanes);
     EXPECT_EQ(curve.IsValid(), c.valid);
@@ -90,7 +91,8 @@ TEST(SpeedFlowCurveTest, LaneCountIsAWholeNumber) {
 
 TEST(SpeedFlowCurveTest, ReadsTheCurveTable) {
   SpeedFlowCurveManager manager;
-  ASSERT_TRUE(manager.ReadFromCSV(DataPath("Speed_flow_curves.csv"))) << ::testing::PrintToString(MessageLines(manager));
+  ASSERT_TRUE(manager.ReadFromCSV(DataPath("Speed_flow_curves.csv")))
+      << ::testing::PrintToString(MessageLines(manager));
   EXPECT_TRUE(manager.Records.empty());
   ASSERT_EQ(manager.Objects.size(), 4u);
 
@@ -124,13 +126,16 @@ TEST(SpeedFlowCurveTest, BadTablesAreClearedWithTheirMessage) {
   const Case cases[] = {
       {"Curves_13_fields.csv", {prefix + "Line 2, Failed to add COBA function!", clearing}},
       {"Curves_duplicate_key.csv", {prefix + "Line 3, Failed to add BPR function!", clearing}},
-      {"Curves_unknown_keyword.csv", {prefix + "Line 3 contained unknown keyword 'SPLINE'!", clearing}},
+      {"Curves_unknown_keyword.csv",
+       {prefix + "Line 3 contained unknown keyword 'SPLINE'!", clearing}},
       {"Curves_negative_id.csv", {prefix + "Line 2, Failed to add BPR function!", clearing}},
       {"Curves_invalid_coba.csv", {prefix + "Line 2, Failed to add COBA function!", clearing}},
-      {"No_such_file.csv", {prefix + "Failed to open '" + DataPath("No_such_file.csv") + "' file!"}},
+      {"No_such_file.csv",
+       {prefix + "Failed to open '" + DataPath("No_such_file.csv") + "' file!"}},
       {"Empty.csv", {prefix + "Failed to open '" + DataPath("Empty.csv") + "' file!"}},
       // A CENT line carries the fifteen columns too: four leave the curve undefined.
-      {"Curves_short_centroid.csv", {prefix + "Line 2, Failed to add centroid function!", clearing}},
+      {"Curves_short_centroid.csv",
+       {prefix + "Line 2, Failed to add centroid function!", clearing}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -198,9 +203,10 @@ TEST(SpeedFlowCurveTest, JSONClampsAndRoundTrips) {
   std::ostringstream text;
   ASSERT_TRUE(manager.WriteToJSON(text, 1, true));
   const std::string json = text.str();
-  EXPECT_NE(json.find("    \"Type\": \"COBASimpleSpeed\",\n    \"ID1\": 10,\n    \"ID2\": 1,\n"
-                      "    \"Key\": \"R2SA\",\n    \"Name\": \"Rural_S2\",\n    \"Free_Flow\": 880.0,"),
-            std::string::npos)
+  EXPECT_NE(
+      json.find("    \"Type\": \"COBASimpleSpeed\",\n    \"ID1\": 10,\n    \"ID2\": 1,\n"
+                "    \"Key\": \"R2SA\",\n    \"Name\": \"Rural_S2\",\n    \"Free_Flow\": 880.0,"),
+      std::string::npos)
       << json;
 
   const std::string path = ::testing::TempDir() + "rtc_curves_roundtrip.json";

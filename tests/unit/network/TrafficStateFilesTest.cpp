@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/StringUtils.h"
 #include "core/KeyPairText.h"
-#include "tests/common/NumberReference.h"
+#include "core/StringUtils.h"
 #include "network/TrafficState.h"
+#include "tests/common/NumberReference.h"
 
 namespace {
 
@@ -28,9 +28,8 @@ class TrafficStateFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     m_folder = fs::temp_directory_path() /
-               ("rtc_state_" + std::string(::testing::UnitTest::GetInstance()
-                                               ->current_test_info()
-                                               ->name()));
+               ("rtc_state_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(m_folder);
     fs::create_directories(m_folder);
   }
@@ -196,7 +195,8 @@ TEST_F(TrafficStateFiles, JSONReaderRules) {
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
   };
-  const std::string pcuBlock = "  \"PCU_Count\": 2,\n  \"PCU_Values\": [\n    \"1.0000,2.5000\"\n  ],\n";
+  const std::string pcuBlock =
+      "  \"PCU_Count\": 2,\n  \"PCU_Values\": [\n    \"1.0000,2.5000\"\n  ],\n";
 
   struct Case {
     const char* name;
@@ -208,7 +208,8 @@ TEST_F(TrafficStateFiles, JSONReaderRules) {
       {"precision capped", replaced("\"Precision\": 4", "\"Precision\": 20"), true},
       {"sci flag", replaced("\"UseSci\": false", "\"UseSci\": true"), true},
       {"no PCU count", replaced("  \"PCU_Count\": 2,\n", ""), false},
-      {"short data", replaced("\"0.0000,1.0000,2.1250,3.0000\"", "\"0.0000,1.0000,2.1250\""), false},
+      {"short data", replaced("\"0.0000,1.0000,2.1250,3.0000\"", "\"0.0000,1.0000,2.1250\""),
+       false},
       {"PCU values before fleets",
        replaced(pcuBlock, "").insert(base.find("  \"Fleet_Count\""), pcuBlock), true},
       {"syntax error", base.substr(0, base.size() - 1), false},
@@ -342,26 +343,40 @@ TEST_F(TrafficStateFiles, CSVFailures) {
     std::vector<std::string> messages;  // after the file opened
   };
   const Case cases[] = {
-      {"link repeated after another", head + "1,2,Car,1\n2,3,Car,1\n1,2,LGV,1\n",
+      {"link repeated after another",
+       head + "1,2,Car,1\n2,3,Car,1\n1,2,LGV,1\n",
        {"Failed to allocate memory for data block!"}},
-      {"fleet declared twice apart", "A,B,F,V\nFleet,Car,-,-\nFleet,LGV,-,-\nFleet,Car,-,-\n1,2,Car,1\n",
+      {"fleet declared twice apart",
+       "A,B,F,V\nFleet,Car,-,-\nFleet,LGV,-,-\nFleet,Car,-,-\n1,2,Car,1\n",
        {"Failed to allocate memory for data block!"}},
       {"undeclared fleet", head + "1,2,Car,1\n1,2,HGV,1\n", {"Line 5, Failed to set data value!"}},
-      {"node ID beyond 32 bits", head + "1,2,Car,1\n3000000000,2,Car,1\n",
+      {"node ID beyond 32 bits",
+       head + "1,2,Car,1\n3000000000,2,Car,1\n",
        {"Failed to allocate memory for data block!"}},
       {"negative node ID", head + "1,-2,Car,1\n", {"Failed to allocate memory for data block!"}},
-      {"three fields", head + "1,2,Car\n", {"Line 4 contained 3 fields, but 4 fields were expected!"}},
-      {"empty trailing fields", head + "Units,veh,,\n",
+      {"three fields",
+       head + "1,2,Car\n",
+       {"Line 4 contained 3 fields, but 4 fields were expected!"}},
+      {"empty trailing fields",
+       head + "Units,veh,,\n",
        {"Line 4 contained 2 fields, but 4 fields were expected!"}},
-      {"header of three", "A,B,Value\n", {"Header line contained 3 fields, but 4 fields were expected!"}},
-      {"no fleets", "A,B,F,V\n1,2,Car,1\n",
+      {"header of three",
+       "A,B,Value\n",
+       {"Header line contained 3 fields, but 4 fields were expected!"}},
+      {"no fleets",
+       "A,B,F,V\n1,2,Car,1\n",
        {"No fleet data found!", "Failed to allocate memory for data block!"}},
-      {"no links", "A,B,F,V\nFleet,Car,-,-\n",
+      {"no links",
+       "A,B,F,V\nFleet,Car,-,-\n",
        {"No link data found!", "Failed to allocate memory for data block!"}},
-      {"bad start", head + "Start,2018-02-30 00:00:00,-,-\n1,2,Car,1\n",
+      {"bad start",
+       head + "Start,2018-02-30 00:00:00,-,-\n1,2,Car,1\n",
        {"Line 4, Failed to set start date '2018-02-30 00:00:00'!"}},
-      {"bad PCU fleet", head + "PCU_Value,Bus,2,-\n1,2,Car,1\n", {"Line 4, Failed to set PCU value!"}},
-      {"unknown keyword", head + "1,2,Car,1\nColour,red,-,-\n",
+      {"bad PCU fleet",
+       head + "PCU_Value,Bus,2,-\n1,2,Car,1\n",
+       {"Line 4, Failed to set PCU value!"}},
+      {"unknown keyword",
+       head + "1,2,Car,1\nColour,red,-,-\n",
        {"Line 5 contained an unknown keyword 'Colour'!"}},
   };
   for (const auto& c : cases) {
@@ -407,10 +422,14 @@ TEST_F(TrafficStateFiles, CSVDeclarationsAndUnnamedCells) {
   const Case cases[] = {
       {"a fleet declared on two lines in a row counts once",
        "A,B,F,V\nFleet,LGV,-,-\nFleet,LGV,-,-\nFleet,Car,-,-\n1,2,LGV,4\n",
-       {"Car", "LGV"}, {"1_2"}, {0.0, 4.0}},
+       {"Car", "LGV"},
+       {"1_2"},
+       {0.0, 4.0}},
       {"cells no line names stay 0",
        "A,B,F,V\nFleet,Car,-,-\nFleet,LGV,-,-\n1,2,Car,1\n1,2,LGV,2\n2,3,Car,3\n",
-       {"Car", "LGV"}, {"1_2", "2_3"}, {1.0, 2.0, 3.0, 0.0}},
+       {"Car", "LGV"},
+       {"1_2", "2_3"},
+       {1.0, 2.0, 3.0, 0.0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -448,10 +467,26 @@ TEST_F(TrafficStateFiles, AFolderIsNoStateFile) {
 TEST(TrafficStateNumberText, CellListsReadAsTheTablesReadThem) {
   // Every shape of number the writers produce, and some they do not, each
   // as the first, a middle and the last piece of a list.
-  std::vector<std::string> pieces = {"0",     "-0.0000", "12",   "1234.5678", "0.1",   "99999999.9900",
-                                     "NA",    "1e3",     "+5",   "-.5",       ".",     "7.",
-                                     "1.5x",  "12345678.123456", "123456789012345678", "-3.25",
-                                     "0.000000000000001", " 4.5", "nan", "0x1A"};
+  std::vector<std::string> pieces = {"0",
+                                     "-0.0000",
+                                     "12",
+                                     "1234.5678",
+                                     "0.1",
+                                     "99999999.9900",
+                                     "NA",
+                                     "1e3",
+                                     "+5",
+                                     "-.5",
+                                     ".",
+                                     "7.",
+                                     "1.5x",
+                                     "12345678.123456",
+                                     "123456789012345678",
+                                     "-3.25",
+                                     "0.000000000000001",
+                                     " 4.5",
+                                     "nan",
+                                     "0x1A"};
   std::uint64_t seed = 12345;
   for (int i = 0; i < 3000; ++i) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -483,7 +518,8 @@ std::string WithDataStrings(const std::string& text, const std::vector<std::stri
   const std::size_t first = text.find(open) + open.size();
   const std::size_t close = text.rfind(']');
   std::string out = text.substr(0, first);
-  for (std::size_t i = 0; i < strings.size(); ++i) out += (i == 0 ? "\n    \"" : ",\n    \"") + strings[i] + "\"";
+  for (std::size_t i = 0; i < strings.size(); ++i)
+    out += (i == 0 ? "\n    \"" : ",\n    \"") + strings[i] + "\"";
   out += "\n  " + text.substr(close);
   return out;
 }
@@ -493,12 +529,42 @@ std::string WithDataStrings(const std::string& text, const std::vector<std::stri
 TEST_F(TrafficStateFiles, CellsReadAsTheTablesReadThemWhereverTheStringsAreCut) {
   // Shapes at the edges of the fast conversions, then numbers of every size
   // and precision, fixed and scientific.
-  std::vector<std::string> pieces = {
-      "0", "-0", "-0.0000", "0.5", ".5", "-.5", "7.", "12345678", "123456789", "12345678.",
-      "12345678.87654321", "1234567.87654321", "99999999.99999999", "9007199254740993",
-      "90071992.54740992", "90071992.54740993", "00000000000000000001.5", "1e3", "-1.5E-3",
-      "NA", "+5", " 4.5", "nan", "-inf", "0x1A", "1.5x", "1..2", "--1", "-", ".", "4.9e-324",
-      "2.2250738585072011e-308", "1e400", "-99999999.9900", "0.000000000000001", "3.14159265358979"};
+  std::vector<std::string> pieces = {"0",
+                                     "-0",
+                                     "-0.0000",
+                                     "0.5",
+                                     ".5",
+                                     "-.5",
+                                     "7.",
+                                     "12345678",
+                                     "123456789",
+                                     "12345678.",
+                                     "12345678.87654321",
+                                     "1234567.87654321",
+                                     "99999999.99999999",
+                                     "9007199254740993",
+                                     "90071992.54740992",
+                                     "90071992.54740993",
+                                     "00000000000000000001.5",
+                                     "1e3",
+                                     "-1.5E-3",
+                                     "NA",
+                                     "+5",
+                                     " 4.5",
+                                     "nan",
+                                     "-inf",
+                                     "0x1A",
+                                     "1.5x",
+                                     "1..2",
+                                     "--1",
+                                     "-",
+                                     ".",
+                                     "4.9e-324",
+                                     "2.2250738585072011e-308",
+                                     "1e400",
+                                     "-99999999.9900",
+                                     "0.000000000000001",
+                                     "3.14159265358979"};
   std::uint64_t seed = 987654321;
   const auto next = [&seed]() {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -578,12 +644,12 @@ TEST(TrafficStateNumberText, LinkKeysOfLongDigitRuns) {
       {"1000_2000", 1000, 2000},
       {"_", 0, 0},
       {"1_", 1, 0},
-      {"0000000000000000000000012_3", 12, 3},             // 25 digits, small value
-      {"18446744073709551615_1", largest, 1},             // 20 digits, the largest value
-      {"18446744073709551616_1", largest, 1},             // one more: the largest value
-      {"1_99999999999999999999999", 1, largest},          // far too long
+      {"0000000000000000000000012_3", 12, 3},     // 25 digits, small value
+      {"18446744073709551615_1", largest, 1},     // 20 digits, the largest value
+      {"18446744073709551616_1", largest, 1},     // one more: the largest value
+      {"1_99999999999999999999999", 1, largest},  // far too long
       {"1234567890123456789_9876543210987654321", 1234567890123456789ULL, 9876543210987654321ULL},
-      {"99999999999999999999x_1", largest, largest},      // a long run, then no key
+      {"99999999999999999999x_1", largest, largest},  // a long run, then no key
       {"1_2 ", largest, largest},
   };
   for (const auto& c : cases) {
@@ -615,20 +681,44 @@ TEST_F(TrafficStateFiles, JSONLinkKeysKeepTheirOrderAndRepeatRules) {
     std::vector<double> cells;
   };
   const Case cases[] = {
-      {"ascending", R"("1_2,1_3,", "2_1")", "1,2,3", true, {{{1, 2}, 0}, {{1, 3}, 1}, {{2, 1}, 2}},
+      {"ascending",
+       R"("1_2,1_3,", "2_1")",
+       "1,2,3",
+       true,
+       {{{1, 2}, 0}, {{1, 3}, 1}, {{2, 1}, 2}},
        {1, 2, 3}},
-      {"out of order", R"("5_6,1_2,3_4")", "1,2,3", true, {{{1, 2}, 1}, {{3, 4}, 2}, {{5, 6}, 0}},
+      {"out of order",
+       R"("5_6,1_2,3_4")",
+       "1,2,3",
+       true,
+       {{{1, 2}, 1}, {{3, 4}, 2}, {{5, 6}, 0}},
        {1, 2, 3}},
-      {"adjacent repeats and empty pieces merge", R"("1_2,1_2,", ",2_3,2_3")", "1,2", true,
-       {{{1, 2}, 0}, {{2, 3}, 1}}, {1, 2}},
-      {"a key cut between two strings", R"("1_", "2,2_3")", "1,2", true, {{{1, 2}, 0}, {{2, 3}, 1}},
+      {"adjacent repeats and empty pieces merge",
+       R"("1_2,1_2,", ",2_3,2_3")",
+       "1,2",
+       true,
+       {{{1, 2}, 0}, {{2, 3}, 1}},
+       {1, 2}},
+      {"a key cut between two strings",
+       R"("1_", "2,2_3")",
+       "1,2",
+       true,
+       {{{1, 2}, 0}, {{2, 3}, 1}},
        {1, 2}},
       // A repeat apart takes a number but no row: the rows stay inside the
       // table when it comes last, not when a link follows it.
-      {"repeat apart at the end", R"("1_2,2_3,1_2")", "1,2", true, {{{1, 2}, 0}, {{2, 3}, 1}},
+      {"repeat apart at the end",
+       R"("1_2,2_3,1_2")",
+       "1,2",
+       true,
+       {{{1, 2}, 0}, {{2, 3}, 1}},
        {1, 2}},
-      {"repeat apart in the middle", R"("1_2,2_3,1_2,3_4")", "1,2,3", false,
-       {{{1, 2}, 0}, {{2, 3}, 1}, {{3, 4}, 3}}, {1, 2, 3}},
+      {"repeat apart in the middle",
+       R"("1_2,2_3,1_2,3_4")",
+       "1,2,3",
+       false,
+       {{{1, 2}, 0}, {{2, 3}, 1}, {{3, 4}, 3}},
+       {1, 2, 3}},
       {"the same key in another text", R"("01_2,1_2")", "1", true, {{{1, 2}, 0}}, {1}},
       {"a text that is no key stops the list", R"("1_2,x_3,2_4")", "1", true, {{{1, 2}, 0}}, {1}},
       {"all pieces empty: no link", R"(",")", "", false, {}, {}},
@@ -670,13 +760,24 @@ TEST_F(TrafficStateFiles, JSONCellsComeOnlyFromTheirData) {
       {"data then links", head + data + links + "}", false, 2, {}},
       {"no data", head + links + "}", false, 2, {}},
       {"empty data", head + links + ", \"Data_Count\": 0, \"Data\": []}", false, 2, {}},
-      {"short data", head + links + ", \"Data_Count\": 3, \"Data\": [\"1,2,3\"]}", false, 2, {1, 2, 3}},
+      {"short data",
+       head + links + ", \"Data_Count\": 3, \"Data\": [\"1,2,3\"]}",
+       false,
+       2,
+       {1, 2, 3}},
       {"cut after the links", head + links + ", \"Data_Count\": 4, \"Da", false, 2, {}},
       {"cut inside the data", head + links + ", \"Data\": [\"1,2,\", \"3", false, 2, {1, 2}},
       {"links set twice, the second failing",
-       head + data + links + ", \"Links\": [\"3_4,x_5\"]}", false, 1, {}},
+       head + data + links + ", \"Links\": [\"3_4,x_5\"]}",
+       false,
+       1,
+       {}},
       {"links of empty pieces only", head + data + ", \"Links\": [\",,\"]}", false, 0, {}},
-      {"fleets again after the data", head + links + data + ", \"Fleets\": [\"Car\"]}", false, 2, {}},
+      {"fleets again after the data",
+       head + links + data + ", \"Fleets\": [\"Car\"]}",
+       false,
+       2,
+       {}},
       {"failing fleets after the links", head + links + ", \"Fleets\": [\"A,B,A\"]}", false, 2, {}},
   };
   for (const auto& c : cases) {

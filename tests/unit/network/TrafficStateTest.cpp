@@ -76,9 +76,9 @@ TEST(TrafficStateFleets, ListRules) {
     std::vector<std::string> columns;  // in column order when ok
   };
   const Case cases[] = {
-      {{"Car", "Car", "LGV"}, true, {"Car", "LGV"}},      // adjacent repeat merged
-      {{"Car", "LGV", "Car"}, false, {}},                 // repeat not adjacent
-      {{"LGV", "Car", "car"}, false, {}},                 // same name in another case
+      {{"Car", "Car", "LGV"}, true, {"Car", "LGV"}},  // adjacent repeat merged
+      {{"Car", "LGV", "Car"}, false, {}},             // repeat not adjacent
+      {{"LGV", "Car", "car"}, false, {}},             // same name in another case
       {{"LGV", "Car", "HGV"}, true, {"Car", "HGV", "LGV"}},
       {{"Fleet10", "Fleet2", "", "Fleet1"}, true, {"Fleet1", "Fleet2", "Fleet10"}},
       {{}, false, {}},
@@ -209,11 +209,11 @@ TEST(TrafficStateArithmetic, CopyFleetData) {
   // Through weak pointers: an empty or dead pointer fails.
   StrongPtr<TrafficState> from(new TrafficState(source));
   StrongPtr<TrafficState> to(new TrafficState(target));
-  EXPECT_TRUE(TransferFleetData("HGV", true, WeakPtr<TrafficState>(from),
-                                WeakPtr<TrafficState>(to), 1.0));
+  EXPECT_TRUE(
+      TransferFleetData("HGV", true, WeakPtr<TrafficState>(from), WeakPtr<TrafficState>(to), 1.0));
   EXPECT_EQ(to->Data, (std::vector<double>{0, 2, 0, 0, 6, 0}));
-  EXPECT_FALSE(TransferFleetData("HGV", true, WeakPtr<TrafficState>(), WeakPtr<TrafficState>(to),
-                                 1.0));
+  EXPECT_FALSE(
+      TransferFleetData("HGV", true, WeakPtr<TrafficState>(), WeakPtr<TrafficState>(to), 1.0));
   WeakPtr<TrafficState> gone(from);
   from.Release();
   EXPECT_FALSE(TransferFleetData("HGV", true, gone, WeakPtr<TrafficState>(to), 1.0));
