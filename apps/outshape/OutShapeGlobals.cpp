@@ -1,6 +1,6 @@
-// Every global of OutShape, constructed here in dependency order (the network
-// and settings before the processors that keep references to them) and
-// destroyed in the reverse order.
+// OutShape's own globals. None of them refers to another global while it is
+// built or destroyed, so their order against the loading steps' model objects
+// (loading/ProgramModel.cpp) does not matter.
 
 #include "apps/outshape/OutShapeGlobals.h"
 
@@ -24,14 +24,4 @@ std::string SiteTrafficInputPath;
 ADMSExportLists ADMSLists;
 
 PollutantUnitManager ADMSPollutantUnits;
-Network OutShapeNetwork;
-Simulation OutShapeSimulation;
 ADMSSettings OutShapeADMSSettings;
-ADMSProcessor OutShapeADMSProcessor(OutShapeNetwork, OutShapeADMSSettings,
-                                    [](const std::string& admsPollutant, ADMSValueFormat& format) {
-                                      const StrongPtr<PollutantUnit> unit(ADMSPollutantUnits.FindObject(admsPollutant));
-                                      if (!unit) return false;
-                                      format = ADMSValueFormat{unit->Precision, unit->UseSci, unit->ScaleFactor};
-                                      return true;
-                                    });
-SpeedFlowPostProcessor OutShapeSpeedFlowProcessor(OutShapeNetwork);

@@ -1,20 +1,20 @@
 #pragma once
 
 // OutShape's program-wide state: the option flags, the scenario folders that
-// the folder steps set, the lists of the ADMS combinations, and the global
-// model objects (all constructed in OutShapeGlobals.cpp, in dependency order).
+// the folder steps set, the lists of the ADMS combinations, and OutShape's own
+// model objects. The network and the simulation settings are the loading
+// steps' GlobalNetwork and GlobalSimulation (loading/ProgramModel.h); the ADMS
+// and traffic processors, which keep references to the network, are built by
+// the processing steps that use them.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "apps/outshape/ADMSProcessor.h"
 #include "apps/outshape/ADMSSettings.h"
-#include "apps/outshape/SpeedFlowPostProcessor.h"
 #include "apps/outshape/StaticADMSExport.h"
 #include "emissions/PollutantUnitManager.h"
-#include "network/Network.h"
-#include "region/Simulation.h"
+#include "loading/ProgramModel.h"
 
 // ---- Options ----
 extern bool DumpLinksRequested;
@@ -41,8 +41,4 @@ extern ADMSExportLists ADMSLists;
 // ---- Model objects ----
 // The units of the hourly ADMS tables, by ADMS pollutant name.
 extern PollutantUnitManager ADMSPollutantUnits;
-extern Network OutShapeNetwork;
-extern Simulation OutShapeSimulation;
 extern ADMSSettings OutShapeADMSSettings;
-extern ADMSProcessor OutShapeADMSProcessor;
-extern SpeedFlowPostProcessor OutShapeSpeedFlowProcessor;

@@ -5,8 +5,10 @@
 #include <system_error>
 #include <vector>
 
+#include "apps/outshape/ADMSProcessor.h"
 #include "apps/outshape/OutShapeGlobals.h"
 #include "apps/outshape/PeriodFolder.h"
+#include "apps/outshape/SpeedFlowPostProcessor.h"
 #include "core/StringConstants.h"
 #include "frame/LoadingStep.h"
 
@@ -73,7 +75,7 @@ bool LoadAndCheckADMSSettings() {
   const StepLog log("LoadAndCheckADMSSettings");
   const std::string path = ProjectFilePath(BaseInputsDirectory, ADMSSettingsFileName, CsvExtension);
   const LentMessageHandler lent(OutShapeADMSSettings);
-  OutShapeADMSSettings.AdoptPeriod(OutShapeSimulation.Period);
+  OutShapeADMSSettings.AdoptPeriod(GlobalSimulation.Period);
   // The reader says why it failed; the step adds nothing then.
   if (!log.ReadInput(path, path, nullptr,
                      [](const std::string& p) { return OutShapeADMSSettings.ReadFromCSV(p); })) {
@@ -145,24 +147,30 @@ bool CreateAndCheckInputPollutantDirectories(bool site) {
 }
 
 bool DumpLinks(double scale, bool asPolygons) {
-  const LentMessageHandler lent(OutShapeNetwork.Links);
-  return OutShapeNetwork.Links.WriteToShapeFile(ProjectPath + PathSeparator, IncludeConnectors, asPolygons, scale);
+  const LentMessageHandler lent(GlobalNetwork.Links);
+  return GlobalNetwork.Links.WriteToShapeFile(ProjectPath + PathSeparator, IncludeConnectors, asPolygons, scale);
 }
 
 bool DumpNodes() {
-  const LentMessageHandler lent(OutShapeNetwork.Nodes);
-  return OutShapeNetwork.Nodes.WriteToShapeFile(ProjectPath + PathSeparator, IncludeConnectors);
+  const LentMessageHandler lent(GlobalNetwork.Nodes);
+  return GlobalNetwork.Nodes.WriteToShapeFile(ProjectPath + PathSeparator, IncludeConnectors);
 }
 
 bool ProcessStaticADMSFiles() {
-  StaticADMSExport exporter(OutShapeNetwork, OutShapeADMSSettings, ADMSLists, BaseADMSOutputPath,
+  StaticADMSExport exporter(GlobalNetwork, OutShapeADMSSettings, ADMSLists, BaseADMSOutputPath,
                             SiteADMSOutputPath, DumpBoundsRequested);
   return exporter.ProcessStaticADMSFiles();
 }
 
 bool DoADMSProcessing() {
   const StepLog log("DoADMSProcessing");
-  ADMSProcessor& processor = OutShapeADMSProcessor;
+  ADMSProcessor processor(GlobalNetwork, OutShapeADMSSettings,
+                          [](const std::string& admsPollutant, ADMSValueFormat& format) {
+                            const StrongPtr<PollutantUnit> unit(ADMSPollutantUnits.FindObject(admsPollutant));
+                            if (!unit) return false;
+                            format = ADMSValueFormat{unit->Precision, unit->UseSci, unit->ScaleFactor};
+                            return true;
+                          });
   const LentMessageHandler lent(processor);
   const struct {
     const std::string& Input;
@@ -200,10 +208,10 @@ bool DoTrafficProcessing() {
   const StepLog log("DoTrafficProcessing");
   const std::vector<std::string> modes = {FlowMode, SpeedMode};
   std::vector<std::string> fleets;
-  OutShapeNetwork.Fleets.GetKeys(fleets);
+  GlobalNetwork.Fleets.GetKeys(fleets);
   if (!CheckOutputFleetNames(fleets, "DoTrafficProcessing")) return false;
   fleets.push_back(AllString);
-  SpeedFlowPostProcessor& processor = OutShapeSpeedFlowProcessor;
+  SpeedFlowPostProcessor processor(GlobalNetwork);
   const LentMessageHandler lent(processor);
   const struct {
     const std::string& Input;

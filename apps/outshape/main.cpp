@@ -10,6 +10,7 @@
 #include "apps/outshape/OutShapeSteps.h"
 #include "core/ErrorManager.h"
 #include "frame/BasePath.h"
+#include "loading/InputTableSteps.h"
 #include "frame/ProgramFrame.h"
 
 namespace {
@@ -52,8 +53,14 @@ int main(int argc, char* argv[]) {
       When(frame.UseLogs, OpenLogFile),
       When(ADMSRequested, CreateOutputDirectories),
       When(SpeedFlowRequested, CreateOutputTrafficDirectories),
+      LoadAndCheckSimulationSettings,
       When(ADMSRequested, LoadAndCheckADMSSettings),
       When(ADMSRequested, LoadAndCheckADMSPollutantUnitManager),
+      LoadAndCheckVehicles,
+      LoadAndCheckFleets,
+      LoadAndCheckSpeedFlowCurves,
+      LoadAndCheckNodes,
+      LoadAndCheckLinks,
       When(DumpLinksRequested, [] { return DumpLinks(1.0, false); }),
       When(DumpLinksRequested && LinksAsPolygons, [] { return DumpLinks(1.0, true); }),
       When(DumpNodesRequested, DumpNodes),

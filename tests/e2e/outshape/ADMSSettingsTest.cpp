@@ -189,8 +189,8 @@ class ADMSStartUpStepsTest : public outshape_test::ScratchFolderTest {
 TEST_F(ADMSStartUpStepsTest, SettingsStartFromTheSimulationWindow) {
   const std::string path = PathOf("BaseInputs/ADMS_settings.csv");
   outshape_test::WriteWholeFile(path, "Keyword,Value\nNOx,NOx\n");
-  ASSERT_TRUE(OutShapeSimulation.Period.Window.SetStartString("2018-03-01 00:00:00"));
-  ASSERT_TRUE(OutShapeSimulation.Period.Window.SetEndString("2019-06-30 23:00:00"));
+  ASSERT_TRUE(GlobalSimulation.Period.Window.SetStartString("2018-03-01 00:00:00"));
+  ASSERT_TRUE(GlobalSimulation.Period.Window.SetEndString("2019-06-30 23:00:00"));
   ASSERT_TRUE(LoadAndCheckADMSSettings());
   EXPECT_EQ(OutShapeADMSSettings.Period.Window.GetStartString(), "2018-01-01 00:00:00");
   EXPECT_EQ(OutShapeADMSSettings.Period.Window.GetEndString(), "2019-12-31 23:59:00");

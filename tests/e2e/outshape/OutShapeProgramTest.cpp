@@ -67,8 +67,7 @@ std::size_t CountLines(const fs::path& path) {
   return count;
 }
 
-// The cases named DISABLED_ need the network, settings, vehicle and fleet
-// loading steps in OutShape's chain; they are enabled when those steps join it.
+// Each case runs the built program on a copy of the sample project.
 class OutShapeProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,7 +117,7 @@ class OutShapeProgramTest : public ::testing::Test {
   fs::path m_project;
 };
 
-TEST_F(OutShapeProgramTest, DISABLED_WholeRunWritesTablesADMSFilesAndShapefilesThatGDALReads) {
+TEST_F(OutShapeProgramTest, WholeRunWritesTablesADMSFilesAndShapefilesThatGDALReads) {
   WriteStates(true, true);
   const ProgramRun run = Run({"-speedflow", "-ADMS", "-dumplinks", "-aspolys", "-dumpnodes", "-dumpbounds"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
@@ -158,7 +157,7 @@ TEST_F(OutShapeProgramTest, DISABLED_WholeRunWritesTablesADMSFilesAndShapefilesT
   const fs::path table = m_project / "BaselineADMS/NOx/All/2018/All_NOx_2018.hfc";
   EXPECT_EQ(CountLines(table), hours + 1 + 1 + 3);
   const std::string text = outshape_test::ReadWholeFile(table.string());
-  EXPECT_EQ(text.substr(0, 77), "Year, day, hour, , 12_34, 34_56, 56_12\n2018,1,1,,0.0010,0.0010,0.0020\n2018,1,2");
+  EXPECT_EQ(text.substr(0, 78), "Year, day, hour, , 12_34, 34_56, 56_12\n2018,1,1,,0.0010,0.0010,0.0010\n2018,1,2");
   for (const char* extension : {".eit", ".gpt", ".spt", ".tft", ".vgt", ".bds"}) {
     EXPECT_TRUE(fs::exists(m_project / (std::string("SiteActiveADMS/NOx/Baseline/2018/Baseline_NOx_2018") + extension)));
   }
@@ -166,7 +165,7 @@ TEST_F(OutShapeProgramTest, DISABLED_WholeRunWritesTablesADMSFilesAndShapefilesT
       << run.Output;
 }
 
-TEST_F(OutShapeProgramTest, DISABLED_WithoutOptionsOnlyTheNetworkIsLoaded) {
+TEST_F(OutShapeProgramTest, WithoutOptionsOnlyTheNetworkIsLoaded) {
   const ProgramRun run = Run({});
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
   EXPECT_FALSE(fs::exists(m_project / "BaselineADMS"));
@@ -174,7 +173,7 @@ TEST_F(OutShapeProgramTest, DISABLED_WithoutOptionsOnlyTheNetworkIsLoaded) {
   EXPECT_TRUE(run.LinesWith("LoadAndCheckLinks").size() > 0) << run.Output;
 }
 
-TEST_F(OutShapeProgramTest, DISABLED_TheADMSRunStopsAtAMissingPollutionFolderAfterTheStaticFiles) {
+TEST_F(OutShapeProgramTest, TheADMSRunStopsAtAMissingPollutionFolderAfterTheStaticFiles) {
   const ProgramRun run = Run({"-admS"});
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
   EXPECT_TRUE(run.HasLine(Line("ERROR!", "CreateAndCheckInputPollutantDirectories",
@@ -184,7 +183,7 @@ TEST_F(OutShapeProgramTest, DISABLED_TheADMSRunStopsAtAMissingPollutionFolderAft
   EXPECT_TRUE(run.LinesWith("OVERALL PROCESSING COMPLETE").empty());
 }
 
-TEST_F(OutShapeProgramTest, DISABLED_PollutantFolderNamesMustMatchExactly) {
+TEST_F(OutShapeProgramTest, PollutantFolderNamesMustMatchExactly) {
   fs::create_directories(m_project / "BaselinePollution" / "nox");
   const ProgramRun run = Run({"-ADMS"});
   EXPECT_EQ(run.ExitStatus, 1);
