@@ -51,14 +51,10 @@ bool IsLocalFileName(std::string_view text) {
 std::string MakeDataFileName(const std::string& name, std::uint32_t dataType) {
   if (IsUndefinedText(name) || !IsLocalFileName(name)) return UndefinedString;
   switch (dataType) {
-    case DataTypeJSON:
-      return name + JsonExtension;
-    case DataTypeBIN:
-      return name + BinExtension;
-    case DataTypeCSV:
-      return name + CsvExtension;
-    default:
-      return UndefinedString;
+    case DataTypeJSON: return name + JsonExtension;
+    case DataTypeBIN: return name + BinExtension;
+    case DataTypeCSV: return name + CsvExtension;
+    default: return UndefinedString;
   }
 }
 

@@ -30,7 +30,8 @@ bool BaseTrafficTable::ReadFromCSV(const std::string& path) {
   ClearMessages(AllLevels);
   ObjectCount = 0;
 
-  const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); }, LevelInfo, Method);
+  const CSVTableFrame frame(
+      *this, GetTypeName(), [this] { Clear(); }, LevelInfo, Method);
   FileParser parser;
   if (!frame.Open(parser, path)) return false;
 

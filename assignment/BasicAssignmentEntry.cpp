@@ -28,8 +28,9 @@ class BasicSteps : public MatrixAssignmentSteps {
     return RunWithEntryHandler(*m_assignment, handler, [this] { m_assignment->Assign(); });
   }
   [[nodiscard]] const TrafficState* GetFinalFlows() const override {
-    return m_assignment ? m_assignment->GetState(TrafficBasicAssignment::CurrentFlowsKey).Lock().Get()
-                        : nullptr;
+    return m_assignment
+               ? m_assignment->GetState(TrafficBasicAssignment::CurrentFlowsKey).Lock().Get()
+               : nullptr;
   }
 
  private:

@@ -20,16 +20,13 @@ class FixedRouteSteps : public AssignmentSteps {
 
   bool LoadDemand(const std::string& inputPath) override {
     switch (m_entry.In_Data_Type) {
-      case DataTypeJSON:
-        return m_routes.ReadFromFile(inputPath);
+      case DataTypeJSON: return m_routes.ReadFromFile(inputPath);
       case DataTypeBIN:
         m_entry.AddMessage("Cannot load binary data into partial traffic state!", LevelInfo,
                            m_entry.GetTypeName(), "DoAction");
         return false;
-      case DataTypeCSV:
-        return m_routes.ReadFromCSV(inputPath);
-      default:
-        return false;
+      case DataTypeCSV: return m_routes.ReadFromCSV(inputPath);
+      default: return false;
     }
   }
 

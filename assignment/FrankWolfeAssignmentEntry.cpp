@@ -16,9 +16,9 @@ class FrankWolfeSteps : public MatrixAssignmentSteps {
       : MatrixAssignmentSteps(entry, network), m_fw(entry), m_graph(std::move(graph)) {}
 
   bool BuildAssignment(ErrorManager& entryLog) override {
-    m_assignment = std::make_unique<TrafficFWAssignment>(m_network, &m_matrix, m_graph,
-                                                         m_fw.Post_Mode, m_fw.Max_Iter, m_fw.Conv_Crit,
-                                                         m_fw.Lambda_Iter, m_fw.Lambda_Crit);
+    m_assignment = std::make_unique<TrafficFWAssignment>(
+        m_network, &m_matrix, m_graph, m_fw.Post_Mode, m_fw.Max_Iter, m_fw.Conv_Crit,
+        m_fw.Lambda_Iter, m_fw.Lambda_Crit);
     MoveMessages(*m_assignment, entryLog);
     return !m_assignment->IsFailed();
   }
@@ -77,7 +77,8 @@ bool FrankWolfeAssignmentEntry::ReadCSVFields(const FileParser& parser) {
 }
 
 bool FrankWolfeAssignmentEntry::DoAction(Network* network, const std::string& inDirectory,
-                                         const std::string& outDirectory, WeakPtr<NetworkBGL> graph) {
+                                         const std::string& outDirectory,
+                                         WeakPtr<NetworkBGL> graph) {
   FrankWolfeSteps steps(*this, network, std::move(graph));
   return RunAssignmentFrame(network, inDirectory, outDirectory, steps);
 }

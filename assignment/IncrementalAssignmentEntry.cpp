@@ -14,7 +14,8 @@ class IncrementalSteps : public MatrixAssignmentSteps {
       : MatrixAssignmentSteps(entry, network), m_inc(entry) {}
 
   bool BuildAssignment(ErrorManager& entryLog) override {
-    m_assignment = std::make_unique<TrafficIncrementalAssignment>(m_network, &m_matrix, m_inc.Post_Mode);
+    m_assignment =
+        std::make_unique<TrafficIncrementalAssignment>(m_network, &m_matrix, m_inc.Post_Mode);
     m_assignment->InitialiseBaseTrafficStates();
     m_assignment->Initialise();
     MoveMessages(*m_assignment, entryLog);

@@ -12,17 +12,14 @@ MatrixAssignmentSteps::MatrixAssignmentSteps(BaseTrafficEntry& entry, Network* n
 
 bool MatrixAssignmentSteps::LoadDemand(const std::string& inputPath) {
   switch (m_entry.In_Data_Type) {
-    case DataTypeJSON:
-      return m_matrix.ReadFromFile(inputPath);
+    case DataTypeJSON: return m_matrix.ReadFromFile(inputPath);
     case DataTypeBIN: {
       std::vector<std::uint64_t> centroids;
       if (m_network == nullptr || m_network->Nodes.GetCentroidKeys(centroids) == 0) return false;
       return m_matrix.SetZones(centroids) && m_matrix.ReadFromBinaryFile(inputPath);
     }
-    case DataTypeCSV:
-      return m_matrix.ReadFromCSV(inputPath);
-    default:
-      return false;
+    case DataTypeCSV: return m_matrix.ReadFromCSV(inputPath);
+    default: return false;
   }
 }
 

@@ -26,8 +26,8 @@ struct EdgeProperty {
   std::uint32_t Link = 0;
 };
 
-using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, VertexProperty,
-                                    EdgeProperty>;
+using Graph =
+    boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, VertexProperty, EdgeProperty>;
 using Vertex = boost::graph_traits<Graph>::vertex_descriptor;
 using Edge = boost::graph_traits<Graph>::edge_descriptor;
 
@@ -44,8 +44,8 @@ class TreeRecorder : public boost::default_dijkstra_visitor {
     (*m_settledIn)[vertex] = m_treeNumber;
   }
   void edge_relaxed(Edge edge, const Graph& graph) {
-    (*m_steps)[boost::target(edge, graph)] = {static_cast<std::uint32_t>(boost::source(edge, graph)),
-                                              graph[edge].Link};
+    (*m_steps)[boost::target(edge, graph)] = {
+        static_cast<std::uint32_t>(boost::source(edge, graph)), graph[edge].Link};
   }
 
  private:
@@ -114,7 +114,8 @@ bool NetworkBGL::Create(const Network& network, bool reversed) {
     }
     impl->predecessors.assign(nodeCount, 0);
     impl->distances.assign(nodeCount, 0.0);
-    if (boost::num_vertices(impl->graph) != nodeCount || boost::num_edges(impl->graph) != linkCount) {
+    if (boost::num_vertices(impl->graph) != nodeCount ||
+        boost::num_edges(impl->graph) != linkCount) {
       return false;
     }
     m_treeSteps.assign(nodeCount, TreeStep{NoIndex, NoIndex});
@@ -157,7 +158,8 @@ bool NetworkBGL::UpdateEdgeWeights(WeakPtr<TrafficState> state, const std::strin
       if (rows[k] >= edgeCount) return false;
     }
     for (std::size_t k = 0; k < edgeCount; ++k) {
-      graph[m_impl->edges[k]].Weight = costs.Data[static_cast<std::size_t>(rows[k]) * fleets + column];
+      graph[m_impl->edges[k]].Weight =
+          costs.Data[static_cast<std::size_t>(rows[k]) * fleets + column];
     }
   }
   m_sourceNode = NoSource;
@@ -184,7 +186,8 @@ bool NetworkBGL::CalculateShortestPaths(std::uint64_t sourceNodeID) {
   try {
     boost::dijkstra_shortest_paths(
         graph, static_cast<Vertex>(source),
-        boost::predecessor_map(boost::make_iterator_property_map(m_impl->predecessors.begin(), index))
+        boost::predecessor_map(
+            boost::make_iterator_property_map(m_impl->predecessors.begin(), index))
             .distance_map(boost::make_iterator_property_map(m_impl->distances.begin(), index))
             .weight_map(boost::get(&EdgeProperty::Weight, graph))
             .visitor(TreeRecorder(&m_settled, &m_treeSteps, &m_settledIn, m_treeNumber)));

@@ -21,8 +21,7 @@ class PreloadSteps : public AssignmentSteps {
 
   bool LoadDemand(const std::string& inputPath) override {
     switch (m_entry.In_Data_Type) {
-      case DataTypeJSON:
-        return m_preload.ReadFromFile(inputPath);
+      case DataTypeJSON: return m_preload.ReadFromFile(inputPath);
       case DataTypeBIN: {
         // The binary form holds only the cells: every fleet and link of the
         // network, in the network's order.
@@ -33,10 +32,8 @@ class PreloadSteps : public AssignmentSteps {
         static_cast<void>(m_preload.SetLinkKeys(names));
         return m_preload.ReadFromBinaryFile(inputPath);
       }
-      case DataTypeCSV:
-        return m_preload.ReadFromCSV(inputPath);
-      default:
-        return false;
+      case DataTypeCSV: return m_preload.ReadFromCSV(inputPath);
+      default: return false;
     }
   }
 

@@ -179,8 +179,9 @@ bool TrafficBasicAssignment::InitialiseOneState(std::uint64_t key, std::size_t i
   state->SetLinks(m_network->Links);
   // The pre-load is a PCU flow already: its factor is 1.
   const double pcu = key == PreloadFlowsKey ? 1.0
-                     : column < source->PCU_Values.size() ? ClampPCUValue(source->PCU_Values[column])
-                                                          : 0.0;
+                     : column < source->PCU_Values.size()
+                         ? ClampPCUValue(source->PCU_Values[column])
+                         : 0.0;
   state->SetPCUValue(0, pcu);
   state->SetBaseYear(source->Base_Year);
   state->SetPrecision(source->Precision);
@@ -214,8 +215,7 @@ bool TrafficBasicAssignment::Initialise() {
   m_cells.clear();
   switch (m_assignMode) {
     case ModeOriginsInZoneOrder:
-    case ModeDestinationsInZoneOrder:
-      break;
+    case ModeDestinationsInZoneOrder: break;
     case ModeOriginsByTotal:
       if (m_matrix->GetOriginTotals(m_zoneTotals) != m_matrix->GetZoneCount()) {
         Report("Failed to obtain sorted row vector from OD matrix!", LevelError, Method, true);
@@ -231,9 +231,7 @@ bool TrafficBasicAssignment::Initialise() {
         Report("Failed to obtain sorted element vector from OD matrix!", LevelError, Method, true);
       }
       break;
-    default:
-      Report("ERROR! : Unknown assignment mode!", LevelError, Method, true);
-      break;
+    default: Report("ERROR! : Unknown assignment mode!", LevelError, Method, true); break;
   }
   if (!m_failed) BuildVisitingOrder();
   return StepResult(before);
@@ -268,8 +266,8 @@ bool TrafficBasicAssignment::CheckYear() {
            LevelWarning, Method, false);
   }
   if (flows->Base_Year != m_matrix->Base_Year) {
-    Report(FormatString("Traffic state year [%u] does not match matrix year [%u]!", flows->Base_Year,
-                        m_matrix->Base_Year),
+    Report(FormatString("Traffic state year [%u] does not match matrix year [%u]!",
+                        flows->Base_Year, m_matrix->Base_Year),
            LevelWarning, Method, false);
   }
   return StepResult(before);
@@ -286,8 +284,9 @@ bool TrafficBasicAssignment::CheckConnectors() {
   for (const auto& zone : m_matrix->Zones) {
     StrongPtr<NetworkNode> node(m_network->Nodes.GetObject(zone.first));
     if (!node) {
-      Report(FormatString("Invalid pointer to node '%llu' (or O-Node not found)!", Wide(zone.first)),
-             LevelFatal, Method, true);
+      Report(
+          FormatString("Invalid pointer to node '%llu' (or O-Node not found)!", Wide(zone.first)),
+          LevelFatal, Method, true);
     } else if (node->Node_Type != NodeTypeCentroid) {
       Report(FormatString("Node '%llu' is not defined as centroid!", Wide(zone.first)), LevelError,
              Method, true);
@@ -309,11 +308,12 @@ void TrafficBasicAssignment::BuildVisitingOrder() {
                   std::all_of(m_zones.begin(), m_zones.end(),
                               [n](const ZoneSlot& zone) { return zone.Index < n; });
   const auto rankOf = [this](std::uint64_t id) {
-    const auto found = std::lower_bound(
-        m_zones.begin(), m_zones.end(), id,
-        [](const ZoneSlot& zone, std::uint64_t value) { return zone.ID < value; });
-    return found != m_zones.end() && found->ID == id ? static_cast<std::uint32_t>(found - m_zones.begin())
-                                                     : NetworkBGL::NoIndex;
+    const auto found =
+        std::lower_bound(m_zones.begin(), m_zones.end(), id,
+                         [](const ZoneSlot& zone, std::uint64_t value) { return zone.ID < value; });
+    return found != m_zones.end() && found->ID == id
+               ? static_cast<std::uint32_t>(found - m_zones.begin())
+               : NetworkBGL::NoIndex;
   };
 
   switch (m_assignMode) {
@@ -344,13 +344,14 @@ void TrafficBasicAssignment::BuildVisitingOrder() {
 double TrafficBasicAssignment::CellValue(std::uint32_t origin, std::uint32_t destination) const {
   if (!m_cellsUsable) return 0.0;
   const std::size_t n = m_zones.size();
-  return m_matrix->Cells[static_cast<std::size_t>(m_zones[origin].Index) * n +
-                         m_zones[destination].Index];
+  return m_matrix
+      ->Cells[static_cast<std::size_t>(m_zones[origin].Index) * n + m_zones[destination].Index];
 }
 
 // ---- Running -----------------------------------------------------------------------------
 
-bool TrafficBasicAssignment::ReInitialiseState(WeakPtr<TrafficState> costs, const std::string& fleet) {
+bool TrafficBasicAssignment::ReInitialiseState(WeakPtr<TrafficState> costs,
+                                               const std::string& fleet) {
   static constexpr char Method[] = "ReInitialiseState";
   if (m_failed) return false;
   const std::size_t before = ErrorCount();
@@ -380,8 +381,9 @@ bool TrafficBasicAssignment::PreAssign() {
   }
   if (m_failed) return false;
   if (!TransferFleetData(m_fleet, false, States.GetState(Own(InitialCostsKey)),
-                        States.GetState(Own(CurrentCostsKey)), 1.0)) {
-    Report("Failed to transfer initial cost state to current cost state!", LevelError, Method, true);
+                         States.GetState(Own(CurrentCostsKey)), 1.0)) {
+    Report("Failed to transfer initial cost state to current cost state!", LevelError, Method,
+           true);
     return false;
   }
   if (!m_graph->UpdateEdgeWeights(States.GetState(Own(CurrentCostsKey)), m_fleet)) {
@@ -403,8 +405,8 @@ bool TrafficBasicAssignment::Assign() {
   }
   m_flowStride = flows->GetFleetCount();
   m_flowColumn = flows->GetFleetIndex(m_fleet);
-  if (m_flowColumn >= m_flowStride || flows->Data.size() != static_cast<std::size_t>(m_flowStride) *
-                                                                 m_graph->GetEdgeCount()) {
+  if (m_flowColumn >= m_flowStride ||
+      flows->Data.size() != static_cast<std::size_t>(m_flowStride) * m_graph->GetEdgeCount()) {
     Report("Invalid pointer to flow state!", LevelFatal, Method, true);
     return false;
   }
@@ -448,8 +450,8 @@ bool TrafficBasicAssignment::AssignIncrement(bool firstIncrement, double multipl
       }
     }
   } else if (updateEachPair) {
-    const bool fromDestination = m_assignMode == ModeDestinationsByTotal ||
-                                 m_assignMode == ModeDestinationsInZoneOrder;
+    const bool fromDestination =
+        m_assignMode == ModeDestinationsByTotal || m_assignMode == ModeDestinationsInZoneOrder;
     const auto n = static_cast<std::uint32_t>(m_zones.size());
     bool ok = true;
     for (std::size_t r = 0; r < m_outerOrder.size() && ok; ++r) {
@@ -473,8 +475,8 @@ bool TrafficBasicAssignment::AssignIncrement(bool firstIncrement, double multipl
 
 bool TrafficBasicAssignment::AssignRow(std::uint32_t outer, double multiplier, bool updateCosts,
                                        TrafficState& flows) {
-  const bool fromDestination = m_assignMode == ModeDestinationsByTotal ||
-                               m_assignMode == ModeDestinationsInZoneOrder;
+  const bool fromDestination =
+      m_assignMode == ModeDestinationsByTotal || m_assignMode == ModeDestinationsInZoneOrder;
   const std::size_t n = m_zones.size();
   const ZoneSlot& root = m_zones[outer];
   const auto pairIDs = [&](const ZoneSlot& other) {
@@ -537,8 +539,8 @@ bool TrafficBasicAssignment::AssignPair(std::uint32_t origin, std::uint32_t dest
   if (origin == destination || !(value > 0.0)) return true;
 
   // Modes 2 and 4 grow their trees from the destination on a reversed graph.
-  const bool fromDestination = m_assignMode == ModeDestinationsByTotal ||
-                               m_assignMode == ModeDestinationsInZoneOrder;
+  const bool fromDestination =
+      m_assignMode == ModeDestinationsByTotal || m_assignMode == ModeDestinationsInZoneOrder;
   const ZoneSlot& root = fromDestination ? to : from;
   const ZoneSlot& target = fromDestination ? from : to;
   const std::uint32_t rootRank = fromDestination ? destination : origin;
@@ -575,8 +577,8 @@ bool TrafficBasicAssignment::UpdateCosts(std::uint64_t origin, std::uint64_t des
     return false;
   }
   if (!m_graph->UpdateEdgeWeights(States.GetState(Own(CurrentCostsKey)), m_fleet)) {
-    Report(FormatString("Failed to update graph edge weights! [Iteration '%llu_%llu']", Wide(origin),
-                        Wide(destination)),
+    Report(FormatString("Failed to update graph edge weights! [Iteration '%llu_%llu']",
+                        Wide(origin), Wide(destination)),
            LevelError, "Assign", true);
     return false;
   }

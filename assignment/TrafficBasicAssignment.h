@@ -32,10 +32,10 @@ class TrafficBasicAssignment : public ErrorManager {
   static constexpr std::uint32_t StateCount = 6;
 
   // Assign modes: the order in which pairs are visited and where trees grow.
-  static constexpr std::uint32_t ModeOriginsInZoneOrder = 0;     // forward graph
-  static constexpr std::uint32_t ModeOriginsByTotal = 1;         // forward graph
-  static constexpr std::uint32_t ModeDestinationsByTotal = 2;    // reversed graph
-  static constexpr std::uint32_t ModeCellsByValue = 3;           // forward graph
+  static constexpr std::uint32_t ModeOriginsInZoneOrder = 0;       // forward graph
+  static constexpr std::uint32_t ModeOriginsByTotal = 1;           // forward graph
+  static constexpr std::uint32_t ModeDestinationsByTotal = 2;      // reversed graph
+  static constexpr std::uint32_t ModeCellsByValue = 3;             // forward graph
   static constexpr std::uint32_t ModeDestinationsInZoneOrder = 4;  // reversed graph
 
   // Update modes: when the link costs are recomputed from the flows.

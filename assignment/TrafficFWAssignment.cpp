@@ -241,9 +241,9 @@ bool TrafficFWAssignment::FrankWolfeIteration() {
     Failed = true;
     return false;
   }
-  const PassResult result = RunPass(*this, NetworkPtr, Matrix, Graph, m_fleet,
-                                    States.GetState(Key(AuxCostsKey)),
-                                    States.GetState(Key(AuxFlowsKey)));
+  const PassResult result =
+      RunPass(*this, NetworkPtr, Matrix, Graph, m_fleet, States.GetState(Key(AuxCostsKey)),
+              States.GetState(Key(AuxFlowsKey)));
   if (result == PassResult::PassFailed) {
     Report("Assignment failed!", LevelError, Method, true);
   } else if (result == PassResult::TransferFailed) {
@@ -299,9 +299,11 @@ bool TrafficFWAssignment::ObjectiveSlope(double lambda, std::uint64_t trialKey, 
     Report("Failed to set trial flows in lambda search!", LevelError, "CalculateLambda", true);
     return false;
   }
-  for (std::size_t l = 0; l < trial->size(); ++l) (*trial)[l] = (*init)[l] + lambda * (*direction)[l];
+  for (std::size_t l = 0; l < trial->size(); ++l)
+    (*trial)[l] = (*init)[l] + lambda * (*direction)[l];
   if (!CalculateLinkCosts(trialKey)) {
-    Report("Failed to calculate trial costs in lambda search!", LevelError, "CalculateLambda", true);
+    Report("Failed to calculate trial costs in lambda search!", LevelError, "CalculateLambda",
+           true);
     return false;
   }
   const std::vector<double>& costs = *Values(AuxCostsKey);
@@ -364,9 +366,10 @@ bool TrafficFWAssignment::ConvergenceTest() {
   if (Failed) return false;
   Converged = Iteration >= MaxIterations;
   if (Converged) {
-    Report(FormatString("Frank-Wolfe assignment terminated because iteration limit [%u] was reached",
-                        MaxIterations),
-           LevelWarning, Method, false);
+    Report(
+        FormatString("Frank-Wolfe assignment terminated because iteration limit [%u] was reached",
+                     MaxIterations),
+        LevelWarning, Method, false);
     return true;
   }
   const std::vector<double>* moved = Values(LambdaFlowsKey);
@@ -394,8 +397,8 @@ bool TrafficFWAssignment::ConvergenceTest() {
   const double x = std::sqrt(s);
   const double z = x / y;
   Converged = z <= ConvergenceCriterion;
-  Report(FormatString("Convergence test: x: %.4f, y: %.4f, Z: %.4f, Crit: %.4f, Pass?: '%s'", x, y, z,
-                      ConvergenceCriterion, Converged ? "true" : "false"),
+  Report(FormatString("Convergence test: x: %.4f, y: %.4f, Z: %.4f, Crit: %.4f, Pass?: '%s'", x, y,
+                      z, ConvergenceCriterion, Converged ? "true" : "false"),
          LevelInfo, Method, false);
   return Converged;
 }

@@ -116,15 +116,9 @@ void TrafficFixedRouteAssignment::ApplyArithmetic(TrafficState& flows, std::uint
     if (row >= links) continue;
     double& cell = flows.Data[static_cast<std::size_t>(row) * fleets + column];
     switch (operation) {
-      case MathOpADD:
-        cell += link.Value;
-        break;
-      case MathOpSUB:
-        cell -= link.Value;
-        break;
-      case MathOpMUL:
-        cell *= link.Value;
-        break;
+      case MathOpADD: cell += link.Value; break;
+      case MathOpSUB: cell -= link.Value; break;
+      case MathOpMUL: cell *= link.Value; break;
       default:  // DIV: a zero divisor would put an infinite or undefined flow on the link
         if (link.Value == 0.0) {
           ++zeroDivisors;

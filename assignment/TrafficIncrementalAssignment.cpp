@@ -47,7 +47,9 @@ class AllOrNothingRun {
     return !m_pass.IsFailed();
   }
 
-  [[nodiscard]] WeakPtr<TrafficState> State(std::uint64_t key) const { return m_pass.GetState(key); }
+  [[nodiscard]] WeakPtr<TrafficState> State(std::uint64_t key) const {
+    return m_pass.GetState(key);
+  }
 
  private:
   ErrorManager& m_owner;
@@ -98,7 +100,8 @@ bool TrafficIncrementalAssignment::InitialiseOneState(std::uint32_t index) {
   StrongPtr<TrafficState> source(NetworkPtr->BaseStates.GetState(Key(SourceOf[index])));
   StrongPtr<TrafficState> flowState(NetworkPtr->BaseStates.GetState(Key(Network::FlowStateKey)));
   if (!source || !flowState) {
-    Report(FormatString("Invalid network pointer for state '%u'!", keyText), LevelFatal, Method, true);
+    Report(FormatString("Invalid network pointer for state '%u'!", keyText), LevelFatal, Method,
+           true);
     return false;
   }
 
@@ -108,16 +111,18 @@ bool TrafficIncrementalAssignment::InitialiseOneState(std::uint32_t index) {
   const std::uint32_t column = source->GetFleetIndex(m_fleet);
   const std::uint32_t fleets = source->GetFleetCount();
   const bool hasFleet = column < fleets && source->Data.size() == source->LinkMap.size() * fleets;
-  const bool fromSource = key == PreloadFlowsKey || key == InitialCostsKey || key == CurrentFlowsKey;
+  const bool fromSource =
+      key == PreloadFlowsKey || key == InitialCostsKey || key == CurrentFlowsKey;
   std::vector<double> values;
   if (!fromSource) {
     values.assign(source->LinkMap.size(), 0.0);
   } else if (hasFleet) {
     values.reserve(source->LinkMap.size());
     for (auto link = source->LinkMap.cbegin(); link != source->LinkMap.cend(); ++link) {
-      values.push_back(key == PreloadFlowsKey
-                           ? source->GetLinkPCUFlow(link, column)
-                           : source->Data[static_cast<std::size_t>(link->second) * fleets + column]);
+      values.push_back(
+          key == PreloadFlowsKey
+              ? source->GetLinkPCUFlow(link, column)
+              : source->Data[static_cast<std::size_t>(link->second) * fleets + column]);
     }
   }
 

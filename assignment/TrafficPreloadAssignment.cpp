@@ -143,15 +143,9 @@ void TrafficPreloadAssignment::Merge(TrafficState& flows) {
       const double p = from[c];
       double& f = into[flowColumn[c]];
       switch (operation) {
-        case MathOpADD:
-          f += p;
-          break;
-        case MathOpSUB:
-          f -= p;
-          break;
-        case MathOpMUL:
-          f *= p;
-          break;
+        case MathOpADD: f += p; break;
+        case MathOpSUB: f -= p; break;
+        case MathOpMUL: f *= p; break;
         case MathOpDIV:
           // A zero divisor would put an infinite or undefined flow on the link.
           if (p == 0.0) {

@@ -117,7 +117,8 @@ struct Fixture {
     if (!network.Fleets.AddObject(fleet.release())) std::abort();
     network.SetBaseYear(2019);
     if (!network.InitialiseBaseTrafficStates(false)) std::abort();
-    StrongPtr<TrafficState>(network.BaseStates.GetState(Network::FlowStateKey, Network::FlowStateKey))
+    StrongPtr<TrafficState>(
+        network.BaseStates.GetState(Network::FlowStateKey, Network::FlowStateKey))
         ->SetFleetPCUValue("Cars", 1.0);
 
     matrix.Key = "Cars";
@@ -128,8 +129,8 @@ struct Fixture {
 
     graph = StrongPtr<NetworkBGL>(std::make_shared<NetworkBGL>());
     if (!graph->Create(network, false)) std::abort();
-    assignment = std::make_unique<TrafficFWAssignment>(&network, &matrix, WeakPtr<NetworkBGL>(graph),
-                                                       0, 1000000, 0.0, 20, 0.001);
+    assignment = std::make_unique<TrafficFWAssignment>(
+        &network, &matrix, WeakPtr<NetworkBGL>(graph), 0, 1000000, 0.0, 20, 0.001);
     // Progress messages go nowhere.
     assignment->SetHandler([](const ErrorRecord*, const ErrorRecord*) {});
     if (assignment->IsFailed() || !assignment->PreAssign()) std::abort();
@@ -215,8 +216,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (!reporter.ratios.empty()) {
     std::sort(reporter.ratios.begin(), reporter.ratios.end());
-    std::printf("Frank-Wolfe iteration / shortest-path trees (thread CPU time, median of %zu): %.3f\n",
-                reporter.ratios.size(), reporter.ratios[reporter.ratios.size() / 2]);
+    std::printf(
+        "Frank-Wolfe iteration / shortest-path trees (thread CPU time, median of %zu): %.3f\n",
+        reporter.ratios.size(), reporter.ratios[reporter.ratios.size() / 2]);
   }
   benchmark::Shutdown();
   return 0;

@@ -54,11 +54,12 @@ std::string TableFile(const std::vector<std::string>& fleets) {
       data += FormatString("%.4f", factor(random));
     }
     if (f > 0) text += ",\n";
-    text += FormatString(R"({"Type": "PollutantTable", "Key": "%s", "Add_Mode": 2, "Units": "g", "Start_Year": 2020,
+    text += FormatString(
+        R"({"Type": "PollutantTable", "Key": "%s", "Add_Mode": 2, "Units": "g", "Start_Year": 2020,
  "End_Year": 2020, "Min_Speed": 5, "Max_Speed": 140, "Speed_Step": 5, "Vehicle_Count": 1, "Vehicles": ["%s"],
  "Road_Type_Count": 3, "Road_Types": ["Urban,Rural,Motorway"], "Loading_Count": 1, "Loadings": ["All"],
  "Gradient_Count": 1, "Gradients": ["Flat"], "Data_Count": 84, "Data": ["%s"]})",
-                         fleets[f].c_str(), fleets[f].c_str(), data.c_str());
+        fleets[f].c_str(), fleets[f].c_str(), data.c_str());
   }
   return text + "]}\n";
 }
@@ -83,22 +84,25 @@ struct Project {
     std::string fleetTable = "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2020\n";
     for (std::uint32_t k = 0; k < FleetCount; ++k) {
       fleets.push_back(FormatString("Fleet%u", k + 1));
-      vehicles += FormatString("%u,V%u,Vehicle %u,Car,Petrol,Euro6,5,130,1.0\n", k + 1, k + 1, k + 1);
-      fleetTable += FormatString("%u,Fleet%u,Fleet %u,V%u,2020,2020,1.0\n", k + 1, k + 1, k + 1, k + 1);
+      vehicles +=
+          FormatString("%u,V%u,Vehicle %u,Car,Petrol,Euro6,5,130,1.0\n", k + 1, k + 1, k + 1);
+      fleetTable +=
+          FormatString("%u,Fleet%u,Fleet %u,V%u,2020,2020,1.0\n", k + 1, k + 1, k + 1, k + 1);
     }
     std::string links = "A_Node,B_Node,Type,Cost_Curve,Pol_Type,Length,Gradient\n";
     std::vector<std::string> keys;
     for (std::uint32_t i = 0; i < LinkCount; ++i) {
       const std::string key = std::to_string(1000 + i / 3) + "_" + std::to_string(2000 + i);
       keys.push_back(key);
-      links += FormatString("%u,%u,%s,CENT,%s,%u,Flat\n", 1000 + i / 3, 2000 + i, i % 50 == 0 ? "Connector" : "Link",
-                            RoadTypes[i % 3], 100 + i % 900);
+      links += FormatString("%u,%u,%s,CENT,%s,%u,Flat\n", 1000 + i / 3, 2000 + i,
+                            i % 50 == 0 ? "Connector" : "Link", RoadTypes[i % 3], 100 + i % 900);
     }
     WriteText(folder / "BaseInputs/Vehicles_sim_table.csv", vehicles);
     WriteText(folder / "BaseInputs/Fleets_sim_table.csv", fleetTable);
     WriteText(folder / "BaseInputs/Links.csv", links);
     WriteText(folder / "FleetPolTables/NOx_processed_fleets.json", TableFile(fleets));
-    WriteText(folder / "BaseInputs/Units.csv", "Pollutant,Units,Scale_Factor,Precision,Use_Sci\nNOx,g,1.0,4,false\n");
+    WriteText(folder / "BaseInputs/Units.csv",
+              "Pollutant,Units,Scale_Factor,Precision,Use_Sci\nNOx,g,1.0,4,false\n");
     if (!network.Vehicles.ReadFromCSV((folder / "BaseInputs/Vehicles_sim_table.csv").string()) ||
         !network.Fleets.ReadFromCSV((folder / "BaseInputs/Fleets_sim_table.csv").string()) ||
         !network.Links.ReadFromCSV((folder / "BaseInputs/Links.csv").string()) ||
@@ -114,7 +118,8 @@ struct Project {
     static_cast<void>(period.Period.Window.SetStartString("2020-01-05 00:00:00"));  // a Sunday
     static_cast<void>(period.Period.Window.SetEndString("2020-01-05 23:59:59"));
     const std::int32_t yearStart = DateTimeToSeconds(0, 0, 0, 1, 1, 2020, 2000);
-    period.Events.emplace_back(period.Period.Window.Start, EventYearMarker, WeakPtr<ModelObject>(), std::uint64_t{0},
+    period.Events.emplace_back(period.Period.Window.Start, EventYearMarker, WeakPtr<ModelObject>(),
+                               std::uint64_t{0},
                                std::uint64_t{static_cast<std::uint32_t>(yearStart)} << 32);
     const std::string periodFolder = MakePeriodFolderName(period);
     timetable.Periods.emplace(SimulationEventManager::MakePeriodKey(period.Period.Window), period);
@@ -126,7 +131,8 @@ struct Project {
       const std::filesystem::path hours = folder / scenario / periodFolder;
       std::filesystem::create_directories(hours);
       for (const char kind : {'F', 'S'}) {
-        TrafficState state("Hour", kind == 'F' ? "veh" : "km/h", "2020-01-05 00:00:00", "2020-01-05 23:59:59");
+        TrafficState state("Hour", kind == 'F' ? "veh" : "km/h", "2020-01-05 00:00:00",
+                           "2020-01-05 23:59:59");
         state.SetFleetList(fleets);
         state.SetLinkKeys(keys);
         state.PCU_Values.assign(FleetCount, 1.0);
@@ -141,8 +147,9 @@ struct Project {
       }
     }
     ProjectPath = folder.string();
-    processor.Wire({&settings, &network, &region, reinterpret_cast<BaseTrafficTable*>(&tableStandIn), &timetable,
-                    &hourly, &summary});
+    processor.Wire({&settings, &network, &region,
+                    reinterpret_cast<BaseTrafficTable*>(&tableStandIn), &timetable, &hourly,
+                    &summary});
     processor.SetPollutantList({"NOx"});
     if (!processor.InitialisePaths()) throw std::runtime_error("folders not set up");
   }
@@ -164,7 +171,8 @@ void BM_ReadHourlyStatesOnly(benchmark::State& run) {
   TrafficState speeds;
   for (auto _ : run) {
     for (std::size_t i = 0; i < project.flowPaths.size(); ++i) {
-      if (!flows.ReadFromFile(project.flowPaths[i]) || !speeds.ReadFromFile(project.speedPaths[i])) {
+      if (!flows.ReadFromFile(project.flowPaths[i]) ||
+          !speeds.ReadFromFile(project.speedPaths[i])) {
         run.SkipWithError("read failed");
       }
       benchmark::DoNotOptimize(flows.Data.data());

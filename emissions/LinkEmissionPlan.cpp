@@ -27,8 +27,8 @@ bool LinkEmissionPlan::BuildLinks(const NetworkLinkManager& links) {
     m_keys.push_back(key);
     m_connectors.push_back(link->Link_Type == LinkTypeConnector ? 1 : 0);
     m_lengths.push_back(link->GetLength());
-    const auto [entry, added] = pairNumbers.try_emplace({link->Pol_Type, link->Gradient},
-                                                        static_cast<std::uint32_t>(m_pairTexts.size()));
+    const auto [entry, added] = pairNumbers.try_emplace(
+        {link->Pol_Type, link->Gradient}, static_cast<std::uint32_t>(m_pairTexts.size()));
     if (added) m_pairTexts.push_back(entry->first);
     m_pairs.push_back(entry->second);
   }
@@ -60,7 +60,8 @@ void LinkEmissionPlan::BindTables(const PollutantTableManager& tables) {
 std::uint32_t LinkEmissionPlan::FindSlot(const std::string& fleet) const {
   // A handful of fleets: a walk in the natural comparison, once per column and hour.
   for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
-    if (StringNaturalCompare(m_slots[slot].Fleet, fleet) == 0) return static_cast<std::uint32_t>(slot);
+    if (StringNaturalCompare(m_slots[slot].Fleet, fleet) == 0)
+      return static_cast<std::uint32_t>(slot);
   }
   return NoEntry;
 }
@@ -73,8 +74,9 @@ void LinkEmissionPlan::PrepareYear(std::uint32_t year) {
     slot.Bases.assign(m_pairTexts.size(), NoEntry);
     for (std::size_t pair = 0; pair < m_pairTexts.size(); ++pair) {
       // The position at the first speed bin: the cell adds its own bin.
-      const std::uint32_t base = table.GetDataIndex(year, slot.Fleet, m_pairTexts[pair].first, AllString,
-                                                    m_pairTexts[pair].second, table.GetMinSpeed());
+      const std::uint32_t base =
+          table.GetDataIndex(year, slot.Fleet, m_pairTexts[pair].first, AllString,
+                             m_pairTexts[pair].second, table.GetMinSpeed());
       if (base != miss) slot.Bases[pair] = base;
     }
   }

@@ -62,7 +62,8 @@ class LinkEmissionPlan {
   // The position of a cell's value in its table, or NoEntry for a miss: the
   // link's pair or the year is not in the table, or the speed is negative,
   // not a number or beyond 32 bits once rounded half away from zero.
-  [[nodiscard]] std::uint32_t GetDataIndex(std::uint32_t slot, std::size_t link, double speed) const {
+  [[nodiscard]] std::uint32_t GetDataIndex(std::uint32_t slot, std::size_t link,
+                                           double speed) const {
     const TableSlot& entry = m_slots[slot];
     const std::uint32_t base = entry.Bases[m_pairs[link]];
     if (base == NoEntry) return NoEntry;
@@ -74,7 +75,9 @@ class LinkEmissionPlan {
     const std::uint64_t index = std::uint64_t{base} + bin;
     return index < entry.Table->GetData().size() ? static_cast<std::uint32_t>(index) : NoEntry;
   }
-  [[nodiscard]] const PollutantTable& Table(std::uint32_t slot) const { return *m_slots[slot].Table; }
+  [[nodiscard]] const PollutantTable& Table(std::uint32_t slot) const {
+    return *m_slots[slot].Table;
+  }
 
   [[nodiscard]] std::size_t LinkCount() const { return m_keys.size(); }
   [[nodiscard]] const std::vector<LinkKeyType>& Keys() const { return m_keys; }

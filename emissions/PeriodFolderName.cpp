@@ -10,7 +10,8 @@ namespace {
 
 // A date-time text without its separators: "2018-01-07 23:00:00" gives "20180107230000".
 std::string DigitsOnly(std::string text) {
-  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ':' || c == '-' || c == ' '; }),
+  text.erase(std::remove_if(text.begin(), text.end(),
+                            [](char c) { return c == ':' || c == '-' || c == ' '; }),
              text.end());
   return text;
 }

@@ -35,7 +35,8 @@ bool ReadState(TrafficState& state, const std::string& path) {
 
 // The speed state holds the flow state's links and fleets (in any row and column order).
 bool HaveSameCells(const TrafficState& flows, const TrafficState& speeds) {
-  if (flows.LinkMap.size() != speeds.LinkMap.size() || flows.FleetMap.size() != speeds.FleetMap.size()) {
+  if (flows.LinkMap.size() != speeds.LinkMap.size() ||
+      flows.FleetMap.size() != speeds.FleetMap.size()) {
     return false;
   }
   auto speedFleet = speeds.FleetMap.begin();
@@ -61,14 +62,15 @@ bool PollutantProcessor::DoProcessHourOfDay(const SimulationPeriod& period, bool
   Network& network = *m_wiring.RoadNetwork;
   static_cast<void>(network.ResetTrafficStates());
 
-  const std::string folder = (siteActive ? SiteTrafficDirectory : BaseTrafficDirectory) + PathSeparator +
-                             MakePeriodFolderName(period) + PathSeparator;
+  const std::string folder = (siteActive ? SiteTrafficDirectory : BaseTrafficDirectory) +
+                             PathSeparator + MakePeriodFolderName(period) + PathSeparator;
   const std::string flowPath = folder + FormatString("%u_%u_F.json", CurrentDay, CurrentHour);
   const std::string speedPath = folder + FormatString("%u_%u_S.json", CurrentDay, CurrentHour);
 
   const WeakPtr<TrafficState> flowRef = network.BaseStates.GetState(FlowKey, FlowKey);
   const WeakPtr<TrafficState> speedRef = network.BaseStates.GetState(SpeedKey, SpeedKey);
-  const WeakPtr<TrafficState> pollutantRef = network.BaseStates.GetState(PollutantKey, PollutantKey);
+  const WeakPtr<TrafficState> pollutantRef =
+      network.BaseStates.GetState(PollutantKey, PollutantKey);
   if (flowRef.Expired()) {
     Report(LevelFatal, Method, "Expired pointer to flow state!");
     Failed = true;
@@ -107,7 +109,8 @@ bool PollutantProcessor::DoProcessHourOfDay(const SimulationPeriod& period, bool
   }
   // Cells are paired by link key and fleet name; a speed file of another shape has no pairing.
   if (!HaveSameCells(*flows, *speeds)) {
-    Report(LevelFatal, Method, "Speed state '%s' does not hold the links and fleets of flow state '%s'!",
+    Report(LevelFatal, Method,
+           "Speed state '%s' does not hold the links and fleets of flow state '%s'!",
            speedPath.c_str(), flowPath.c_str());
     Failed = true;
     return false;
@@ -135,9 +138,11 @@ bool PollutantProcessor::PrepareColumns(const TrafficState& flows, const Traffic
     entry.SpeedColumn = speedFleet->second;
     ++speedFleet;
     const std::uint32_t pollutantColumn = pollutant.GetFleetIndex(name);
-    entry.PollutantColumn = pollutantColumn < pollutant.GetFleetCount() ? pollutantColumn : LinkEmissionPlan::NoEntry;
+    entry.PollutantColumn =
+        pollutantColumn < pollutant.GetFleetCount() ? pollutantColumn : LinkEmissionPlan::NoEntry;
     entry.TableSlot = m_plan.FindSlot(name);
-    if (entry.TableSlot != LinkEmissionPlan::NoEntry) entry.AddMode = m_plan.Table(entry.TableSlot).GetAddMode();
+    if (entry.TableSlot != LinkEmissionPlan::NoEntry)
+      entry.AddMode = m_plan.Table(entry.TableSlot).GetAddMode();
     m_columns.push_back(entry);
   }
   return true;
@@ -145,8 +150,8 @@ bool PollutantProcessor::PrepareColumns(const TrafficState& flows, const Traffic
 
 bool PollutantProcessor::CalculateNetworkEmissions(const StrongPtr<TrafficState>& flows,
                                                    const StrongPtr<TrafficState>& speeds,
-                                                   const StrongPtr<TrafficState>& pollutant, double occurrences,
-                                                   bool siteActive) {
+                                                   const StrongPtr<TrafficState>& pollutant,
+                                                   double occurrences, bool siteActive) {
   static constexpr char Method[] = "CalculateNetworkEmissions";
   if (!flows || !speeds || !pollutant) {
     Report(LevelFatal, Method, "NULL pointer to flow, speed or pollutant state!");
@@ -157,7 +162,8 @@ bool PollutantProcessor::CalculateNetworkEmissions(const StrongPtr<TrafficState>
   const TrafficState& speedState = *speeds;
   TrafficState& pollutantState = *pollutant;
   // Positions are only valid when the speed state matches the flow state cell for cell.
-  if (flowState.LinkMap.size() != speedState.LinkMap.size() || !PrepareColumns(flowState, speedState, pollutantState) ||
+  if (flowState.LinkMap.size() != speedState.LinkMap.size() ||
+      !PrepareColumns(flowState, speedState, pollutantState) ||
       flowState.Data.size() != speedState.Data.size()) {
     Report(LevelFatal, Method, "Speed state does not hold the links and fleets of the flow state!");
     Failed = true;
@@ -179,13 +185,15 @@ bool PollutantProcessor::CalculateNetworkEmissions(const StrongPtr<TrafficState>
        ++flowRow, ++speedRow) {
     const LinkKeyType& key = flowRow->first;
     if (speedRow->first != key) {
-      Report(LevelFatal, Method, "Speed state lacks link '%llu_%llu'!", KeyPart(key.first), KeyPart(key.second));
+      Report(LevelFatal, Method, "Speed state lacks link '%llu_%llu'!", KeyPart(key.first),
+             KeyPart(key.second));
       Failed = true;
       break;
     }
     while (link < networkCount && networkKeys[link] < key) ++link;
     if (link == networkCount || networkKeys[link] != key) {
-      Report(LevelFatal, Method, "Invalid pointer to link '%llu_%llu'!", KeyPart(key.first), KeyPart(key.second));
+      Report(LevelFatal, Method, "Invalid pointer to link '%llu_%llu'!", KeyPart(key.first),
+             KeyPart(key.second));
       Failed = true;
       break;
     }
@@ -199,7 +207,8 @@ bool PollutantProcessor::CalculateNetworkEmissions(const StrongPtr<TrafficState>
       const double flow = flowCells[flowBase + column.FlowColumn];
       if (!(flow > 0.0)) continue;
       if (column.TableSlot == LinkEmissionPlan::NoEntry) {
-        Report(LevelFatal, Method, "Invalid pointer to pollution lookup table for class '%s'!", column.Fleet->c_str());
+        Report(LevelFatal, Method, "Invalid pointer to pollution lookup table for class '%s'!",
+               column.Fleet->c_str());
         Failed = true;
         break;
       }
@@ -231,17 +240,19 @@ bool PollutantProcessor::CalculateNetworkEmissions(const StrongPtr<TrafficState>
           Noise.SetInputs(value, speed, flow);
           result = HourlyScaleFactor * Noise.CalculateLeq();
           break;
-        default:
-          break;
+        default: break;
       }
       if (hourly) {
-        if (pollutantRow == LinkEmissionPlan::NoEntry || column.PollutantColumn == LinkEmissionPlan::NoEntry) {
-          Report(LevelFatal, Method, "Failed to set pollutant state value, Link: '%llu_%llu', Fleet: '%s'!",
+        if (pollutantRow == LinkEmissionPlan::NoEntry ||
+            column.PollutantColumn == LinkEmissionPlan::NoEntry) {
+          Report(LevelFatal, Method,
+                 "Failed to set pollutant state value, Link: '%llu_%llu', Fleet: '%s'!",
                  KeyPart(key.first), KeyPart(key.second), column.Fleet->c_str());
           Failed = true;
           break;
         }
-        pollutantCells[std::size_t{pollutantRow} * pollutantWidth + column.PollutantColumn] = result;
+        pollutantCells[std::size_t{pollutantRow} * pollutantWidth + column.PollutantColumn] =
+            result;
       }
     }
   }
@@ -267,7 +278,8 @@ void PollutantProcessor::FlushSummaryContributions(double occurrences, bool site
 bool PollutantProcessor::InitialiseNetworkPollutantState(const std::string& name) {
   static constexpr char Method[] = "InitialiseNetworkPollutantState";
   if (!CheckWiring(Method)) return false;
-  const WeakPtr<TrafficState> reference = m_wiring.RoadNetwork->BaseStates.GetState(PollutantKey, PollutantKey);
+  const WeakPtr<TrafficState> reference =
+      m_wiring.RoadNetwork->BaseStates.GetState(PollutantKey, PollutantKey);
   if (reference.Expired()) {
     Report(LevelFatal, Method, "Invalid pointer to current pollutant state!");
     Failed = true;

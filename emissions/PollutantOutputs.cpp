@@ -20,7 +20,8 @@ const char* ScenarioKeyText(bool siteActive) { return siteActive ? "SitesActive"
 
 // Start, End, Hours and Value of a row, each followed by ",".
 void AppendWindowAndValue(std::string& row, const TimeWindow& window, double value) {
-  const double hours = (static_cast<double>(window.End) - static_cast<double>(window.Start)) / 3600.0;
+  const double hours =
+      (static_cast<double>(window.End) - static_cast<double>(window.Start)) / 3600.0;
   row += window.GetStartString();
   row += ',';
   row += window.GetEndString();
@@ -46,19 +47,21 @@ bool WriteTextFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-std::string PollutantProcessor::GetScenarioName(bool siteActive) { return siteActive ? "site active" : "baseline"; }
+std::string PollutantProcessor::GetScenarioName(bool siteActive) {
+  return siteActive ? "site active" : "baseline";
+}
 
 std::string PollutantProcessor::GetSummaryKey(const std::string& name, bool siteActive) const {
   if (name.empty()) return UndefinedString;
   if (name.front() == '*') {
     return FormatString("%s_%s_TOTAL", CurrentPollutant.c_str(), ScenarioKeyText(siteActive));
   }
-  return FormatString("%s_%s_%u_%s", CurrentPollutant.c_str(), ScenarioKeyText(siteActive), CurrentPeriod,
-                      name.c_str());
+  return FormatString("%s_%s_%u_%s", CurrentPollutant.c_str(), ScenarioKeyText(siteActive),
+                      CurrentPeriod, name.c_str());
 }
 
-bool PollutantProcessor::AddSummaryValue(std::uint32_t addMode, const std::string& name, bool siteActive,
-                                         double value) {
+bool PollutantProcessor::AddSummaryValue(std::uint32_t addMode, const std::string& name,
+                                         bool siteActive, double value) {
   static constexpr char Method[] = "CalculateNetworkEmissions";
   const std::string key = GetSummaryKey(name, siteActive);
   if (name.empty()) {
@@ -80,10 +83,12 @@ bool PollutantProcessor::AddSummaryValue(std::uint32_t addMode, const std::strin
   return !Failed;
 }
 
-bool PollutantProcessor::WriteHourlyPollutantState(const StrongPtr<TrafficState>& state, bool siteActive,
+bool PollutantProcessor::WriteHourlyPollutantState(const StrongPtr<TrafficState>& state,
+                                                   bool siteActive,
                                                    const SimulationPeriod& period) {
   static constexpr char Method[] = "WriteHourlyPollutantState";
-  const std::string& folder = siteActive ? period.SiteActivePollutionFolder : period.BaselinePollutionFolder;
+  const std::string& folder =
+      siteActive ? period.SiteActivePollutionFolder : period.BaselinePollutionFolder;
   if (!state || !IsUsableFolder(folder)) {
     // No path is composed from a folder that was never set up.
     Report(LevelError, Method, "No hourly output directory set for period %u!", period.ID);
@@ -91,7 +96,8 @@ bool PollutantProcessor::WriteHourlyPollutantState(const StrongPtr<TrafficState>
     return false;
   }
   const std::string path =
-      folder + PathSeparator + FormatString("%s_%u_%u.json", state->Key.c_str(), CurrentDay, CurrentHour);
+      folder + PathSeparator +
+      FormatString("%s_%u_%u.json", state->Key.c_str(), CurrentDay, CurrentHour);
   bool ok = false;
   try {
     ok = state->WriteToFile(path);
@@ -99,7 +105,8 @@ bool PollutantProcessor::WriteHourlyPollutantState(const StrongPtr<TrafficState>
     ok = false;
   }
   Failed = !ok;
-  if (!ok) Report(LevelError, Method, "Failed to write hourly pollutant state file '%s'!", path.c_str());
+  if (!ok)
+    Report(LevelError, Method, "Failed to write hourly pollutant state file '%s'!", path.c_str());
   return !Failed;
 }
 
@@ -140,12 +147,14 @@ bool PollutantProcessor::WriteSummaryToFile() {
       AppendWindowAndValue(row, found->Period.Window, entry.Value);
     } else {
       row += std::string(NotAvailableString) + ',' + entry.Name + ',';
-      const TimeWindow simulationWindow = settings != nullptr ? settings->Period.Window : TimeWindow();
+      const TimeWindow simulationWindow =
+          settings != nullptr ? settings->Period.Window : TimeWindow();
       AppendWindowAndValue(row, simulationWindow, entry.Value);
     }
     std::string units = NotAvailableString;
     if (m_wiring.SummaryUnits != nullptr) {
-      if (const StrongPtr<PollutantUnit> unit = m_wiring.SummaryUnits->FindObject(entry.Pollutant).Lock()) {
+      if (const StrongPtr<PollutantUnit> unit =
+              m_wiring.SummaryUnits->FindObject(entry.Pollutant).Lock()) {
         units = unit->Units;
       }
     }

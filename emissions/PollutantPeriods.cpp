@@ -28,7 +28,8 @@ bool PollutantProcessor::CreatePeriodDirectories(const std::string& pollutant, b
   if (!CheckWiring(Method)) return false;
   const std::string scenario = GetScenarioName(siteActive);
   if (!m_wiring.SimulationSettings->Hourly_Outputs) {
-    Report(LevelInfo, Method, "Skipping '%s_%s' directory creation as hourly outputs are not required!",
+    Report(LevelInfo, Method,
+           "Skipping '%s_%s' directory creation as hourly outputs are not required!",
            pollutant.c_str(), scenario.c_str());
     return !Failed;
   }
@@ -37,13 +38,15 @@ bool PollutantProcessor::CreatePeriodDirectories(const std::string& pollutant, b
     Report(LevelError, Method, "Project directory not set, cannot create the period directories!");
     Failed = true;
   } else {
-    const std::string base = ProjectDirectory + PathSeparator +
-                             (siteActive ? SiteActivePollutionDirectory : BaselinePollutionDirectory) +
-                             PathSeparator + pollutant + PathSeparator;
+    const std::string base =
+        ProjectDirectory + PathSeparator +
+        (siteActive ? SiteActivePollutionDirectory : BaselinePollutionDirectory) + PathSeparator +
+        pollutant + PathSeparator;
     for (auto& [key, period] : m_wiring.Timetable->Periods) {
       if (Failed) break;
       if (!HasPeriodFolderName(period)) {
-        Report(LevelError, Method, "Period %u has an invalid time window or ID - refused!", period.ID);
+        Report(LevelError, Method, "Period %u has an invalid time window or ID - refused!",
+               period.ID);
         Failed = true;
         break;
       }
@@ -58,8 +61,8 @@ bool PollutantProcessor::CreatePeriodDirectories(const std::string& pollutant, b
     }
   }
   if (Failed) {
-    Report(LevelError, Method, "Failed to create directories for '%s_%s' pollutant outputs!", pollutant.c_str(),
-           scenario.c_str());
+    Report(LevelError, Method, "Failed to create directories for '%s_%s' pollutant outputs!",
+           pollutant.c_str(), scenario.c_str());
   }
   return !Failed;
 }
@@ -74,8 +77,8 @@ bool PollutantProcessor::DoProcessPeriod(SimulationPeriod& period) {
   }
   CurrentPeriod = period.ID;
   const TimeWindow& window = period.Period.Window;
-  Report(LevelInfo, Method, "PROCESSING PERIOD %u [%s - %s]", period.ID, window.GetStartString().c_str(),
-         window.GetEndString().c_str());
+  Report(LevelInfo, Method, "PROCESSING PERIOD %u [%s - %s]", period.ID,
+         window.GetStartString().c_str(), window.GetEndString().c_str());
   // Checked before the hour table: the period's traffic is found by its folder name.
   if (!HasPeriodFolderName(period)) {
     Report(LevelError, Method, "Period %u has an invalid time window or ID - refused!", period.ID);
@@ -90,14 +93,14 @@ bool PollutantProcessor::DoProcessPeriod(SimulationPeriod& period) {
     for (CurrentHour = 0; CurrentHour < WeeklyFlowScaling::HoursPerDay; ++CurrentHour) {
       Failed = !DoProcessHourOfDay(period, false);
       if (Failed) {
-        Report(LevelInfo, Method, "Failure when processing baseline traffic for day %u, hour %u!", CurrentDay,
-               CurrentHour);
+        Report(LevelInfo, Method, "Failure when processing baseline traffic for day %u, hour %u!",
+               CurrentDay, CurrentHour);
         break;
       }
       Failed = !DoProcessHourOfDay(period, true);
       if (Failed) {
-        Report(LevelInfo, Method, "Failure when processing site traffic for day %u, hour %u!", CurrentDay,
-               CurrentHour);
+        Report(LevelInfo, Method, "Failure when processing site traffic for day %u, hour %u!",
+               CurrentDay, CurrentHour);
         break;
       }
     }
@@ -129,7 +132,8 @@ bool PollutantProcessor::InitialiseWeeklyScalings(const SimulationPeriod& period
   if (ok) {
     Report(LevelInfo, Method, "Initialised hourly occurence table for period '%u'.", period.ID);
   } else {
-    Report(LevelError, Method, "Failed to initialise hourly occurence table for period '%u'!", period.ID);
+    Report(LevelError, Method, "Failed to initialise hourly occurence table for period '%u'!",
+           period.ID);
   }
   return !Failed;
 }
@@ -147,8 +151,9 @@ bool PollutantProcessor::DoGlobalStartEvents(const SimulationPeriod& period) {
     const auto seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(event.ID2 >> 32));
     if (!markerScale.IsValidSeconds(seconds)) {
       // A year of -1 would miss every table; the year stays as it was.
-      Report(LevelWarning, Method, "Year marker time %d lies outside 2000-01-01 00:00:00 to %s - ignored!",
-             seconds, markerScale.GetDateTimeString(markerScale.Limit).c_str());
+      Report(LevelWarning, Method,
+             "Year marker time %d lies outside 2000-01-01 00:00:00 to %s - ignored!", seconds,
+             markerScale.GetDateTimeString(markerScale.Limit).c_str());
       continue;
     }
     CurrentYear = static_cast<std::uint32_t>(markerScale.GetDateTimeParts(seconds).Year);
@@ -167,6 +172,6 @@ void PollutantProcessor::SettleCurrentYear(const SimulationPeriod& period) {
   CurrentYear = static_cast<std::uint32_t>(year);
   m_yearSet = true;
   Report(LevelWarning, "DoGlobalStartEvents",
-         "No year marker has set the current year - using the start year of period %u (%u)!", period.ID,
-         CurrentYear);
+         "No year marker has set the current year - using the start year of period %u (%u)!",
+         period.ID, CurrentYear);
 }

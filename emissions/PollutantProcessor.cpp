@@ -22,20 +22,22 @@ struct FolderSetUp {
 };
 
 constexpr FolderSetUp FolderSetUps[] = {
-    {&PollutantProcessor::BaseInputDirectory, BaseInputsDirectory, "Base input directory set: '%s'.",
-     "Base input directory '%s' does not exist!"},
-    {&PollutantProcessor::BaseTrafficDirectory, BaselineTrafficDirectory, "Base traffic directory set: '%s'.",
-     "Base traffic directory '%s' does not exist!"},
-    {&PollutantProcessor::SiteTrafficDirectory, SiteActiveTrafficDirectory, "Site traffic directory set: '%s'.",
-     "Site traffic directory '%s' does not exist!"},
-    {&PollutantProcessor::BasePollutantDirectory, FleetPolTablesDirectory, "Base pollutant directory set: '%s'.",
-     "Base pollutant directory '%s' does not exist!"},
+    {&PollutantProcessor::BaseInputDirectory, BaseInputsDirectory,
+     "Base input directory set: '%s'.", "Base input directory '%s' does not exist!"},
+    {&PollutantProcessor::BaseTrafficDirectory, BaselineTrafficDirectory,
+     "Base traffic directory set: '%s'.", "Base traffic directory '%s' does not exist!"},
+    {&PollutantProcessor::SiteTrafficDirectory, SiteActiveTrafficDirectory,
+     "Site traffic directory set: '%s'.", "Site traffic directory '%s' does not exist!"},
+    {&PollutantProcessor::BasePollutantDirectory, FleetPolTablesDirectory,
+     "Base pollutant directory set: '%s'.", "Base pollutant directory '%s' does not exist!"},
     {&PollutantProcessor::BasePollutionOutputDirectory, BaselinePollutionDirectory,
-     "Base pollution output directory set: '%s'.", "Base pollution output directory '%s' does not exist!"},
+     "Base pollution output directory set: '%s'.",
+     "Base pollution output directory '%s' does not exist!"},
     {&PollutantProcessor::SitePollutionOutputDirectory, SiteActivePollutionDirectory,
-     "Site pollution output directory set: '%s'.", "Site pollution output directory '%s' does not exist!"},
-    {&PollutantProcessor::SummaryOutputDirectory, SummaryDirectory, "Summary output directory set: '%s'.",
-     "Summary output directory '%s' does not exist!"},
+     "Site pollution output directory set: '%s'.",
+     "Site pollution output directory '%s' does not exist!"},
+    {&PollutantProcessor::SummaryOutputDirectory, SummaryDirectory,
+     "Summary output directory set: '%s'.", "Summary output directory '%s' does not exist!"},
 };
 
 }  // namespace
@@ -192,11 +194,12 @@ bool PollutantProcessor::DoProcessPollutant(const std::string& name) {
     if (Failed) break;
   }
   if (MissedLookups > 0) {
-    Report(LevelWarning, Method,
-           "%llu look-up(s) of pollutant '%s' found no value in its tables (no entry for the year, fleet, "
-           "road type, gradient or speed, or a speed that is negative, not a number or too large) and "
-           "counted as 0!",
-           static_cast<unsigned long long>(MissedLookups), name.c_str());
+    Report(
+        LevelWarning, Method,
+        "%llu look-up(s) of pollutant '%s' found no value in its tables (no entry for the year, fleet, "
+        "road type, gradient or speed, or a speed that is negative, not a number or too large) and "
+        "counted as 0!",
+        static_cast<unsigned long long>(MissedLookups), name.c_str());
   }
   return !Failed;
 }

@@ -96,14 +96,17 @@ class PollutantProcessor : public ErrorManager {
 
   // ---- Hours and link emissions (PollutantHours.cpp) ----
   bool DoProcessHourOfDay(const SimulationPeriod& period, bool siteActive);
-  bool CalculateNetworkEmissions(const StrongPtr<TrafficState>& flows, const StrongPtr<TrafficState>& speeds,
-                                 const StrongPtr<TrafficState>& pollutant, double occurrences, bool siteActive);
+  bool CalculateNetworkEmissions(const StrongPtr<TrafficState>& flows,
+                                 const StrongPtr<TrafficState>& speeds,
+                                 const StrongPtr<TrafficState>& pollutant, double occurrences,
+                                 bool siteActive);
   bool InitialiseNetworkPollutantState(const std::string& name);
 
   // ---- Outputs (PollutantOutputs.cpp) ----
   [[nodiscard]] static std::string GetScenarioName(bool siteActive);
   [[nodiscard]] std::string GetSummaryKey(const std::string& name, bool siteActive) const;
-  bool AddSummaryValue(std::uint32_t addMode, const std::string& name, bool siteActive, double value);
+  bool AddSummaryValue(std::uint32_t addMode, const std::string& name, bool siteActive,
+                       double value);
   bool WriteHourlyPollutantState(const StrongPtr<TrafficState>& state, bool siteActive,
                                  const SimulationPeriod& period);
   bool WriteSummaryToFile();
@@ -111,12 +114,15 @@ class PollutantProcessor : public ErrorManager {
   // ---- State, readable for callers and tests ----
   [[nodiscard]] bool HasFailed() const { return Failed; }
   void ClearFailure() { Failed = false; }
-  [[nodiscard]] const std::map<std::string, SummaryEntry, StringNaturalSortCriterion>& GetSummaryList() const {
+  [[nodiscard]] const std::map<std::string, SummaryEntry, StringNaturalSortCriterion>&
+  GetSummaryList() const {
     return SummaryList;
   }
   [[nodiscard]] const std::vector<std::string>& GetPollutantList() const { return PollutantList; }
   [[nodiscard]] PollutantTableManager& GetPollutantTables() { return PollutantTables; }
-  [[nodiscard]] const WeeklyFlowScaling& GetHourOccurrenceTable() const { return HourOccurrenceTable; }
+  [[nodiscard]] const WeeklyFlowScaling& GetHourOccurrenceTable() const {
+    return HourOccurrenceTable;
+  }
   // Look-ups of the current pollutant that found no value (counted as 0).
   [[nodiscard]] std::uint64_t GetMissedLookups() const { return MissedLookups; }
 
@@ -140,7 +146,8 @@ class PollutantProcessor : public ErrorManager {
  private:
   // The seven pointers are set; otherwise "Processor not initialised!" (ERROR) under `method`.
   bool CheckWiring(const char* method);
-  [[gnu::format(printf, 4, 5)]] void Report(MessageLevel level, const char* method, const char* format, ...);
+  [[gnu::format(printf, 4, 5)]] void Report(MessageLevel level, const char* method,
+                                            const char* format, ...);
   // An output folder text that a file may be written into.
   [[nodiscard]] static bool IsUsableFolder(const std::string& folder);
 
@@ -148,7 +155,8 @@ class PollutantProcessor : public ErrorManager {
   void SettleCurrentYear(const SimulationPeriod& period);
 
   // PollutantHours.cpp: the emission loop's column set-up and its summary flush.
-  bool PrepareColumns(const TrafficState& flows, const TrafficState& speeds, const TrafficState& pollutant);
+  bool PrepareColumns(const TrafficState& flows, const TrafficState& speeds,
+                      const TrafficState& pollutant);
   void FlushSummaryContributions(double occurrences, bool siteActive);
 
   PollutantProcessorWiring m_wiring;

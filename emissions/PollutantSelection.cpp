@@ -28,7 +28,8 @@ bool HoldsName(const std::vector<std::string>& names, const std::string& name) {
 }  // namespace
 
 bool IsPlainPathPart(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\:") == std::string::npos;
 }
 
 bool CreateBaseTableVector() {
@@ -45,7 +46,8 @@ bool CreateBaseTableVector() {
       if (IsReservedTableName(name)) continue;
       // The name becomes a folder of the pollution outputs and part of file names.
       if (!IsPlainPathPart(name)) {
-        log.Warning("Passing over '%s': pollutant name '%s' cannot name a folder!", file.c_str(), name.c_str());
+        log.Warning("Passing over '%s': pollutant name '%s' cannot name a folder!", file.c_str(),
+                    name.c_str());
         continue;
       }
       if (HoldsName(BaseTableVector, name)) {
@@ -64,8 +66,8 @@ bool CreateBaseTableVector() {
     log.Fatal("Couldn't find any fleet pollutant tables in '%s'!", folder.c_str());
     return false;
   }
-  log.Info("Found %d possible fleet pollutant tables in '%s'.", static_cast<int>(BaseTableVector.size()),
-           folder.c_str());
+  log.Info("Found %d possible fleet pollutant tables in '%s'.",
+           static_cast<int>(BaseTableVector.size()), folder.c_str());
   return true;
 }
 

@@ -19,7 +19,8 @@ constexpr std::uint64_t Max32 = std::numeric_limits<std::uint32_t>::max();
 
 // Position of a look-up key in a dimension; nullopt for an empty or
 // "UNDEFINED!" key, an absent key, or a position beyond the keys.
-std::optional<std::uint32_t> KeyPosition(const PollutantTable::KeyMap& map, const std::string& key) {
+std::optional<std::uint32_t> KeyPosition(const PollutantTable::KeyMap& map,
+                                         const std::string& key) {
   if (key.empty() || StringNaturalCompare(key.c_str(), UndefinedString) == 0) return std::nullopt;
   const auto found = map.find(key);
   if (found == map.end() || found->second >= map.size()) return std::nullopt;
@@ -31,7 +32,8 @@ std::optional<std::uint32_t> KeyPosition(const PollutantTable::KeyMap& map, cons
 PollutantTable::PollutantTable() : ModelObject(0, 0, UndefinedString) {
   m_loading = true;
   SetSpeedBins(DefaultMinSpeed, DefaultMaxSpeed, DefaultSpeedStep);
-  for (const std::uint32_t d : {VehicleDimension, RoadTypeDimension, GradientDimension, LoadingDimension})
+  for (const std::uint32_t d :
+       {VehicleDimension, RoadTypeDimension, GradientDimension, LoadingDimension})
     SetDefaultDimension(d);
   m_loading = false;
   const std::uint32_t count = UpdateIndexSteps();
@@ -47,20 +49,11 @@ auto* PollutantTable::MapOf(Self& self, std::uint32_t d) {
   using Map = std::conditional_t<std::is_const_v<Self>, const KeyMap, KeyMap>;
   Map* map = nullptr;
   switch (d) {
-    case VehicleDimension:
-      map = &self.m_vehicles;
-      break;
-    case RoadTypeDimension:
-      map = &self.m_roadTypes;
-      break;
-    case LoadingDimension:
-      map = &self.m_loadings;
-      break;
-    case GradientDimension:
-      map = &self.m_gradients;
-      break;
-    default:
-      break;
+    case VehicleDimension: map = &self.m_vehicles; break;
+    case RoadTypeDimension: map = &self.m_roadTypes; break;
+    case LoadingDimension: map = &self.m_loadings; break;
+    case GradientDimension: map = &self.m_gradients; break;
+    default: break;
   }
   return map;
 }
@@ -71,9 +64,7 @@ const PollutantTable::KeyMap* PollutantTable::GetDimensionKeys(std::uint32_t d) 
   return MapOf(*this, d);
 }
 
-bool PollutantTable::IsValid() const {
-  return !m_data.empty() && m_data.size() == m_indexSteps[0];
-}
+bool PollutantTable::IsValid() const { return !m_data.empty() && m_data.size() == m_indexSteps[0]; }
 
 std::uint32_t PollutantTable::UpdateIndexSteps() {
   if (m_endYear < m_startYear) {
@@ -92,9 +83,9 @@ std::uint32_t PollutantTable::UpdateIndexSteps() {
     m_indexSteps = {};
     return 0;
   }
-  m_indexSteps = {static_cast<std::uint32_t>(count),    static_cast<std::uint32_t>(year),
-                  static_cast<std::uint32_t>(vehicle),  static_cast<std::uint32_t>(roadType),
-                  static_cast<std::uint32_t>(loading),  static_cast<std::uint32_t>(gradient)};
+  m_indexSteps = {static_cast<std::uint32_t>(count),   static_cast<std::uint32_t>(year),
+                  static_cast<std::uint32_t>(vehicle), static_cast<std::uint32_t>(roadType),
+                  static_cast<std::uint32_t>(loading), static_cast<std::uint32_t>(gradient)};
   return m_indexSteps[0];
 }
 
@@ -127,8 +118,9 @@ bool PollutantTable::SetSpeedBins(std::uint32_t min, std::uint32_t max, std::uin
   }
   const std::uint64_t binCount = (std::uint64_t{m_maxSpeed} - m_minSpeed) / step + 1;
   if (binCount > MaxSpeedBinCount) {
-    Report("SetSpeedBins", FormatString("Speeds %u to %u in steps of %u give more than %u speed bins!",
-                                        m_minSpeed, m_maxSpeed, step, MaxSpeedBinCount));
+    Report("SetSpeedBins",
+           FormatString("Speeds %u to %u in steps of %u give more than %u speed bins!", m_minSpeed,
+                        m_maxSpeed, step, MaxSpeedBinCount));
     m_data.clear();
     UpdateIndexSteps();
     return false;
@@ -180,8 +172,8 @@ bool PollutantTable::SetDimensionKeys(std::uint32_t d, const std::string& text,
     if (piece.empty()) continue;
     // A repeated key would leave a position that no value block belongs to.
     if (!map->emplace(piece, position).second) {
-      Report("SetDimensionKeys",
-             FormatString("Key '%s' is given more than once in %s!", piece.c_str(), DimensionNames[d - 1]));
+      Report("SetDimensionKeys", FormatString("Key '%s' is given more than once in %s!",
+                                              piece.c_str(), DimensionNames[d - 1]));
       repeated = true;
     }
     ++position;
@@ -207,9 +199,10 @@ bool PollutantTable::ApplyLayout(const Layout& layout) {
   if (layout.StartYear) applied = SetStartYear(*layout.StartYear) && applied;
   if (layout.EndYear) applied = SetEndYear(*layout.EndYear) && applied;
   if (layout.MinSpeed || layout.MaxSpeed || layout.SpeedStep) {
-    applied = SetSpeedBins(layout.MinSpeed.value_or(m_minSpeed), layout.MaxSpeed.value_or(m_maxSpeed),
-                           layout.SpeedStep.value_or(m_speedStep)) &&
-              applied;
+    applied =
+        SetSpeedBins(layout.MinSpeed.value_or(m_minSpeed), layout.MaxSpeed.value_or(m_maxSpeed),
+                     layout.SpeedStep.value_or(m_speedStep)) &&
+        applied;
   }
   for (std::uint32_t d = VehicleDimension; d <= GradientDimension; ++d) {
     const std::optional<std::string>& keys = layout.DimensionKeys[d - 1];
@@ -278,7 +271,8 @@ std::uint32_t PollutantTable::GetSpeedBin(std::uint32_t speed) const {
   return bin < m_speedBins.size() ? bin : miss;  // a step wider than the speed range misses
 }
 
-std::uint32_t PollutantTable::GetDimensionKeyLines(std::uint32_t d, std::vector<std::string>& lines) const {
+std::uint32_t PollutantTable::GetDimensionKeyLines(std::uint32_t d,
+                                                   std::vector<std::string>& lines) const {
   lines.clear();
   const KeyMap* map = GetDimensionKeys(d);
   if (map == nullptr || map->empty()) return 0;

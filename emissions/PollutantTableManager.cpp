@@ -18,7 +18,8 @@ void PollutantTableManager::Report(const std::string& message) {
   AddMessage(message, LevelError, GetTypeName(), ReadMethod);
 }
 
-bool PollutantTableManager::AddObjectFromJSON(const std::string& typeName, const std::string& text) {
+bool PollutantTableManager::AddObjectFromJSON(const std::string& typeName,
+                                              const std::string& text) {
   if (typeName.empty()) {
     Report("Found a table without a type!");
     return false;
@@ -59,7 +60,8 @@ bool PollutantTableManager::ReadFromFile(const std::string& fileName) {
 
 std::string GetPollutantNameFromTableFile(const std::string& path) {
   const std::string suffix = ProcessedFleetsSuffix;
-  if (path.size() <= suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+  if (path.size() <= suffix.size() ||
+      path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
     return UndefinedString;
   const std::size_t separator = path.find_last_of("/\\");
   if (separator == std::string::npos) return UndefinedString;

@@ -29,7 +29,8 @@ bool PollutantUnitManager::AddUnitFromLine(const FileParser& parser, std::uint32
     unit = std::make_unique<PollutantUnit>(1.0);
   } catch (const std::bad_alloc&) {
     Report(LevelFatal,
-           FormatString("Line %u, Failed to allocate memory for new PollutantUnit object!", lineNumber));
+           FormatString("Line %u, Failed to allocate memory for new PollutantUnit object!",
+                        lineNumber));
     return false;
   }
   unit->Key = parser.GetField(0);
@@ -40,7 +41,8 @@ bool PollutantUnitManager::AddUnitFromLine(const FileParser& parser, std::uint32
   unit->Precision = static_cast<std::uint32_t>(parser.GetFieldAsInt(3));
   unit->UseSci = IsTrueWord(parser.GetField(4));
   if (!unit->IsValid()) {
-    Report(LevelError, FormatString("Line %u, Created PollutantUnit object is invalid!", lineNumber));
+    Report(LevelError,
+           FormatString("Line %u, Created PollutantUnit object is invalid!", lineNumber));
     return false;
   }
   if (!AddObject(unit.release())) {
@@ -55,7 +57,8 @@ bool PollutantUnitManager::ReadFromCSV(const std::string& fileName) {
   Clear();
   ObjectCount = 0;
 
-  const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); }, LevelInfo, ReadMethod);
+  const CSVTableFrame frame(
+      *this, GetTypeName(), [this] { Clear(); }, LevelInfo, ReadMethod);
   FileParser parser;
   if (!frame.Open(parser, fileName)) return false;
 

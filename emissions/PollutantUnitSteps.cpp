@@ -29,13 +29,15 @@ unsigned CountUnits(const PollutantUnitManager& units) {
 bool LoadAndCheckPollutantUnitSummaryManager() {
   const StepLog log("LoadAndCheckPollutantUnitSummaryManager");
   if (!ReadPollutantUnits(log, SummaryPollutantUnits, PollutantUnitsSummaryFileName)) return false;
-  log.Info("Added %u pollution unit definitions for summary outputs.", CountUnits(SummaryPollutantUnits));
+  log.Info("Added %u pollution unit definitions for summary outputs.",
+           CountUnits(SummaryPollutantUnits));
   return true;
 }
 
 bool LoadAndCheckPollutantUnitHourlyManager() {
   const StepLog log("LoadAndCheckPollutantUnitHourlyManager");
   if (!ReadPollutantUnits(log, HourlyPollutantUnits, PollutantUnitsHourlyFileName)) return false;
-  log.Info("Added %u pollution unit definitions for hourly data.", CountUnits(HourlyPollutantUnits));
+  log.Info("Added %u pollution unit definitions for hourly data.",
+           CountUnits(HourlyPollutantUnits));
   return true;
 }

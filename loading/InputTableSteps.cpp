@@ -22,11 +22,14 @@ template <class Table>
 bool LoadScalingTable(const StepLog& log, Table& table, const char* stem, const char* name) {
   const std::string path = ProjectFilePath(BaseInputsDirectory, stem, CsvExtension);
   const LentMessageHandler lent(table);
-  if (!log.ReadInput(path, [&table](const std::string& p) { return table.ReadFromCSV(p); })) return false;
+  if (!log.ReadInput(path, [&table](const std::string& p) { return table.ReadFromCSV(p); }))
+    return false;
   std::vector<std::string> names;
   table.GetFleetNames(names);
   if (!GlobalNetwork.Fleets.IsCompatibleWith(names, true)) {
-    log.Fatal("Fleets defined in the fleet manager don't match those defined in the %s scaling table!", name);
+    log.Fatal(
+        "Fleets defined in the fleet manager don't match those defined in the %s scaling table!",
+        name);
     return false;
   }
   log.Info("Read %s scaling factors - OK!", name);
@@ -38,10 +41,12 @@ bool LoadScalingTable(const StepLog& log, Table& table, const char* stem, const 
 bool LoadAndCheckSimulationSettings() {
   const StepLog log("LoadAndCheckSimulationSettings");
   Simulation& simulation = GlobalSimulation;
-  const std::string path = ProjectFilePath(BaseInputsDirectory, SimulationSettingsFileName, CsvExtension);
+  const std::string path =
+      ProjectFilePath(BaseInputsDirectory, SimulationSettingsFileName, CsvExtension);
   const LentMessageHandler lent(simulation);
   // The reader reports its own failures; the step adds none.
-  if (!log.ReadInput(path, path, nullptr, [&simulation](const std::string& p) { return simulation.ReadFromCSV(p); })) {
+  if (!log.ReadInput(path, path, nullptr,
+                     [&simulation](const std::string& p) { return simulation.ReadFromCSV(p); })) {
     return false;
   }
   log.Info("Read simulation settings - OK!");
@@ -53,7 +58,8 @@ bool LoadAndCheckVehicles() {
   VehicleManager& vehicles = GlobalNetwork.Vehicles;
   const std::string path = ProjectFilePath(BaseInputsDirectory, VehiclesFileName, SimTableSuffix);
   const LentMessageHandler lent(vehicles);
-  if (!log.ReadInput(path, [&vehicles](const std::string& p) { return vehicles.ReadFromCSV(p); })) return false;
+  if (!log.ReadInput(path, [&vehicles](const std::string& p) { return vehicles.ReadFromCSV(p); }))
+    return false;
   if (vehicles.Objects.empty()) {
     log.Fatal("Failed to read any vehicle definitions from '%s'!", path.c_str());
     return false;
@@ -84,9 +90,11 @@ bool LoadAndCheckFleets() {
 bool LoadAndCheckSpeedFlowCurves() {
   const StepLog log("LoadAndCheckSpeedFlowCurves");
   SpeedFlowCurveManager& curves = GlobalNetwork.Cost_Curves;
-  const std::string path = ProjectFilePath(BaseInputsDirectory, SpeedFlowCurvesFileName, CsvExtension);
+  const std::string path =
+      ProjectFilePath(BaseInputsDirectory, SpeedFlowCurvesFileName, CsvExtension);
   const LentMessageHandler lent(curves);
-  if (!log.ReadInput(path, [&curves](const std::string& p) { return curves.ReadFromCSV(p); })) return false;
+  if (!log.ReadInput(path, [&curves](const std::string& p) { return curves.ReadFromCSV(p); }))
+    return false;
   if (curves.Objects.empty()) {
     log.Fatal("Failed to read any speed-flow curve definitions from '%s'!", path.c_str());
     return false;
@@ -102,9 +110,10 @@ bool LoadAndCheckNodes() {
   const std::string stemPath = ProjectFilePath(BaseInputsDirectory, NodesFileName, "");
   const std::string path = stemPath + (UseShapefiles ? ShpExtension : CsvExtension);
   const LentMessageHandler lent(nodes);
-  const bool read = log.ReadInput(stemPath, path, "Failed to read '%s'!", [&nodes](const std::string& p) {
-    return UseShapefiles ? nodes.ReadFromShapeFile(p) : nodes.ReadFromCSV(p);
-  });
+  const bool read =
+      log.ReadInput(stemPath, path, "Failed to read '%s'!", [&nodes](const std::string& p) {
+        return UseShapefiles ? nodes.ReadFromShapeFile(p) : nodes.ReadFromCSV(p);
+      });
   if (!read) return false;
   if (nodes.Objects.empty()) {
     log.Fatal("Failed to read any network node definitions from '%s'!", path.c_str());
@@ -122,9 +131,10 @@ bool LoadAndCheckLinks() {
   const std::string path = stemPath + (UseShapefiles ? ShpExtension : CsvExtension);
   const LentMessageHandler lentToNetwork(network);
   const LentMessageHandler lentToLinks(links);
-  const bool read = log.ReadInput(stemPath, path, "Failed to read '%s'!", [&links](const std::string& p) {
-    return UseShapefiles ? links.ReadFromShapeFile(p) : links.ReadFromCSV(p);
-  });
+  const bool read =
+      log.ReadInput(stemPath, path, "Failed to read '%s'!", [&links](const std::string& p) {
+        return UseShapefiles ? links.ReadFromShapeFile(p) : links.ReadFromCSV(p);
+      });
   if (!read) return false;
   if (links.Objects.empty()) {
     log.Fatal("Failed to read any network link definitions from '%s'!", path.c_str());

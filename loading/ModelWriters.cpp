@@ -33,8 +33,8 @@ bool WriteNetworkToFile() {
   return ReportWrite(log, path, written);
 }
 
-bool WriteModelFile(const std::string& methodName, const std::string& folder, const std::string& stem,
-                    const std::function<bool(std::ostream&)>& writer) {
+bool WriteModelFile(const std::string& methodName, const std::string& folder,
+                    const std::string& stem, const std::function<bool(std::ostream&)>& writer) {
   const StepLog log(methodName);
   const std::string path = ProjectFilePath(folder, stem, JsonExtension);
   bool written = false;

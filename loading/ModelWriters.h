@@ -16,4 +16,5 @@
 // Writes ProjectPath/<folder>/<stem>.json through `writer` on a truncated
 // file stream, reporting under `methodName` as the writers above do.
 [[nodiscard]] bool WriteModelFile(const std::string& methodName, const std::string& folder,
-                                  const std::string& stem, const std::function<bool(std::ostream&)>& writer);
+                                  const std::string& stem,
+                                  const std::function<bool(std::ostream&)>& writer);

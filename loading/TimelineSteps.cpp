@@ -17,13 +17,15 @@ bool LoadAndCheckRegion() {
   Region& region = GlobalRegion;
   const std::string path = ProjectFilePath(BaseInputsDirectory, RegionFileName, CsvExtension);
   const LentMessageHandler lent(region);
-  if (!log.ReadInput(path, [&region](const std::string& p) { return region.ReadFromCSV(p); })) return false;
+  if (!log.ReadInput(path, [&region](const std::string& p) { return region.ReadFromCSV(p); }))
+    return false;
   std::vector<std::string> fleets;
   region.GetFleetNames(fleets);
   {
     const LentMessageHandler lentToFleets(GlobalNetwork.Fleets);
     if (!GlobalNetwork.Fleets.IsCompatibleWith(fleets, false)) {
-      log.Fatal("Fleets defined for the region don't match (or aren't a sub-set of) those in the network!");
+      log.Fatal(
+          "Fleets defined for the region don't match (or aren't a sub-set of) those in the network!");
       return false;
     }
   }
@@ -44,7 +46,8 @@ bool LoadAndCheckRegion() {
 
 bool ApplySiteDuplications() {
   const StepLog log("ApplySiteDuplications");
-  const std::string path = ProjectFilePath(BaseInputsDirectory, SiteDuplicationsFileName, CsvExtension);
+  const std::string path =
+      ProjectFilePath(BaseInputsDirectory, SiteDuplicationsFileName, CsvExtension);
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
     // Duplications are optional: a project without the table has none.
@@ -69,7 +72,8 @@ bool LoadAndCheckSimulationEventTable() {
   events.NetworkRef = &GlobalNetwork;
   events.RegionRef = &GlobalRegion;
   const LentMessageHandler lent(events);
-  if (!log.ReadInput(path, [&events](const std::string& p) { return events.ReadFromFile(p); })) return false;
+  if (!log.ReadInput(path, [&events](const std::string& p) { return events.ReadFromFile(p); }))
+    return false;
   if (!events.CheckEvents()) {
     log.Fatal("Failed to read '%s'!", path.c_str());
     return false;
@@ -90,7 +94,8 @@ bool DetermineFleetSeparation() {
   std::vector<std::string> baseline;
   for (const std::string& fleet : fleets) {
     bool named = false;
-    for (const std::string& site : siteFleets) named = named || StringNaturalCompare(fleet.c_str(), site.c_str()) == 0;
+    for (const std::string& site : siteFleets)
+      named = named || StringNaturalCompare(fleet.c_str(), site.c_str()) == 0;
     if (!named) baseline.push_back(fleet);
   }
   if (fleets.empty() || baseline.empty() || siteFleets.empty()) {
@@ -99,7 +104,9 @@ bool DetermineFleetSeparation() {
   }
   simulation.BaselineFleets = baseline;
   simulation.SiteFleets = siteFleets;
-  log.Info("Baseline fleet vector created with %u element(s).", static_cast<unsigned>(baseline.size()));
-  log.Info("Site-related fleet vector created with %u element(s).", static_cast<unsigned>(siteFleets.size()));
+  log.Info("Baseline fleet vector created with %u element(s).",
+           static_cast<unsigned>(baseline.size()));
+  log.Info("Site-related fleet vector created with %u element(s).",
+           static_cast<unsigned>(siteFleets.size()));
   return true;
 }

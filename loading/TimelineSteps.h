@@ -1,8 +1,8 @@
 #pragma once
 
-// The start-up steps that load the objects above the network: the region with its sites and the site duplications applied to it,
-// the weekly base traffic table, the timetable that EventPlan wrote, and the
-// split of the fleets into baseline and site fleets. Each takes no arguments,
+// The start-up steps that load the objects above the network: the region with its sites and the
+// site duplications applied to it, the weekly base traffic table, the timetable that EventPlan
+// wrote, and the split of the fleets into baseline and site fleets. Each takes no arguments,
 // reports under ProgramName and its own name, lends the program's message
 // handler to the object it fills while it runs, and answers false when the
 // chain must stop.

@@ -22,16 +22,19 @@ bool IsContained(const TimeWindow& table, const TimeWindow& simulation) {
 bool LoadAndCheckWeeklyTrafficTable() {
   const StepLog log("LoadAndCheckWeeklyTrafficTable");
   BaseTrafficTable& table = GlobalBaseTrafficTable;
-  const std::string path = ProjectFilePath(BaseInputsDirectory, WeeklyTrafficFileName, CsvExtension);
+  const std::string path =
+      ProjectFilePath(BaseInputsDirectory, WeeklyTrafficFileName, CsvExtension);
   const LentMessageHandler lent(table);
-  if (!log.ReadInput(path, [&table](const std::string& p) { return table.ReadFromCSV(p); })) return false;
+  if (!log.ReadInput(path, [&table](const std::string& p) { return table.ReadFromCSV(p); }))
+    return false;
   TimeWindow& window = table.Window;
   const TimeWindow& simulation = GlobalSimulation.Period.Window;
   if (!IsContained(window, simulation)) {
-    log.Warning("Weekly traffic table period ('%s - %s') is not contained within the simulation period ('%s - %s') - "
-                "resetting!",
-                window.GetStartString().c_str(), window.GetEndString().c_str(), simulation.GetStartString().c_str(),
-                simulation.GetEndString().c_str());
+    log.Warning(
+        "Weekly traffic table period ('%s - %s') is not contained within the simulation period ('%s - %s') - "
+        "resetting!",
+        window.GetStartString().c_str(), window.GetEndString().c_str(),
+        simulation.GetStartString().c_str(), simulation.GetEndString().c_str());
     window.SetStart(simulation.Start);
     window.SetEnd(simulation.End);
     log.Fatal("Weekly traffic table '%s' does not lie within the simulation period!", path.c_str());
@@ -41,7 +44,8 @@ bool LoadAndCheckWeeklyTrafficTable() {
     log.Fatal("Failed to create any period definitions from '%s'!", path.c_str());
     return false;
   }
-  log.Info("Created %d table period definition(s) from '%s'!", static_cast<int>(table.Objects.size()), path.c_str());
+  log.Info("Created %d table period definition(s) from '%s'!",
+           static_cast<int>(table.Objects.size()), path.c_str());
   const auto actions = table.GetActionCount();
   if (actions == 0) {
     log.Fatal("Failed to create any actions from '%s'!", path.c_str());
@@ -50,4 +54,3 @@ bool LoadAndCheckWeeklyTrafficTable() {
   log.Info("Created %d action(s) from '%s'!", static_cast<int>(actions), path.c_str());
   return true;
 }
-

@@ -52,8 +52,7 @@ class RegionObjectJSONHandler : public Base {
         return true;
       }
       // A date-time that does not parse keeps its bound; a bad mask is passed over.
-      if (ReadPeriodMember(*this, object.Period, std::string_view(text, length)))
-        return true;
+      if (ReadPeriodMember(*this, object.Period, std::string_view(text, length))) return true;
     }
     return Base::String(text, length, copy);
   }

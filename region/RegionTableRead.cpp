@@ -72,7 +72,8 @@ class RegionTableReader {
   enum class Result { Read, OpenFailed, Failed };
 
   Result Read(const std::string& path) {
-    if (!CSVTableFrame(m_region, m_region.GetTypeName(), nullptr, LevelInfo, Method).Open(m_parser, path))
+    if (!CSVTableFrame(m_region, m_region.GetTypeName(), nullptr, LevelInfo, Method)
+             .Open(m_parser, path))
       return Result::OpenFailed;
     if (m_parser.ReadLine() <= 0) return Stop(LevelError, "Failed to read header line!");
     if (m_parser.ParseLine() <= 0) return Stop(LevelError, "Failed to parse header line!");
@@ -435,5 +436,7 @@ bool Region::ReadFromCSV(const std::string& path) {
     case RegionTableReader::Result::OpenFailed: return false;
     case RegionTableReader::Result::Failed: break;
   }
-  return CSVTableFrame(*this, GetTypeName(), [this] { Clear(); }, LevelInfo, Method).ClearAfterFailure();
+  return CSVTableFrame(
+             *this, GetTypeName(), [this] { Clear(); }, LevelInfo, Method)
+      .ClearAfterFailure();
 }

@@ -51,7 +51,8 @@ void Simulation::Report(const std::string& message, MessageLevel level) {
 bool Simulation::ReadFromCSV(const std::string& path) {
   ClearMessages(AllLevels);
   FileParser parser;
-  if (!CSVTableFrame(*this, ClassName, nullptr, LevelInfo, ReadMethod).Open(parser, path)) return false;
+  if (!CSVTableFrame(*this, ClassName, nullptr, LevelInfo, ReadMethod).Open(parser, path))
+    return false;
 
   if (parser.ReadLine() <= 0) {
     Report("Failed to read header line!", LevelError);

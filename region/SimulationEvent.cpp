@@ -12,14 +12,18 @@ struct EventTypeInfo {
 
 // Indexed by code - 1.
 constexpr std::array<EventTypeInfo, LastSimulationEventType> EventTypes{{
-    {"Phase ODMatrix End", 7},   {"Phase Inbound End", 8},    {"Phase Outbound End", 8},
-    {"Phase End", 6},            {"Process End", 5},          {"Site End", 4},
-    {"Base Preload End", 0},     {"Base ODMatrix End", 1},    {"Base State End", 2},
-    {"Base Partial End", 3},     {"Year Event Marker", 9},    {"Month Event Marker", 9},
-    {"Base Partial Start", 3},   {"Base State Start", 2},     {"Base ODMatrix Start", 1},
-    {"Base Preload Start", 0},   {"Site Start", 4},           {"Process Start", 5},
-    {"Phase Start", 6},          {"Phase Outbound Start", 8}, {"Phase Inbound Start", 8},
-    {"Phase ODMatrix Start", 7}, {"Simulation End", 9},       {"Final Period End", 9},
+    {"Phase ODMatrix End", 7},  {"Phase Inbound End", 8},
+    {"Phase Outbound End", 8},  {"Phase End", 6},
+    {"Process End", 5},         {"Site End", 4},
+    {"Base Preload End", 0},    {"Base ODMatrix End", 1},
+    {"Base State End", 2},      {"Base Partial End", 3},
+    {"Year Event Marker", 9},   {"Month Event Marker", 9},
+    {"Base Partial Start", 3},  {"Base State Start", 2},
+    {"Base ODMatrix Start", 1}, {"Base Preload Start", 0},
+    {"Site Start", 4},          {"Process Start", 5},
+    {"Phase Start", 6},         {"Phase Outbound Start", 8},
+    {"Phase Inbound Start", 8}, {"Phase ODMatrix Start", 7},
+    {"Simulation End", 9},      {"Final Period End", 9},
 }};
 
 bool IsKnownType(std::uint32_t type) {
@@ -30,14 +34,11 @@ bool IsKnownType(std::uint32_t type) {
 std::size_t PaddedWidth(std::uint32_t type) {
   switch (type) {
     case EventPhaseOutboundEnd:
-    case EventPhaseOutboundStart:
-      return 22;
+    case EventPhaseOutboundStart: return 22;
     case EventYearMarker:
     case EventSimulationEnd:
-    case EventFinalPeriodEnd:
-      return 20;
-    default:
-      return 21;
+    case EventFinalPeriodEnd: return 20;
+    default: return 21;
   }
 }
 

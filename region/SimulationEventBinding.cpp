@@ -8,15 +8,11 @@ WeakPtr<ModelObject> SimulationEventManager::FindEventObject(
   if (RegionRef == nullptr || !IsRegionObjectEventType(event.TypeID)) return {};
   const RegionObjectPointers found = RegionRef->FindObjects(UnpackObjectKey(event.ID1, event.ID2));
   switch (event.TypeID) {
-    case EventSiteStart:
-      return WeakPtr<ModelObject>(found.SiteObject);
-    case EventProcessStart:
-      return WeakPtr<ModelObject>(found.ProcessObject);
-    case EventPhaseStart:
-      return WeakPtr<ModelObject>(found.PhaseObject);
+    case EventSiteStart: return WeakPtr<ModelObject>(found.SiteObject);
+    case EventProcessStart: return WeakPtr<ModelObject>(found.ProcessObject);
+    case EventPhaseStart: return WeakPtr<ModelObject>(found.PhaseObject);
     case EventPhaseOutboundStart:
-    case EventPhaseInboundStart:
-      return WeakPtr<ModelObject>(found.StateObject);
+    case EventPhaseInboundStart: return WeakPtr<ModelObject>(found.StateObject);
     default:
       // The ends and the phase OD matrices name no object of their own.
       return {};

@@ -58,9 +58,9 @@ bool SimulationEventManager::CheckEvents() {
                  LevelWarning, ClassName, Method);
     }
     if (periodValid) {
-      AddMessage(FormatString("Checked %u sub-events - OK!",
-                              static_cast<unsigned>(period.Events.size())),
-                 LevelInfo, ClassName, Method);
+      AddMessage(
+          FormatString("Checked %u sub-events - OK!", static_cast<unsigned>(period.Events.size())),
+          LevelInfo, ClassName, Method);
     }
     allValid = allValid && periodValid;
   }

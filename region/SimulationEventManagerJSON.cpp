@@ -1,6 +1,5 @@
 // The timetable file form of the simulation event table.
 
-
 #include "core/AtomicFileWriter.h"
 #include "core/JSONMemberWriter.h"
 #include "core/ModelObject.h"
@@ -87,7 +86,8 @@ bool SimulationEventManager::WriteToJSON(std::ostream& stream, std::uint32_t lev
 
 bool SimulationEventManager::WriteToFile(const std::string& path) const {
   if (path.empty()) return false;
-  return WriteFileAtomically(path, [this](std::ostream& stream) { return WriteToJSON(stream, 1, 1); });
+  return WriteFileAtomically(path,
+                             [this](std::ostream& stream) { return WriteToJSON(stream, 1, 1); });
 }
 
 bool SimulationEventManager::ReadFromFile(const std::string& path) {

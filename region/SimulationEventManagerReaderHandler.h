@@ -17,7 +17,8 @@
 
 template <class M>
 class SimulationEventManagerReaderHandler
-    : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, SimulationEventManagerReaderHandler<M>> {
+    : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
+                                          SimulationEventManagerReaderHandler<M>> {
  public:
   using SizeType = rapidjson::SizeType;
 

@@ -13,9 +13,7 @@ bool SiteDuplicationInstruction::IsValid() const {
     case DuplicateProcessInstruction:
       return IsIdentifier(Column2) && IsIdentifier(Column7) && IsIdentifier(Column9);
     case ChangeLinkInstruction:
-      return IsIdentifier(Column3) && Column7 != 0 && Column8 != 0 && Column9 != 0 &&
-             Column10 != 0;
-    default:
-      return false;
+      return IsIdentifier(Column3) && Column7 != 0 && Column8 != 0 && Column9 != 0 && Column10 != 0;
+    default: return false;
   }
 }

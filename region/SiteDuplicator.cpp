@@ -25,8 +25,7 @@ std::uint64_t SiteKey(std::uint16_t siteID) {
 
 // Inside [outer Start, outer End], in the same base year.
 bool LiesWithin(const TimeWindow& inner, const TimeWindow& outer) {
-  return inner.BaseYear == outer.BaseYear && inner.Start >= outer.Start &&
-         inner.End <= outer.End;
+  return inner.BaseYear == outer.BaseYear && inner.Start >= outer.Start && inner.End <= outer.End;
 }
 
 }  // namespace
@@ -54,9 +53,7 @@ bool SiteDuplicator::DoProcessing() {
     bool done = false;
     std::size_t kind = 0;
     switch (instruction.Type) {
-      case DuplicateSiteInstruction:
-        done = ProcessInstructionToDuplicate(instruction);
-        break;
+      case DuplicateSiteInstruction: done = ProcessInstructionToDuplicate(instruction); break;
       case DuplicateProcessInstruction:
         kind = 1;
         done = ProcessInstructionToDuplicateProcess(instruction);
@@ -65,8 +62,7 @@ bool SiteDuplicator::DoProcessing() {
         kind = 2;
         done = ProcessInstructionForPTSChange(instruction);
         break;
-      default:
-        break;
+      default: break;
     }
     ++attempts[kind];
     if (!done) {
@@ -79,13 +75,13 @@ bool SiteDuplicator::DoProcessing() {
   const double elapsed = timer.GetElapsedMilliseconds();
   if (allDone) {
     Report(FormatString("Processing success. Elapsed time %.5fms. [%u (%u), %u (%u), %u (%u)]",
-                        elapsed, attempts[0], successes[0], attempts[1], successes[1],
-                        attempts[2], successes[2]),
+                        elapsed, attempts[0], successes[0], attempts[1], successes[1], attempts[2],
+                        successes[2]),
            LevelInfo, Method);
   } else {
     Report(FormatString("Processing failed! Elapsed time %.5fms. [%u (%u), %u (%u), %u (%u)]",
-                        elapsed, attempts[0], successes[0], attempts[1], successes[1],
-                        attempts[2], successes[2]),
+                        elapsed, attempts[0], successes[0], attempts[1], successes[1], attempts[2],
+                        successes[2]),
            LevelError, Method);
   }
   return allDone;
@@ -126,8 +122,7 @@ bool SiteDuplicator::ProcessInstructionToDuplicate(const SiteDuplicationInstruct
   } catch (const std::bad_alloc&) {
     return fail(FormatString("New site %u, Failed to allocate memory!", Narrow(newID)));
   }
-  const std::string name =
-      FormatString("%s_%d", instruction.Name.c_str(), static_cast<int>(newID));
+  const std::string name = FormatString("%s_%d", instruction.Name.c_str(), static_cast<int>(newID));
   site->CopyFrom(source.Get());
   site->Key = name;
   site->Description = name;
@@ -184,14 +179,15 @@ bool SiteDuplicator::ProcessInstructionToDuplicateProcess(
                              Narrow(sourceID), Narrow(siteID), Narrow(siteID)));
   }
   if (sourceObjects.ProcessObject.Expired()) {
-    return fail(FormatString(
-        "Cannot duplicate process %u for site %u, as process %u does not exist!",
-        Narrow(sourceID), Narrow(siteID), Narrow(sourceID)));
+    return fail(
+        FormatString("Cannot duplicate process %u for site %u, as process %u does not exist!",
+                     Narrow(sourceID), Narrow(siteID), Narrow(sourceID)));
   }
   if (!targetObjects.ProcessObject.Expired()) {
-    return fail(FormatString("Cannot duplicate process %u for site %u as target process %u, as "
-                             "a process with that ID already exists!",
-                             Narrow(sourceID), Narrow(siteID), Narrow(targetID)));
+    return fail(
+        FormatString("Cannot duplicate process %u for site %u as target process %u, as "
+                     "a process with that ID already exists!",
+                     Narrow(sourceID), Narrow(siteID), Narrow(targetID)));
   }
 
   const WeakPtr<Site> foundSite = RegionRef->FindObject(SiteKey(siteID));
@@ -207,8 +203,8 @@ bool SiteDuplicator::ProcessInstructionToDuplicateProcess(
   }
   const StrongPtr<Process> source = foundProcess.Lock();
   if (!source) {
-    return fail(FormatString("Could not obtain pointer to process %u of site %u!",
-                             Narrow(sourceID), Narrow(siteID)));
+    return fail(FormatString("Could not obtain pointer to process %u of site %u!", Narrow(sourceID),
+                             Narrow(siteID)));
   }
 
   std::unique_ptr<Process> process;
@@ -228,10 +224,10 @@ bool SiteDuplicator::ProcessInstructionToDuplicateProcess(
 
   const TimeWindow& window = process->Period.Window;
   if (window.End > simulation.End) {
-    return fail(FormatString(
-        "Cannot add new process %u to site %u - end '%s' exceeds simulation end '%s'!",
-        Narrow(targetID), Narrow(siteID), window.GetEndString().c_str(),
-        simulation.GetEndString().c_str()));
+    return fail(
+        FormatString("Cannot add new process %u to site %u - end '%s' exceeds simulation end '%s'!",
+                     Narrow(targetID), Narrow(siteID), window.GetEndString().c_str(),
+                     simulation.GetEndString().c_str()));
   }
   const TimeWindow& parent = site->Period.Window;
   if (!LiesWithin(window, parent)) {
@@ -244,8 +240,8 @@ bool SiteDuplicator::ProcessInstructionToDuplicateProcess(
   }
 
   if (!site->AddObject(process.release())) {
-    return fail(FormatString("Failed to add new process %u to site %u to region!",
-                             Narrow(targetID), Narrow(siteID)));
+    return fail(FormatString("Failed to add new process %u to site %u to region!", Narrow(targetID),
+                             Narrow(siteID)));
   }
   Report(FormatString("Added new process %u to site %u!", Narrow(targetID), Narrow(siteID)),
          LevelInfo, Method);
@@ -264,17 +260,17 @@ bool SiteDuplicator::ProcessInstructionForPTSChange(const SiteDuplicationInstruc
   const auto missing = [&](std::uint64_t id) { return NetworkRef->Nodes.FindObject(id).Expired(); };
   std::string nodeMessage;
   if (missing(oldA)) {
-    nodeMessage = FormatString("Site %u, Failed to find old link A node %llu!", Narrow(siteID),
-                               Wide(oldA));
+    nodeMessage =
+        FormatString("Site %u, Failed to find old link A node %llu!", Narrow(siteID), Wide(oldA));
   } else if (missing(oldB)) {
-    nodeMessage = FormatString("Site %u, Failed to find old link B node %llu!", Narrow(siteID),
-                               Wide(oldB));
+    nodeMessage =
+        FormatString("Site %u, Failed to find old link B node %llu!", Narrow(siteID), Wide(oldB));
   } else if (missing(newA)) {
-    nodeMessage = FormatString("Site %u, Failed to find new link A node %llu!", Narrow(siteID),
-                               Wide(newA));
+    nodeMessage =
+        FormatString("Site %u, Failed to find new link A node %llu!", Narrow(siteID), Wide(newA));
   } else if (missing(newB)) {
-    nodeMessage = FormatString("Site %u, Failed to find new link B node %llu!", Narrow(siteID),
-                               Wide(newB));
+    nodeMessage =
+        FormatString("Site %u, Failed to find new link B node %llu!", Narrow(siteID), Wide(newB));
   }
   if (!nodeMessage.empty()) {
     Report(nodeMessage, LevelError, Method);
@@ -290,10 +286,11 @@ bool SiteDuplicator::ProcessInstructionForPTSChange(const SiteDuplicationInstruc
   }
   const StrongPtr<Site> site = found.Lock();
   if (!site) {
-    Report(FormatString(
-               "Failed to obtain pointer to site %u when changing PTS state (%llu_%llu)->(%llu_%llu)!",
-               Narrow(siteID), Wide(oldA), Wide(oldB), Wide(newA), Wide(newB)),
-           LevelError, Method);
+    Report(
+        FormatString(
+            "Failed to obtain pointer to site %u when changing PTS state (%llu_%llu)->(%llu_%llu)!",
+            Narrow(siteID), Wide(oldA), Wide(oldB), Wide(newA), Wide(newB)),
+        LevelError, Method);
     return false;
   }
 

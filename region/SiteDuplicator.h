@@ -31,7 +31,9 @@ class SiteDuplicator : public ErrorManager {
 
   SiteDuplicator() = default;
   SiteDuplicator(Simulation* simulation, Region* region, Network* network, std::string path)
-      : SimulationRef(simulation), RegionRef(region), NetworkRef(network),
+      : SimulationRef(simulation),
+        RegionRef(region),
+        NetworkRef(network),
         FilePath(std::move(path)) {}
 
   // Reads FilePath into Instructions (emptied first). Lines with an unknown

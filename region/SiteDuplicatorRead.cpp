@@ -28,7 +28,8 @@ bool SiteDuplicator::ReadFromCSV() {
   ClearMessages(AllLevels);
   Instructions.clear();
   FileParser parser;
-  if (!CSVTableFrame(*this, ClassName, nullptr, LevelInfo, ReadMethod).Open(parser, FilePath)) return false;
+  if (!CSVTableFrame(*this, ClassName, nullptr, LevelInfo, ReadMethod).Open(parser, FilePath))
+    return false;
   if (parser.ReadLine() <= 0) {
     Report("Could not read header line!", LevelError, ReadMethod);
     return false;
@@ -61,8 +62,8 @@ bool SiteDuplicator::ReadFromCSV() {
     if (!ReadInstruction(parser, line, instruction) || !instruction.IsValid()) continue;
     Instructions.emplace(instruction.GetKey(), instruction);
   }
-  Report(FormatString("Read %u instructions from '%s'.",
-                      static_cast<unsigned>(Instructions.size()), FilePath.c_str()),
+  Report(FormatString("Read %u instructions from '%s'.", static_cast<unsigned>(Instructions.size()),
+                      FilePath.c_str()),
          LevelInfo, ReadMethod);
   return true;
 }
@@ -77,8 +78,8 @@ bool SiteDuplicator::ReadInstruction(const FileParser& parser, std::uint32_t lin
   } else if (StringNaturalCompare(word.c_str(), "PTS_Change") == 0) {
     instruction.Type = ChangeLinkInstruction;
   } else {
-    Report(FormatString("Unknown instruction '%s' at line %u!", word.c_str(), line),
-           LevelWarning, ReadMethod);
+    Report(FormatString("Unknown instruction '%s' at line %u!", word.c_str(), line), LevelWarning,
+           ReadMethod);
     return false;
   }
 
@@ -88,9 +89,10 @@ bool SiteDuplicator::ReadInstruction(const FileParser& parser, std::uint32_t lin
   // the instruction incomplete).
   const auto readIdentifier = [&](std::uint32_t column, std::uint64_t& target) {
     const std::int32_t value = parser.GetFieldAsInt(column - 1);
-    if (value < 0 || static_cast<std::uint64_t>(value) > SiteDuplicationInstruction::MaxIdentifier) {
-      Report(FormatString("Line %u, Column %u value '%s' is not a valid site or process ID!",
-                          line, column, parser.GetField(column - 1).c_str()),
+    if (value < 0 ||
+        static_cast<std::uint64_t>(value) > SiteDuplicationInstruction::MaxIdentifier) {
+      Report(FormatString("Line %u, Column %u value '%s' is not a valid site or process ID!", line,
+                          column, parser.GetField(column - 1).c_str()),
              LevelWarning, ReadMethod);
       readable = false;
       return;

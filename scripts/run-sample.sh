@@ -21,6 +21,8 @@ cp examples/Town/BaseInputs/* "$project/BaseInputs/"
 # The hourly traffic of every timetable period comes from outside the tool chain;
 # for the example it is made from the base week.
 python3 examples/tools/make_period_states.py "$project"
+# The processed pollutant tables of the base data serve the example's fleets.
+cp "$project"/BaseData/*_processed_fleets.json "$project/FleetPolTables/"
 "$build/bin/EmitCalc" -path "$project" -pols '*' -nopause
 "$build/bin/OutShape" -path "$project" -speedflow -ADMS -dumplinks -dumpnodes -dumpbounds -nopause
 

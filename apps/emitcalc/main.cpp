@@ -9,8 +9,8 @@
 #include "emissions/PollutantSelection.h"
 #include "emissions/PollutantUnitSteps.h"
 #include "frame/BasePath.h"
-#include "loading/InputTableSteps.h"
 #include "frame/ProgramFrame.h"
+#include "loading/InputTableSteps.h"
 #include "loading/TimelineSteps.h"
 
 namespace {

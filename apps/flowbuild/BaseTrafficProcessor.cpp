@@ -18,10 +18,12 @@ unsigned long long AsULL(std::uint64_t value) { return static_cast<unsigned long
 
 }  // namespace
 
-BaseTrafficProcessor::BaseTrafficProcessor() : m_network(&GlobalNetwork), m_table(&GlobalBaseTrafficTable) {
+BaseTrafficProcessor::BaseTrafficProcessor()
+    : m_network(&GlobalNetwork), m_table(&GlobalBaseTrafficTable) {
   static constexpr char Method[] = "CTor";
   if (!m_table->SetHomeDirectory(ProjectPath)) {
-    Report(FormatString("Failed to set table home directory '%s'!", ProjectPath.c_str()), LevelFatal, Method);
+    Report(FormatString("Failed to set table home directory '%s'!", ProjectPath.c_str()),
+           LevelFatal, Method);
     m_failed = true;
     return;
   }
@@ -34,7 +36,8 @@ BaseTrafficProcessor::BaseTrafficProcessor() : m_network(&GlobalNetwork), m_tabl
   }
 }
 
-void BaseTrafficProcessor::Report(const std::string& message, MessageLevel level, const char* method) {
+void BaseTrafficProcessor::Report(const std::string& message, MessageLevel level,
+                                  const char* method) {
   AddMessage(message, level, ProcessorClass, method);
 }
 
@@ -53,8 +56,9 @@ bool BaseTrafficProcessor::DoProcessing() {
     for (const auto& entry : m_table->GetFleetMap()) fleets.push_back(entry.first);
     const LentMessageHandler lent(m_network->Fleets, GetHandler());
     if (!m_network->Fleets.IsCompatibleWith(fleets, true)) {
-      Report("Fleets defined in the fleet manager don't match those defined in the weekly traffic table!", LevelFatal,
-             Method);
+      Report(
+          "Fleets defined in the fleet manager don't match those defined in the weekly traffic table!",
+          LevelFatal, Method);
       m_failed = true;
     }
   }
@@ -70,10 +74,14 @@ bool BaseTrafficProcessor::DoProcessing() {
   if (m_failed) return false;
 
   SplitPeriods(*m_table, m_modelPeriods, m_scalePeriods, m_modelEntries, m_scaleEntries);
-  Report(FormatString("Model Periods:\t%u", static_cast<unsigned>(m_modelPeriods.size())), LevelInfo, Method);
-  Report(FormatString("Scale Periods:\t%u", static_cast<unsigned>(m_scalePeriods.size())), LevelInfo, Method);
-  Report(FormatString("Model Entries:\t%u", static_cast<unsigned>(m_modelEntries.size())), LevelInfo, Method);
-  Report(FormatString("Scale Entries:\t%u", static_cast<unsigned>(m_scaleEntries.size())), LevelInfo, Method);
+  Report(FormatString("Model Periods:\t%u", static_cast<unsigned>(m_modelPeriods.size())),
+         LevelInfo, Method);
+  Report(FormatString("Scale Periods:\t%u", static_cast<unsigned>(m_scalePeriods.size())),
+         LevelInfo, Method);
+  Report(FormatString("Model Entries:\t%u", static_cast<unsigned>(m_modelEntries.size())),
+         LevelInfo, Method);
+  Report(FormatString("Scale Entries:\t%u", static_cast<unsigned>(m_scaleEntries.size())),
+         LevelInfo, Method);
 
   DoModelGraphRequirements();
   if (m_failed) {
@@ -132,11 +140,12 @@ void BaseTrafficProcessor::ProcessPeriods(const std::vector<WeakPtr<PeriodTraffi
       m_failed = true;
       break;
     }
-    Report(FormatString("Processing period %llu_%llu...", AsULL(period->ID1), AsULL(period->ID2)), LevelInfo,
-           method);
+    Report(FormatString("Processing period %llu_%llu...", AsULL(period->ID1), AsULL(period->ID2)),
+           LevelInfo, method);
     period->SetHandler(GetHandler());
     if (!run(*period)) {
-      Report(FormatString("Processing failed for period '%llu_%llu'!", AsULL(period->ID1), AsULL(period->ID2)),
+      Report(FormatString("Processing failed for period '%llu_%llu'!", AsULL(period->ID1),
+                          AsULL(period->ID2)),
              LevelError, method);
       m_failed = true;
     }

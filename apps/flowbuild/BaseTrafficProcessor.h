@@ -36,7 +36,8 @@ class BaseTrafficProcessor : public ErrorManager {
   // The walk of one list of periods: the base states zeroed before each, the
   // period given this processor's handler, and `run` called on it.
   template <class Run>
-  void ProcessPeriods(const std::vector<WeakPtr<PeriodTrafficEntry>>& periods, const char* method, Run&& run);
+  void ProcessPeriods(const std::vector<WeakPtr<PeriodTrafficEntry>>& periods, const char* method,
+                      Run&& run);
 
   bool m_failed = false;
   bool m_needsForwardGraph = false;

@@ -33,6 +33,7 @@ bool DoProcessing() {
 }
 
 bool WriteBaseTrafficTableToFile() {
-  return WriteModelFile("WriteBaseTrafficTableToFile", BaseWeekDirectory, BaseTrafficTableFileName,
-                        [](std::ostream& stream) { return GlobalBaseTrafficTable.WriteToJSON(stream, 1, true); });
+  return WriteModelFile(
+      "WriteBaseTrafficTableToFile", BaseWeekDirectory, BaseTrafficTableFileName,
+      [](std::ostream& stream) { return GlobalBaseTrafficTable.WriteToJSON(stream, 1, true); });
 }

@@ -9,8 +9,8 @@ constexpr char PeriodClass[] = "PeriodTrafficEntry";
 // Runs the period's actions in processing order; `withGraphs` chooses each
 // action's graph, scale periods give every action an empty one.
 bool RunActions(PeriodTrafficEntry& period, Network* network, const std::string& inFolder,
-                const std::string& outFolder, bool withGraphs, const WeakPtr<NetworkBGL>& forwardGraph,
-                const WeakPtr<NetworkBGL>& reversedGraph) {
+                const std::string& outFolder, bool withGraphs,
+                const WeakPtr<NetworkBGL>& forwardGraph, const WeakPtr<NetworkBGL>& reversedGraph) {
   if (network == nullptr) return false;
   if (SetProcessingOrder(period, network) == 0) return false;
   bool result = true;
@@ -61,9 +61,11 @@ std::uint32_t SetProcessingOrder(PeriodTrafficEntry& period, Network* network) {
   }
   // Stable: actions equal in rank and PCU value keep the fleets' natural order,
   // so that identical inputs always run in the same order.
-  std::stable_sort(order.begin(), order.end(), [](const ProcessingOrderRecord& a, const ProcessingOrderRecord& b) {
-    return a.ActionType < b.ActionType || (a.ActionType == b.ActionType && a.PCUValue > b.PCUValue);
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const ProcessingOrderRecord& a, const ProcessingOrderRecord& b) {
+                     return a.ActionType < b.ActionType ||
+                            (a.ActionType == b.ActionType && a.PCUValue > b.PCUValue);
+                   });
   return static_cast<std::uint32_t>(order.size());
 }
 
@@ -75,10 +77,12 @@ bool DoModelProcessing(PeriodTrafficEntry& period, Network* network, const std::
 
 bool DoScaleProcessing(PeriodTrafficEntry& period, Network* network, const std::string& inFolder,
                        const std::string& outFolder) {
-  return RunActions(period, network, inFolder, outFolder, false, WeakPtr<NetworkBGL>(), WeakPtr<NetworkBGL>());
+  return RunActions(period, network, inFolder, outFolder, false, WeakPtr<NetworkBGL>(),
+                    WeakPtr<NetworkBGL>());
 }
 
-void SplitPeriods(const BaseTrafficTable& table, std::vector<WeakPtr<PeriodTrafficEntry>>& modelPeriods,
+void SplitPeriods(const BaseTrafficTable& table,
+                  std::vector<WeakPtr<PeriodTrafficEntry>>& modelPeriods,
                   std::vector<WeakPtr<PeriodTrafficEntry>>& scalePeriods,
                   std::vector<WeakPtr<BaseTrafficEntry>>& modelEntries,
                   std::vector<WeakPtr<BaseTrafficEntry>>& scaleEntries) {
@@ -87,8 +91,9 @@ void SplitPeriods(const BaseTrafficTable& table, std::vector<WeakPtr<PeriodTraff
   modelEntries.clear();
   scaleEntries.clear();
   for (const auto& [periodKey, period] : table.Objects) {
-    const bool isModel = std::any_of(period->Objects.begin(), period->Objects.end(),
-                                     [](const auto& entry) { return entry.second->IsModelAction(); });
+    const bool isModel =
+        std::any_of(period->Objects.begin(), period->Objects.end(),
+                    [](const auto& entry) { return entry.second->IsModelAction(); });
     if (isModel) {
       modelPeriods.emplace_back(period);
       for (const auto& [key, action] : period->Objects) {

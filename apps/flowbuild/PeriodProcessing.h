@@ -24,19 +24,21 @@ std::uint32_t SetProcessingOrder(PeriodTrafficEntry& period, Network* network);
 
 // Runs every action of a model period in processing order with its graph
 // (none, the forward or the reversed graph); stops at the first that fails.
-[[nodiscard]] bool DoModelProcessing(PeriodTrafficEntry& period, Network* network, const std::string& inFolder,
-                                     const std::string& outFolder, const WeakPtr<NetworkBGL>& forwardGraph,
+[[nodiscard]] bool DoModelProcessing(PeriodTrafficEntry& period, Network* network,
+                                     const std::string& inFolder, const std::string& outFolder,
+                                     const WeakPtr<NetworkBGL>& forwardGraph,
                                      const WeakPtr<NetworkBGL>& reversedGraph);
 
 // Runs every action of a scale period in processing order without a graph.
-[[nodiscard]] bool DoScaleProcessing(PeriodTrafficEntry& period, Network* network, const std::string& inFolder,
-                                     const std::string& outFolder);
+[[nodiscard]] bool DoScaleProcessing(PeriodTrafficEntry& period, Network* network,
+                                     const std::string& inFolder, const std::string& outFolder);
 
 // Divides the table's periods, in key order, into model periods (those with
 // an assignment action) and scale periods (only zero and scaled actions);
 // the model entries are the assignment actions of the model periods, the
 // scale entries every action of the scale periods.
-void SplitPeriods(const BaseTrafficTable& table, std::vector<WeakPtr<PeriodTrafficEntry>>& modelPeriods,
+void SplitPeriods(const BaseTrafficTable& table,
+                  std::vector<WeakPtr<PeriodTrafficEntry>>& modelPeriods,
                   std::vector<WeakPtr<PeriodTrafficEntry>>& scalePeriods,
                   std::vector<WeakPtr<BaseTrafficEntry>>& modelEntries,
                   std::vector<WeakPtr<BaseTrafficEntry>>& scaleEntries);

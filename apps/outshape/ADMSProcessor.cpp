@@ -21,24 +21,28 @@ constexpr PeriodTableProcessor::Texts ADMSTexts{
 };
 
 // Two moments of possibly different windows at the same minute.
-bool SameMinute(const TimeWindow& a, std::int32_t secondsA, const TimeWindow& b, std::int32_t secondsB) {
+bool SameMinute(const TimeWindow& a, std::int32_t secondsA, const TimeWindow& b,
+                std::int32_t secondsB) {
   const DateTimeParts x = a.GetDateTimeParts(secondsA);
   const DateTimeParts y = b.GetDateTimeParts(secondsB);
-  return x.Year >= 0 && x.Year == y.Year && x.Month == y.Month && x.Day == y.Day && x.Hour == y.Hour &&
-         x.Minute == y.Minute;
+  return x.Year >= 0 && x.Year == y.Year && x.Month == y.Month && x.Day == y.Day &&
+         x.Hour == y.Hour && x.Minute == y.Minute;
 }
 
 }  // namespace
 
-ADMSProcessor::ADMSProcessor(const Network& network, const ADMSSettings& settings, ADMSUnitLookup units)
+ADMSProcessor::ADMSProcessor(const Network& network, const ADMSSettings& settings,
+                             ADMSUnitLookup units)
     : PeriodTableProcessor(network, ADMSTexts), m_settings(settings), m_units(std::move(units)) {}
 
-std::string ADMSProcessor::GetListingFolder() const { return InputDirectory + PathSeparator + Pollutant; }
+std::string ADMSProcessor::GetListingFolder() const {
+  return InputDirectory + PathSeparator + Pollutant;
+}
 
 std::string ADMSProcessor::GetTableFilePath(std::int32_t year) const {
   const std::string yearText = std::to_string(year);
-  return OutputDirectory + PathSeparator + Pollutant + PathSeparator + FleetName + PathSeparator + yearText +
-         PathSeparator + FleetName + "_" + Pollutant + "_" + yearText + HfcExtension;
+  return OutputDirectory + PathSeparator + Pollutant + PathSeparator + FleetName + PathSeparator +
+         yearText + PathSeparator + FleetName + "_" + Pollutant + "_" + yearText + HfcExtension;
 }
 
 std::string ADMSProcessor::GetStateFilePath(const PeriodFolder& period, std::int32_t dayOfWeek,
@@ -54,7 +58,8 @@ bool ADMSProcessor::IsMapWindowValid() const {
   const TimeWindow& first = periods.begin()->second.Period.Window;
   const TimeWindow& last = periods.rbegin()->second.Period.Window;
   // Minutes only: a year-clamped simulation ends at 23:59:59, the ADMS window at 23:59:00.
-  return SameMinute(first, first.Start, output, output.Start) && SameMinute(last, last.End, output, output.End);
+  return SameMinute(first, first.Start, output, output.Start) &&
+         SameMinute(last, last.End, output, output.End);
 }
 
 bool ADMSProcessor::PrepareLinkLengths() {
@@ -77,7 +82,8 @@ bool ADMSProcessor::PrepareLinkLengths() {
 bool ADMSProcessor::PreparePeriod() {
   const auto mapped = m_settings.PollutantToADMS.find(Pollutant);
   if (mapped == m_settings.PollutantToADMS.end()) {
-    Report(LevelError, "DoPeriodProcessing", FormatString("Failed to find pollutant '%s' in map!", Pollutant.c_str()));
+    Report(LevelError, "DoPeriodProcessing",
+           FormatString("Failed to find pollutant '%s' in map!", Pollutant.c_str()));
     return false;
   }
   ADMSValueFormat format;
@@ -85,8 +91,9 @@ bool ADMSProcessor::PreparePeriod() {
     format = ADMSValueFormat{};
     if (!m_unitWarned) {
       Report(LevelWarning, "DoPeriodProcessing",
-             FormatString("No ADMS unit found for ADMS pollutant '%s', its hourly values are written as 0!",
-                          mapped->second.c_str()));
+             FormatString(
+                 "No ADMS unit found for ADMS pollutant '%s', its hourly values are written as 0!",
+                 mapped->second.c_str()));
       m_unitWarned = true;
     }
   }
@@ -155,8 +162,10 @@ bool ADMSProcessor::DoProcessing() {
   if (!PrepareLinkLengths() || !RunTable() || !DoFinaliseOutputFiles()) return false;
   if (m_missedValues > 0) {
     Report(LevelWarning, "DoProcessing",
-           FormatString("%" PRIu64 " hourly values of pollutant '%s' for fleet '%s' were not set and are written as 0!",
-                        m_missedValues, Pollutant.c_str(), FleetName.c_str()));
+           FormatString(
+               "%" PRIu64
+               " hourly values of pollutant '%s' for fleet '%s' were not set and are written as 0!",
+               m_missedValues, Pollutant.c_str(), FleetName.c_str()));
   }
   Report(LevelInfo, "DoProcessing",
          FormatString("Processing for Phase '%s', Pollutant '%s' complete: Elapsed time: %.5fms.",

@@ -21,7 +21,8 @@ struct ADMSValueFormat {
 };
 
 // Finds the unit of an ADMS pollutant; false when there is none.
-using ADMSUnitLookup = std::function<bool(const std::string& admsPollutant, ADMSValueFormat& format)>;
+using ADMSUnitLookup =
+    std::function<bool(const std::string& admsPollutant, ADMSValueFormat& format)>;
 
 class ADMSProcessor : public PeriodTableProcessor {
  public:

@@ -11,19 +11,23 @@ constexpr char ClassName[] = "ADMSSettings";
 constexpr char ReadMethod[] = "ReadFromCSV";
 constexpr std::uint32_t LeastFields = 2;
 
-bool Matches(const std::string& a, const char* b) { return StringNaturalCompare(a.c_str(), b) == 0; }
+bool Matches(const std::string& a, const char* b) {
+  return StringNaturalCompare(a.c_str(), b) == 0;
+}
 
 // Start or end of a window set through DateTimeToSeconds: -1 outside its range.
 std::int32_t WindowSeconds(const TimeWindow& window, std::int32_t hour, std::int32_t minute,
                            std::int32_t day, std::int32_t month, std::int32_t year) {
-  const std::int32_t seconds = DateTimeToSeconds(hour, minute, 0, day, month, year, window.BaseYear);
+  const std::int32_t seconds =
+      DateTimeToSeconds(hour, minute, 0, day, month, year, window.BaseYear);
   return window.IsValidSeconds(seconds) ? seconds : -1;
 }
 
 }  // namespace
 
 bool IsPlainOutputName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\:") == std::string::npos;
 }
 
 ADMSSettings::ADMSSettings() {
@@ -48,7 +52,8 @@ bool ADMSSettings::AdoptPeriod(const TimePeriod& period) {
 bool ADMSSettings::ReadFromCSV(const std::string& path) {
   ClearMessages(AllLevels);
   FileParser parser;
-  if (!CSVTableFrame(*this, ClassName, nullptr, LevelInfo, ReadMethod).Open(parser, path)) return false;
+  if (!CSVTableFrame(*this, ClassName, nullptr, LevelInfo, ReadMethod).Open(parser, path))
+    return false;
   if (parser.ReadLine() <= 0) {
     Report(LevelError, "Failed to read header line!");
     return false;
@@ -78,7 +83,8 @@ bool ADMSSettings::ReadFromCSV(const std::string& path) {
       ApplyPollutantLine(line, pollutant->first, parser.GetField(1));
     } else if (!ApplySettingLine(line, keyword, parser.GetField(1), parser.GetFieldAsDouble(1),
                                  parser.GetFieldAsInt(1), parser.GetFieldAsBool(1))) {
-      Report(LevelWarning, FormatString("Line %u, Unrecognised keyword '%s'!", line, keyword.c_str()));
+      Report(LevelWarning,
+             FormatString("Line %u, Unrecognised keyword '%s'!", line, keyword.c_str()));
     }
   }
   WidenWindowToYears();
@@ -102,18 +108,19 @@ void ADMSSettings::ApplyPollutantLine(std::uint32_t line, const std::string& adm
   if (!Matches(previous, NotAvailableString) && StringNaturalCompare(previous, value) != 0) {
     const auto earlier = PollutantToADMS.find(previous);
     if (earlier != PollutantToADMS.end() && StringNaturalCompare(earlier->second, admsName) == 0) {
-      Report(LevelWarning, FormatString("Line %u, ADMS pollutant '%s' is mapped again, but pollutant "
-                                        "'%s' still feeds it!",
-                                        line, admsName.c_str(), previous.c_str()));
+      Report(LevelWarning,
+             FormatString("Line %u, ADMS pollutant '%s' is mapped again, but pollutant "
+                          "'%s' still feeds it!",
+                          line, admsName.c_str(), previous.c_str()));
     }
   }
   if (!mapped) return;
   const auto inserted = PollutantToADMS.emplace(value, admsName);
   if (!inserted.second && StringNaturalCompare(inserted.first->second, admsName) != 0) {
-    Report(LevelWarning, FormatString("Line %u, Pollutant '%s' already feeds ADMS pollutant '%s', so "
-                                      "no ADMS files are written for '%s'!",
-                                      line, value.c_str(), inserted.first->second.c_str(),
-                                      admsName.c_str()));
+    Report(LevelWarning,
+           FormatString("Line %u, Pollutant '%s' already feeds ADMS pollutant '%s', so "
+                        "no ADMS files are written for '%s'!",
+                        line, value.c_str(), inserted.first->second.c_str(), admsName.c_str()));
   }
 }
 
@@ -164,9 +171,10 @@ bool ADMSSettings::ApplySettingLine(std::uint32_t line, const std::string& keywo
     if (text.empty()) return true;
     // A quoted value holding the separator would add a field to every row.
     if (setting.RowField && text.find(CommaSeparator) != std::string::npos) {
-      Report(LevelWarning, FormatString("Line %u, Value '%s' of '%s' holds the field separator '%s' "
-                                        "and is ignored!",
-                                        line, text.c_str(), setting.Keyword, CommaSeparator));
+      Report(LevelWarning,
+             FormatString("Line %u, Value '%s' of '%s' holds the field separator '%s' "
+                          "and is ignored!",
+                          line, text.c_str(), setting.Keyword, CommaSeparator));
       return true;
     }
     this->*setting.Member = text;

@@ -19,9 +19,8 @@ using PollutantNameMap = std::map<std::string, std::string, StringNaturalSortCri
 class ADMSSettings : public ErrorManager {
  public:
   // The ADMS pollutant names, the fixed keys of ADMSToPollutant.
-  static constexpr const char* ADMSPollutantNames[] = {"NO2", "NOx",     "VOC",       "O3",
-                                                       "SO2", "PM2.5",   "PM10",      "CO",
-                                                       "BENZENE", "BUTADIENE", "TSP"};
+  static constexpr const char* ADMSPollutantNames[] = {
+      "NO2", "NOx", "VOC", "O3", "SO2", "PM2.5", "PM10", "CO", "BENZENE", "BUTADIENE", "TSP"};
 
   ADMSSettings();
 
@@ -56,7 +55,8 @@ class ADMSSettings : public ErrorManager {
 
  private:
   // A line whose keyword is an ADMS pollutant name.
-  void ApplyPollutantLine(std::uint32_t line, const std::string& admsName, const std::string& value);
+  void ApplyPollutantLine(std::uint32_t line, const std::string& admsName,
+                          const std::string& value);
   // A setting line, its value as text, number, integer and flag; false when
   // the keyword names no setting.
   [[nodiscard]] bool ApplySettingLine(std::uint32_t line, const std::string& keyword,

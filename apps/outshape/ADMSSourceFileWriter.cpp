@@ -64,13 +64,15 @@ std::string ADMSSourceFileWriter::GetFilePath() const {
 
 bool ADMSSourceFileWriter::Write() {
   if (m_network.Links.Objects.empty()) {
-    AddMessage("Invalid network pointer or no network links!", LevelError, m_className, WriteMethod);
+    AddMessage("Invalid network pointer or no network links!", LevelError, m_className,
+               WriteMethod);
     return false;
   }
   const std::string path = GetFilePath();
   AtomicFileWriter file(path);
   if (!file.IsOpen()) {
-    AddMessage(FormatString("Failed to write '%s'!", path.c_str()), LevelError, m_className, WriteMethod);
+    AddMessage(FormatString("Failed to write '%s'!", path.c_str()), LevelError, m_className,
+               WriteMethod);
     return false;
   }
   WriteBody(file.Stream());
@@ -147,7 +149,8 @@ SPTFileWriter::SPTFileWriter(const Network& network, const ADMSSettings& setting
       m_roadType(settings.Road_Type),
       m_roadWidth(settings.Road_Width),
       m_canyonHeight(settings.Canyon_Height),
-      m_trafficFlowYear(settings.Period.Window.GetDateTimeParts(settings.Period.Window.Start).Year) {
+      m_trafficFlowYear(
+          settings.Period.Window.GetDateTimeParts(settings.Period.Window.Start).Year) {
   InitialiseColumns();
 }
 
@@ -177,7 +180,9 @@ void SPTFileWriter::InitialiseColumns() {
                "Comments"};
 }
 
-void SPTFileWriter::WriteExtraHeadLines(std::ostream& stream) { WriteLine(stream, m_emissionsDataset); }
+void SPTFileWriter::WriteExtraHeadLines(std::ostream& stream) {
+  WriteLine(stream, m_emissionsDataset);
+}
 
 void SPTFileWriter::WriteLinkRows(std::ostream& stream, const NetworkLink& link) {
   const std::string fields[] = {link.Key,

@@ -30,8 +30,8 @@ BDSFileWriter::BDSFileWriter(const Network& network, const ADMSSettings& setting
 }
 
 void BDSFileWriter::InitialiseColumns() {
-  m_columns = {"Bounds", "Minimum x (m)", "Minimum y (m)", "Maximum x (m)", "Maximum y (m)",
-               "Link Count"};
+  m_columns = {"Bounds",        "Minimum x (m)", "Minimum y (m)",
+               "Maximum x (m)", "Maximum y (m)", "Link Count"};
 }
 
 void BDSFileWriter::WriteLinkRows(std::ostream& /*stream*/, const NetworkLink& /*link*/) {}

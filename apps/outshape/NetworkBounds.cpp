@@ -50,9 +50,11 @@ void MergeBounds(const BoundingBox& source, BoundingBox& target) {
 
 BoundingBox GetNetworkBounds(const Network& network) {
   BoundingBox nodes;
-  for (const auto& entry : network.Nodes.Objects) MergeBounds(FromBounds(entry.second->GetBounds()), nodes);
+  for (const auto& entry : network.Nodes.Objects)
+    MergeBounds(FromBounds(entry.second->GetBounds()), nodes);
   BoundingBox links;
-  for (const auto& entry : network.Links.Objects) MergeBounds(FromBounds(entry.second->GetBounds()), links);
+  for (const auto& entry : network.Links.Objects)
+    MergeBounds(FromBounds(entry.second->GetBounds()), links);
   MergeBounds(links, nodes);
   return nodes;
 }

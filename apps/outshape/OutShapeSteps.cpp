@@ -39,17 +39,20 @@ bool CreateScenarioFolders(const char* method, const char* kind, std::string& ba
     log.Info("Site Output DIR: '%s'.", sitePath.c_str());
     return true;
   }
-  if (!base) log.Error("Could not find or create %s output directory '%s'!", kind, basePath.c_str());
-  if (!site) log.Error("Could not find or create %s output directory '%s'!", kind, sitePath.c_str());
+  if (!base)
+    log.Error("Could not find or create %s output directory '%s'!", kind, basePath.c_str());
+  if (!site)
+    log.Error("Could not find or create %s output directory '%s'!", kind, sitePath.c_str());
   return false;
 }
 
 // One scenario's tables of a processor: its folders, the lists' check, then
 // every table of the two lists.
 template <class Processor, class CheckLists, class SetTable>
-bool RunScenario(const StepLog& log, Processor& processor, const char* kind, const std::string& input,
-                 const std::string& output, const std::vector<std::string>& tables,
-                 const std::vector<std::string>& fleets, CheckLists&& checkLists, SetTable&& setTable) {
+bool RunScenario(const StepLog& log, Processor& processor, const char* kind,
+                 const std::string& input, const std::string& output,
+                 const std::vector<std::string>& tables, const std::vector<std::string>& fleets,
+                 CheckLists&& checkLists, SetTable&& setTable) {
   if (!processor.SetInputDirectory(input)) {
     log.Error("Failed to set %s input directory '%s'.", kind, input.c_str());
     return false;
@@ -87,9 +90,11 @@ bool LoadAndCheckADMSSettings() {
 
 bool LoadAndCheckADMSPollutantUnitManager() {
   const StepLog log("LoadAndCheckADMSPollutantUnitManager");
-  const std::string path = ProjectFilePath(BaseInputsDirectory, PollutantUnitsADMSFileName, CsvExtension);
+  const std::string path =
+      ProjectFilePath(BaseInputsDirectory, PollutantUnitsADMSFileName, CsvExtension);
   const LentMessageHandler lent(ADMSPollutantUnits);
-  if (!log.ReadInput(path, [](const std::string& p) { return ADMSPollutantUnits.ReadFromCSV(p); })) return false;
+  if (!log.ReadInput(path, [](const std::string& p) { return ADMSPollutantUnits.ReadFromCSV(p); }))
+    return false;
   std::vector<std::string> keys;
   log.Info("Added %u pollution unit definitions for ADMS outputs.",
            static_cast<unsigned>(ADMSPollutantUnits.GetKeys(keys)));
@@ -97,21 +102,21 @@ bool LoadAndCheckADMSPollutantUnitManager() {
 }
 
 bool CreateOutputDirectories() {
-  return CreateScenarioFolders("CreateOutputDirectories", "ADMS",
-                               BaseADMSOutputPath, SiteADMSOutputPath, BaselineADMSDirectory,
-                               SiteActiveADMSDirectory);
+  return CreateScenarioFolders("CreateOutputDirectories", "ADMS", BaseADMSOutputPath,
+                               SiteADMSOutputPath, BaselineADMSDirectory, SiteActiveADMSDirectory);
 }
 
 bool CreateOutputTrafficDirectories() {
-  return CreateScenarioFolders("CreateOutputTrafficDirectories",
-                               "traffic", BaseTrafficOutputPath,
-                               SiteTrafficOutputPath, BaselineTrafficDirectory, SiteActiveTrafficDirectory);
+  return CreateScenarioFolders("CreateOutputTrafficDirectories", "traffic", BaseTrafficOutputPath,
+                               SiteTrafficOutputPath, BaselineTrafficDirectory,
+                               SiteActiveTrafficDirectory);
 }
 
 bool CreateAndCheckInputTrafficDirectories(bool site) {
   const StepLog log("CreateAndCheckInputPollutantDirectories");
   std::string& path = site ? SiteTrafficInputPath : BaseTrafficInputPath;
-  path = ProjectPath + PathSeparator + (site ? SiteActiveTrafficDirectory : BaselineTrafficDirectory);
+  path =
+      ProjectPath + PathSeparator + (site ? SiteActiveTrafficDirectory : BaselineTrafficDirectory);
   if (FolderExists(path)) return true;
   log.Error("Could not find '%s' directory!", path.c_str());
   return false;
@@ -120,7 +125,8 @@ bool CreateAndCheckInputTrafficDirectories(bool site) {
 bool CreateAndCheckInputPollutantDirectories(bool site) {
   const StepLog log("CreateAndCheckInputPollutantDirectories");
   std::string& path = site ? SitePollutionInputPath : BasePollutionInputPath;
-  path = ProjectPath + PathSeparator + (site ? SiteActivePollutionDirectory : BaselinePollutionDirectory);
+  path = ProjectPath + PathSeparator +
+         (site ? SiteActivePollutionDirectory : BaselinePollutionDirectory);
   const char* label = site ? "Site Active" : "Baseline";
   if (!FolderExists(path)) {
     log.Error("Could not find '%s' directory!", path.c_str());
@@ -131,7 +137,8 @@ bool CreateAndCheckInputPollutantDirectories(bool site) {
     log.Error("Could not find any %s pollutant sub-directories in '%s'!", label, path.c_str());
     return false;
   }
-  log.Info("Found %d sub-directories in '%s' directory.", static_cast<int>(subFolders.size()), path.c_str());
+  log.Info("Found %d sub-directories in '%s' directory.", static_cast<int>(subFolders.size()),
+           path.c_str());
   std::vector<std::string> names;
   for (const std::string& folder : subFolders) names.push_back(LastPathComponent(folder));
   for (const auto& entry : OutShapeADMSSettings.PollutantToADMS) {
@@ -148,7 +155,8 @@ bool CreateAndCheckInputPollutantDirectories(bool site) {
 
 bool DumpLinks(double scale, bool asPolygons) {
   const LentMessageHandler lent(GlobalNetwork.Links);
-  return GlobalNetwork.Links.WriteToShapeFile(ProjectPath + PathSeparator, IncludeConnectors, asPolygons, scale);
+  return GlobalNetwork.Links.WriteToShapeFile(ProjectPath + PathSeparator, IncludeConnectors,
+                                              asPolygons, scale);
 }
 
 bool DumpNodes() {
@@ -164,13 +172,14 @@ bool ProcessStaticADMSFiles() {
 
 bool DoADMSProcessing() {
   const StepLog log("DoADMSProcessing");
-  ADMSProcessor processor(GlobalNetwork, OutShapeADMSSettings,
-                          [](const std::string& admsPollutant, ADMSValueFormat& format) {
-                            const StrongPtr<PollutantUnit> unit(ADMSPollutantUnits.FindObject(admsPollutant));
-                            if (!unit) return false;
-                            format = ADMSValueFormat{unit->Precision, unit->UseSci, unit->ScaleFactor};
-                            return true;
-                          });
+  ADMSProcessor processor(
+      GlobalNetwork, OutShapeADMSSettings,
+      [](const std::string& admsPollutant, ADMSValueFormat& format) {
+        const StrongPtr<PollutantUnit> unit(ADMSPollutantUnits.FindObject(admsPollutant));
+        if (!unit) return false;
+        format = ADMSValueFormat{unit->Precision, unit->UseSci, unit->ScaleFactor};
+        return true;
+      });
   const LentMessageHandler lent(processor);
   const struct {
     const std::string& Input;
@@ -178,8 +187,10 @@ bool DoADMSProcessing() {
     const char* Scenario;
     const char* StartLine;
   } scenarios[] = {
-      {BasePollutionInputPath, BaseADMSOutputPath, "Baseline", "PROCESSING BASELINE POLLUTANT DATA..."},
-      {SitePollutionInputPath, SiteADMSOutputPath, "Site Active", "PROCESSING SITE ACTIVE POLLUTANT DATA..."},
+      {BasePollutionInputPath, BaseADMSOutputPath, "Baseline",
+       "PROCESSING BASELINE POLLUTANT DATA..."},
+      {SitePollutionInputPath, SiteADMSOutputPath, "Site Active",
+       "PROCESSING SITE ACTIVE POLLUTANT DATA..."},
   };
   for (const auto& scenario : scenarios) {
     processor.Scenario = scenario.Scenario;
@@ -196,8 +207,9 @@ bool DoADMSProcessing() {
       return true;
     };
     if (!RunScenario(log, processor, "ADMS", scenario.Input, scenario.Output, ADMSLists.Pollutants,
-                     ADMSLists.Fleets, checkLists,
-                     [&processor](const std::string& pollutant) { processor.Pollutant = pollutant; })) {
+                     ADMSLists.Fleets, checkLists, [&processor](const std::string& pollutant) {
+                       processor.Pollutant = pollutant;
+                     })) {
       return false;
     }
   }
@@ -219,14 +231,18 @@ bool DoTrafficProcessing() {
     const char* Scenario;
     const char* StartLine;
   } scenarios[] = {
-      {BaseTrafficInputPath, BaseTrafficOutputPath, "Baseline", "PROCESSING BASELINE TRAFFIC DATA..."},
-      {SiteTrafficInputPath, SiteTrafficOutputPath, "Site Active", "PROCESSING SITE ACTIVE TRAFFIC DATA..."},
+      {BaseTrafficInputPath, BaseTrafficOutputPath, "Baseline",
+       "PROCESSING BASELINE TRAFFIC DATA..."},
+      {SiteTrafficInputPath, SiteTrafficOutputPath, "Site Active",
+       "PROCESSING SITE ACTIVE TRAFFIC DATA..."},
   };
   for (const auto& scenario : scenarios) {
     processor.Scenario = scenario.Scenario;
     log.Info("%s", scenario.StartLine);
-    if (!RunScenario(log, processor, "traffic", scenario.Input, scenario.Output, modes, fleets, [] { return true; },
-                     [&processor](const std::string& mode) { processor.Mode = mode; })) {
+    if (!RunScenario(
+            log, processor, "traffic", scenario.Input, scenario.Output, modes, fleets,
+            [] { return true; },
+            [&processor](const std::string& mode) { processor.Mode = mode; })) {
       return false;
     }
   }

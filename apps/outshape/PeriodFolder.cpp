@@ -19,8 +19,9 @@ constexpr std::size_t DateTimeDigits = 14;
 // The seconds of a 14-digit date-time in the window; -1 when the text is not
 // 14 digits, not a real date and time, or outside the window's range.
 std::int32_t ReadDateTime(const std::string& text, const TimeWindow& window) {
-  if (text.size() != DateTimeDigits ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+  if (text.size() != DateTimeDigits || !std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+      })) {
     return -1;
   }
   const std::string_view digits(text);
@@ -31,7 +32,8 @@ std::int32_t ReadDateTime(const std::string& text, const TimeWindow& window) {
   const std::int32_t minute = ReadLeadingInt32(digits.substr(10, 2));
   const std::int32_t second = ReadLeadingInt32(digits.substr(12, 2));
   if (!IsValidDate(day, month, year) || hour > 23 || minute > 59 || second > 59) return -1;
-  const std::int32_t seconds = DateTimeToSeconds(hour, minute, second, day, month, year, window.BaseYear);
+  const std::int32_t seconds =
+      DateTimeToSeconds(hour, minute, second, day, month, year, window.BaseYear);
   return window.IsValidSeconds(seconds) ? seconds : -1;
 }
 

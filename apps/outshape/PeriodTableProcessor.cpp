@@ -37,7 +37,8 @@ PeriodTableProcessor::PeriodTableProcessor(const Network& network, const Texts& 
   SetOutputDirectory(UndefinedString);
 }
 
-void PeriodTableProcessor::Report(MessageLevel level, const char* method, const std::string& message) {
+void PeriodTableProcessor::Report(MessageLevel level, const char* method,
+                                  const std::string& message) {
   AddMessage(message, level, m_texts.ClassName, method);
 }
 
@@ -96,7 +97,8 @@ bool PeriodTableProcessor::IsPeriodMapValid() const {
   const PeriodFolder* previous = nullptr;
   for (const auto& entry : m_periods) {
     const TimeWindow& window = entry.second.Period.Window;
-    if (previous != nullptr && window.Start != previous->Period.Window.End + SecondsPerMinute) return false;
+    if (previous != nullptr && window.Start != previous->Period.Window.End + SecondsPerMinute)
+      return false;
     const DateTimeParts start = window.GetDateTimeParts(window.Start);
     const DateTimeParts end = window.GetDateTimeParts(window.End);
     if (start.Year != end.Year || start.Month != end.Month) return false;
@@ -124,7 +126,8 @@ void PeriodTableProcessor::CollectRoadLinks() {
     const NetworkLink& link = *entry.second;
     if (link.Link_Type != LinkTypeConnector) {
       m_roadLinks.push_back(RoadLink{entry.first.first, entry.first.second,
-                                     FormatLinkKey(entry.first.first, entry.first.second), !first, &link});
+                                     FormatLinkKey(entry.first.first, entry.first.second), !first,
+                                     &link});
     }
     first = false;
   }
@@ -151,7 +154,8 @@ bool PeriodTableProcessor::DoInitialiseOutputFiles() {
     AtomicFileWriter file(path);
     file.Stream() << header;
     if (!file.Commit()) {
-      Report(LevelError, "DoInitialiseOutputFiles", FormatString("Failed to open output file '%s'!", path.c_str()));
+      Report(LevelError, "DoInitialiseOutputFiles",
+             FormatString("Failed to open output file '%s'!", path.c_str()));
       return false;
     }
   }
@@ -184,7 +188,8 @@ void PeriodTableProcessor::AppendHourLine(std::string& line, std::int32_t year, 
   line += ',';
   for (std::size_t i = 0; i < m_roadLinks.size(); ++i) {
     if (m_roadLinks[i].HasPredecessor) line += ',';
-    AppendDoubleText(line, GetHourValue(state, i, m_rows[i]), static_cast<int>(m_precision), m_scientific);
+    AppendDoubleText(line, GetHourValue(state, i, m_rows[i]), static_cast<int>(m_precision),
+                     m_scientific);
   }
   line += '\n';
 }
@@ -193,10 +198,11 @@ bool PeriodTableProcessor::DoPeriodProcessing(const PeriodFolder& period) {
   constexpr char Method[] = "DoPeriodProcessing";
   const TimeWindow& window = period.Period.Window;
   Report(LevelInfo, Method,
-         FormatString("PROCESSING PERIOD: ID: %d [%s-%s] Days: [%d-%d], Phase: '%s', %s: '%s', Fleet: '%s'.",
-                      period.ID, window.GetStartString().c_str(), window.GetEndString().c_str(),
-                      window.GetStartDayOfYear(), window.GetEndDayOfYear(), Scenario.c_str(),
-                      m_texts.TableLabel, GetTableName().c_str(), FleetName.c_str()));
+         FormatString(
+             "PROCESSING PERIOD: ID: %d [%s-%s] Days: [%d-%d], Phase: '%s', %s: '%s', Fleet: '%s'.",
+             period.ID, window.GetStartString().c_str(), window.GetEndString().c_str(),
+             window.GetStartDayOfYear(), window.GetEndDayOfYear(), Scenario.c_str(),
+             m_texts.TableLabel, GetTableName().c_str(), FleetName.c_str()));
   if (!PreparePeriod()) return false;
 
   // A window based on the period's own year, so that hours after 2050 count too.
@@ -216,14 +222,16 @@ bool PeriodTableProcessor::DoPeriodProcessing(const PeriodFolder& period) {
 
   CollectRoadLinks();
   // A clock hour belongs to the period that holds its first minute.
-  const std::int32_t firstHour = (hours.Start + SecondsPerHour - 1) / SecondsPerHour * SecondsPerHour;
+  const std::int32_t firstHour =
+      (hours.Start + SecondsPerHour - 1) / SecondsPerHour * SecondsPerHour;
   std::string line;
   for (std::int32_t t = firstHour; t <= hours.End && t >= 0; t += SecondsPerHour) {
     const DateTimeParts when = hours.GetDateTimeParts(t);
     const std::int32_t dayOfWeek = DayOfWeek(when.Day, when.Month, when.Year);
     const std::string statePath = GetStateFilePath(period, dayOfWeek, when.Hour);
     if (!m_state.ReadFromFile(statePath)) {
-      Report(LevelError, Method, FormatString("Failed to read input from '%s'!", statePath.c_str()));
+      Report(LevelError, Method,
+             FormatString("Failed to read input from '%s'!", statePath.c_str()));
       return false;
     }
     m_allFleets = StringNaturalCompare(FleetName, AllString) == 0;

@@ -73,7 +73,8 @@ class PeriodTableProcessor : public ErrorManager {
   // The name of the current table in the period line (the mode or the pollutant).
   [[nodiscard]] virtual const std::string& GetTableName() const = 0;
   [[nodiscard]] virtual std::string GetTableFilePath(std::int32_t year) const = 0;
-  [[nodiscard]] virtual std::string GetStateFilePath(const PeriodFolder& period, std::int32_t dayOfWeek,
+  [[nodiscard]] virtual std::string GetStateFilePath(const PeriodFolder& period,
+                                                     std::int32_t dayOfWeek,
                                                      std::int32_t hour) const = 0;
   // A further condition on the map (the ADMS window).
   [[nodiscard]] virtual bool IsMapWindowValid() const { return true; }

@@ -23,14 +23,17 @@ SpeedFlowPostProcessor::SpeedFlowPostProcessor(const Network& network)
   m_scientific = false;
 }
 
-std::string SpeedFlowPostProcessor::GetListingFolder() const { return InputDirectory + PathSeparator; }
+std::string SpeedFlowPostProcessor::GetListingFolder() const {
+  return InputDirectory + PathSeparator;
+}
 
 std::string SpeedFlowPostProcessor::GetTableFilePath(std::int32_t year) const {
   return OutputDirectory + PathSeparator +
          FormatString("%s_%s_%d%s", FleetName.c_str(), Mode.c_str(), year, CsvExtension);
 }
 
-std::string SpeedFlowPostProcessor::GetStateFilePath(const PeriodFolder& period, std::int32_t dayOfWeek,
+std::string SpeedFlowPostProcessor::GetStateFilePath(const PeriodFolder& period,
+                                                     std::int32_t dayOfWeek,
                                                      std::int32_t hour) const {
   return InputDirectory + PathSeparator + period.Name + PathSeparator +
          FormatString(m_speed ? "%d_%d_S.json" : "%d_%d_F.json", dayOfWeek, hour);

@@ -12,8 +12,9 @@ bool CheckOutputFleetNames(const std::vector<std::string>& fleets, const char* m
   const StepLog log(method);
   for (const std::string& fleet : fleets) {
     if (StringNaturalCompare(fleet, AllString) == 0) {
-      log.Error("Fleet '%s' has the name of the all-fleet tables and cannot have tables of its own!",
-                fleet.c_str());
+      log.Error(
+          "Fleet '%s' has the name of the all-fleet tables and cannot have tables of its own!",
+          fleet.c_str());
       return false;
     }
     if (!IsPlainOutputName(fleet)) {
@@ -25,8 +26,8 @@ bool CheckOutputFleetNames(const std::vector<std::string>& fleets, const char* m
 }
 
 StaticADMSExport::StaticADMSExport(const Network& network, const ADMSSettings& settings,
-                                   ADMSExportLists& lists, std::string baseFolder, std::string siteFolder,
-                                   bool dumpBounds)
+                                   ADMSExportLists& lists, std::string baseFolder,
+                                   std::string siteFolder, bool dumpBounds)
     : m_network(network),
       m_settings(settings),
       m_lists(lists),
@@ -40,7 +41,8 @@ bool StaticADMSExport::BuildLists() {
   m_lists.Years.clear();
   if (m_settings.Use_Vehicles) {
     m_network.Fleets.GetKeys(m_lists.Fleets);
-    if (m_lists.Fleets.empty() || !CheckOutputFleetNames(m_lists.Fleets, "ProcessStaticADMSFiles")) return false;
+    if (m_lists.Fleets.empty() || !CheckOutputFleetNames(m_lists.Fleets, "ProcessStaticADMSFiles"))
+      return false;
   }
   m_lists.Fleets.push_back(AllString);
   for (const auto& entry : m_settings.PollutantToADMS) m_lists.Pollutants.push_back(entry.first);
@@ -63,13 +65,14 @@ bool StaticADMSExport::ProcessStaticADMSFiles() {
     StepLog("ProcessStaticADMSFiles").Error("Failed to initialise ADMS arrays!");
     return false;
   }
-  return ProcessEITFile() && ProcessGPTFile() && ProcessSPTFile() && ProcessTFTFile() && ProcessVGTFile() &&
-         ProcessBDSFile();
+  return ProcessEITFile() && ProcessGPTFile() && ProcessSPTFile() && ProcessTFTFile() &&
+         ProcessVGTFile() && ProcessBDSFile();
 }
 
 template <class Writer, class BeforeYears, class AfterWrite>
 bool StaticADMSExport::RunPass(const char* method, const char* extension, Writer& writer,
-                               BeforeYears&& beforeYears, AfterWrite&& afterWrite, bool withShapefiles) {
+                               BeforeYears&& beforeYears, AfterWrite&& afterWrite,
+                               bool withShapefiles) {
   const StepLog log(method);
   bool ok = true;
   for (const std::string* scenario : {&m_baseFolder, &m_siteFolder}) {
@@ -98,7 +101,8 @@ bool StaticADMSExport::RunPass(const char* method, const char* extension, Writer
     }
     if (ok) {
       log.Info("Written %d '%s' files to '%s'.", count, extension, scenario->c_str());
-      if (withShapefiles) log.Info("Written %d '%s' files to '%s'.", count, ShpExtension, scenario->c_str());
+      if (withShapefiles)
+        log.Info("Written %d '%s' files to '%s'.", count, ShpExtension, scenario->c_str());
     } else if (withShapefiles) {
       log.Error("Failed to write '%s' or '%s' files to '%s' [%d/%d]!", extension, ShpExtension,
                 scenario->c_str(), count, m_lists.FileTotal);
@@ -121,7 +125,8 @@ bool StaticADMSExport::ProcessEITFile() {
   EITFileWriter writer(m_network, m_settings);
   const auto setPollutant = [this, &writer](const std::string& pollutant) {
     const auto mapped = m_settings.PollutantToADMS.find(pollutant);
-    return mapped != m_settings.PollutantToADMS.end() && writer.SetADMSPollutantName(mapped->second);
+    return mapped != m_settings.PollutantToADMS.end() &&
+           writer.SetADMSPollutantName(mapped->second);
   };
   return RunPass("ProcessEITFile", EitExtension, writer, setPollutant, NothingAfter, false);
 }
@@ -150,9 +155,10 @@ bool StaticADMSExport::ProcessBDSFile() {
   BDSFileWriter writer(m_network, m_settings);
   const auto writeShapefile = [this, &writer](const StepLog& log, const std::string& folder) {
     if (!m_dumpBounds || writer.WriteBoundsShapefile()) return true;
-    log.Error("Failed to write file '%s%s%s%s'!", folder.c_str(), PathSeparator, writer.GetFileName().c_str(),
-              ShpExtension);
+    log.Error("Failed to write file '%s%s%s%s'!", folder.c_str(), PathSeparator,
+              writer.GetFileName().c_str(), ShpExtension);
     return false;
   };
-  return RunPass("ProcessBDSFile", BdsExtension, writer, NothingBefore, writeShapefile, m_dumpBounds);
+  return RunPass("ProcessBDSFile", BdsExtension, writer, NothingBefore, writeShapefile,
+                 m_dumpBounds);
 }

@@ -60,4 +60,5 @@ class StaticADMSExport {
 // The fleets of the per-fleet tables: refuses (ERROR under `method`, false) a
 // fleet named "All", which is the all-fleet table, and a name that is not a
 // plain folder or file-name part.
-[[nodiscard]] bool CheckOutputFleetNames(const std::vector<std::string>& fleets, const char* method);
+[[nodiscard]] bool CheckOutputFleetNames(const std::vector<std::string>& fleets,
+                                         const char* method);

@@ -10,8 +10,8 @@
 #include "apps/outshape/OutShapeSteps.h"
 #include "core/ErrorManager.h"
 #include "frame/BasePath.h"
-#include "loading/InputTableSteps.h"
 #include "frame/ProgramFrame.h"
+#include "loading/InputTableSteps.h"
 
 namespace {
 
@@ -33,9 +33,12 @@ int main(int argc, char* argv[]) {
       .Flag("-nopause", frame.NoPause)
       .Flag("-dumplinks", DumpLinksRequested, "'-dumplinks' set - outputting links to shapefile.")
       .Flag("-dumpnodes", DumpNodesRequested, "'-dumpnodes' set - outputting nodes to shapefile.")
-      .Flag("-dumpbounds", DumpBoundsRequested, "'-dumpbounds' set - outputing ADMS boundaries to shapefile.")
-      .Flag("-connectors", IncludeConnectors,
-            "'-connectors' set - outputting centroids and centroid connectors alongside links or nodes.", false)
+      .Flag("-dumpbounds", DumpBoundsRequested,
+            "'-dumpbounds' set - outputing ADMS boundaries to shapefile.")
+      .Flag(
+          "-connectors", IncludeConnectors,
+          "'-connectors' set - outputting centroids and centroid connectors alongside links or nodes.",
+          false)
       .Flag("-useshps", UseShapefiles, "'-useshps' set - reading links and nodes from shapefiles.")
       .Flag("-uselogs", frame.UseLogs, "'-uselogs' set - echoing output to 'log.txt'.")
       .Flag("-aspolys", LinksAsPolygons, "'-aspolys' set - also outputting link polygons.")
@@ -72,6 +75,7 @@ int main(int argc, char* argv[]) {
       When(ADMSRequested, DoADMSProcessing),
       When(SpeedFlowRequested, DoTrafficProcessing),
   });
-  if (succeeded) frame.Final("OVERALL PROCESSING COMPLETE: Elapsed time: %.5fms.", frame.ElapsedMilliseconds());
+  if (succeeded)
+    frame.Final("OVERALL PROCESSING COMPLETE: Elapsed time: %.5fms.", frame.ElapsedMilliseconds());
   return frame.Finish(succeeded);
 }

@@ -8,8 +8,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,8 +63,10 @@ class EmitCalcProgramTest : public ::testing::Test {
 
   [[nodiscard]] fs::path Project() const { return m_folder.Path() / "Project"; }
 
-  void WriteState(const std::string& scenario, std::uint32_t hour, char kind, const std::vector<Row>& rows) const {
-    TrafficState state("Hour", kind == 'F' ? "veh" : "km/h", "2020-01-05 00:00:00", "2020-01-05 01:59:59");
+  void WriteState(const std::string& scenario, std::uint32_t hour, char kind,
+                  const std::vector<Row>& rows) const {
+    TrafficState state("Hour", kind == 'F' ? "veh" : "km/h", "2020-01-05 00:00:00",
+                       "2020-01-05 01:59:59");
     std::vector<std::string> keys;
     for (const Row& row : rows) keys.push_back(std::to_string(row.A) + "_" + std::to_string(row.B));
     ASSERT_TRUE(state.SetFleetList({"Baseline", "Construction"}));
@@ -81,15 +83,19 @@ class EmitCalcProgramTest : public ::testing::Test {
   }
 
   // Replaces one line of a project file that starts with `start`.
-  void ReplaceLine(const std::string& file, const std::string& start, const std::string& line) const {
+  void ReplaceLine(const std::string& file, const std::string& start,
+                   const std::string& line) const {
     const fs::path path = Project() / file;
     std::istringstream text(ReadText(path));
     std::string out;
-    for (std::string current; std::getline(text, current);) out += (current.rfind(start, 0) == 0 ? line : current) + "\n";
+    for (std::string current; std::getline(text, current);)
+      out += (current.rfind(start, 0) == 0 ? line : current) + "\n";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
   }
 
-  [[nodiscard]] ProgramRun Run(const std::vector<std::string>& words) const { return RunProgram(Program, words); }
+  [[nodiscard]] ProgramRun Run(const std::vector<std::string>& words) const {
+    return RunProgram(Program, words);
+  }
   [[nodiscard]] ProgramRun RunProject(const std::string& pollutants) const {
     return Run({"-path", Project().string(), "-pols", pollutants, "-nopause"});
   }
@@ -101,35 +107,58 @@ TEST_F(EmitCalcProgramTest, WholeRunWritesTheSummaryAndHourlyStatesOfEveryPollut
   const ProgramRun run = RunProject("*");
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
   const std::string project = Project().string();
-  EXPECT_TRUE(run.HasLine(Line("INFO", "EmitCalc::CheckPollutantsExist", "Processing ALL pollutants.")));
-  EXPECT_TRUE(run.HasLine(Line("INFO", "PollutantProcessor::DoProcessPollutant", "PROCESSING POLLUTANT: 'NOx'")));
-  EXPECT_TRUE(run.HasLine(Line("INFO", "PollutantProcessor::DoProcessPollutant", "PROCESSING POLLUTANT: 'Noise'")));
+  EXPECT_TRUE(
+      run.HasLine(Line("INFO", "EmitCalc::CheckPollutantsExist", "Processing ALL pollutants.")));
+  EXPECT_TRUE(run.HasLine(
+      Line("INFO", "PollutantProcessor::DoProcessPollutant", "PROCESSING POLLUTANT: 'NOx'")));
+  EXPECT_TRUE(run.HasLine(
+      Line("INFO", "PollutantProcessor::DoProcessPollutant", "PROCESSING POLLUTANT: 'Noise'")));
   EXPECT_TRUE(run.HasLine(Line("INFO", "PollutantProcessor::DoProcessPeriod",
                                "PROCESSING PERIOD 1 [2020-01-05 00:00:00 - 2020-01-05 01:59:59]")));
   EXPECT_EQ(run.LinesWith("PROCESSING COMPLETE: Elapsed time: ").size(), 1u);
-  EXPECT_TRUE(run.HasLine(Line("FINAL", "EmitCalc::DoProcessing", "Check '" + project + "/BaselinePollution',")));
-  EXPECT_TRUE(run.HasLine(Line("FINAL", "EmitCalc::DoProcessing", "'" + project + "/SiteActivePollution', and")));
-  EXPECT_TRUE(run.HasLine(Line("FINAL", "EmitCalc::DoProcessing", "'" + project + "/Summary' for outputs.")));
+  EXPECT_TRUE(run.HasLine(
+      Line("FINAL", "EmitCalc::DoProcessing", "Check '" + project + "/BaselinePollution',")));
+  EXPECT_TRUE(run.HasLine(
+      Line("FINAL", "EmitCalc::DoProcessing", "'" + project + "/SiteActivePollution', and")));
+  EXPECT_TRUE(run.HasLine(
+      Line("FINAL", "EmitCalc::DoProcessing", "'" + project + "/Summary' for outputs.")));
 
-  // By hand: Baseline (flow and length) 0.4 x 100 x 2000 m + 1.7 x 50 x 250 m (polyline) = 101.25 g,
-  // Construction (flow) 4 x 10 = 40 g, site-active 4 x 30 + 18 x 20 = 480 g; two hours, 0.001 kg/g.
+  // By hand: Baseline (flow and length) 0.4 x 100 x 2000 m + 1.7 x 50 x 250 m (polyline) = 101.25
+  // g, Construction (flow) 4 x 10 = 40 g, site-active 4 x 30 + 18 x 20 = 480 g; two hours, 0.001
+  // kg/g.
   const std::string window = ",2020-01-05 00:00:00,2020-01-05 01:59:59,2.0,";
   const std::string year = ",2020-01-01 00:00:00,2020-12-31 23:59:59,8784.0,";
   EXPECT_EQ(ReadText(Project() / "Summary/summary.csv"),
             "Pollutant,Scenario,Period,Fleet,Start,End,Hours,Value,Units\n"
-            "NOx,Baseline,1,Baseline" + window + "0.2025,kg\n"
-            "NOx,Baseline,1,Construction" + window + "0.0800,kg\n"
-            "NOx,Baseline,1,TOTAL" + window + "0.2825,kg\n"
-            "NOx,Baseline,NA,TOTAL" + year + "0.2825,kg\n"
-            "NOx,SitesActive,1,Baseline" + window + "0.2025,kg\n"
-            "NOx,SitesActive,1,Construction" + window + "0.9600,kg\n"
-            "NOx,SitesActive,1,TOTAL" + window + "1.1625,kg\n"
-            "NOx,SitesActive,NA,TOTAL" + year + "1.1625,kg\n");
+            "NOx,Baseline,1,Baseline" +
+                window +
+                "0.2025,kg\n"
+                "NOx,Baseline,1,Construction" +
+                window +
+                "0.0800,kg\n"
+                "NOx,Baseline,1,TOTAL" +
+                window +
+                "0.2825,kg\n"
+                "NOx,Baseline,NA,TOTAL" +
+                year +
+                "0.2825,kg\n"
+                "NOx,SitesActive,1,Baseline" +
+                window +
+                "0.2025,kg\n"
+                "NOx,SitesActive,1,Construction" +
+                window +
+                "0.9600,kg\n"
+                "NOx,SitesActive,1,TOTAL" +
+                window +
+                "1.1625,kg\n"
+                "NOx,SitesActive,NA,TOTAL" +
+                year + "1.1625,kg\n");
 
   for (const char* pollutant : {"NOx", "Noise"}) {
     for (const char* scenario : {"BaselinePollution", "SiteActivePollution"}) {
       for (std::uint32_t hour = 0; hour < 2; ++hour) {
-        const fs::path file = Project() / scenario / pollutant / PeriodFolder / FormatString("%s_0_%u.json", pollutant, hour);
+        const fs::path file = Project() / scenario / pollutant / PeriodFolder /
+                              FormatString("%s_0_%u.json", pollutant, hour);
         SCOPED_TRACE(file.string());
         TrafficState state;
         ASSERT_TRUE(state.ReadFromFile(file.string()));
@@ -139,7 +168,8 @@ TEST_F(EmitCalcProgramTest, WholeRunWritesTheSummaryAndHourlyStatesOfEveryPollut
     }
   }
   TrafficState site;
-  ASSERT_TRUE(site.ReadFromFile((Project() / "SiteActivePollution/NOx" / PeriodFolder / "NOx_0_0.json").string()));
+  ASSERT_TRUE(site.ReadFromFile(
+      (Project() / "SiteActivePollution/NOx" / PeriodFolder / "NOx_0_0.json").string()));
   EXPECT_DOUBLE_EQ(site.Cell(site.GetLinkIndex(1, 2), 0), 80.0);
   EXPECT_DOUBLE_EQ(site.Cell(site.GetLinkIndex(2, 3), 1), 360.0);
   EXPECT_DOUBLE_EQ(site.Cell(site.GetLinkIndex(3, 1), 0), 0.0);  // connector
@@ -149,8 +179,8 @@ TEST_F(EmitCalcProgramTest, WithoutHourlyOutputsOnlyTheSummaryIsWritten) {
   ReplaceLine("BaseInputs/Simulation_settings.csv", "Hourly_Outputs", "Hourly_Outputs,FALSE");
   const ProgramRun run = RunProject("NOx");
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
-  EXPECT_TRUE(run.HasLine(
-      Line("WARNING!", "EmitCalc::DoProcessing", "Check '" + Project().string() + "/Summary' for outputs.")));
+  EXPECT_TRUE(run.HasLine(Line("WARNING!", "EmitCalc::DoProcessing",
+                               "Check '" + Project().string() + "/Summary' for outputs.")));
   EXPECT_TRUE(run.LinesWith("Check '" + Project().string() + "/BaselinePollution'").empty());
   EXPECT_FALSE(fs::exists(Project() / "BaselinePollution/NOx"));
   EXPECT_TRUE(fs::exists(Project() / "Summary/summary.csv"));
@@ -165,19 +195,32 @@ struct CommandLineCase {
 
 TEST_F(EmitCalcProgramTest, CommandLines) {
   const std::vector<CommandLineCase> cases = {
-      {"one word", {"-nopause"}, 1,
-       {Line("FATAL!", "EmitCalc::main", "Incorrect number of command line arguments - we expect at least 3!")}},
-      {"no pollutant list", {"-path", "<P>", "-nopause"}, 1,
+      {"one word",
+       {"-nopause"},
+       1,
+       {Line("FATAL!", "EmitCalc::main",
+             "Incorrect number of command line arguments - we expect at least 3!")}},
+      {"no pollutant list",
+       {"-path", "<P>", "-nopause"},
+       1,
        {Line("INFO", "EmitCalc::main", "'-path' set - '<P>'."),
         Line("FATAL!", "EmitCalc::main", "No pollutant list set!")}},
-      {"-pols takes the next word whatever it is", {"-pols", "-path", "-path", "<P>", "-nopause"}, 1,
+      {"-pols takes the next word whatever it is",
+       {"-pols", "-path", "-path", "<P>", "-nopause"},
+       1,
        {Line("INFO", "EmitCalc::main", "'-pols' set - '-path'."),
-        Line("WARNING!", "EmitCalc::CheckPollutantsExist", "Couldn't find base pollutant table '-path'!"),
+        Line("WARNING!", "EmitCalc::CheckPollutantsExist",
+             "Couldn't find base pollutant table '-path'!"),
         Line("FATAL!", "EmitCalc::CheckPollutantsExist",
              "Failed to parse any useful information from input pollutant string!")}},
-      {"option names in any case", {"-PATH", "<P>", "-Pols", "NOx,CO", "-nopause"}, 0,
-       {Line("WARNING!", "EmitCalc::CheckPollutantsExist", "Couldn't find base pollutant table 'CO'!")}},
-      {"-pols as the last word", {"-path", "<P>", "-nopause", "-pols"}, 1,
+      {"option names in any case",
+       {"-PATH", "<P>", "-Pols", "NOx,CO", "-nopause"},
+       0,
+       {Line("WARNING!", "EmitCalc::CheckPollutantsExist",
+             "Couldn't find base pollutant table 'CO'!")}},
+      {"-pols as the last word",
+       {"-path", "<P>", "-nopause", "-pols"},
+       1,
        {Line("FATAL!", "EmitCalc::main", "No pollutant list set!")}},
   };
   for (const CommandLineCase& c : cases) {
@@ -189,7 +232,8 @@ TEST_F(EmitCalcProgramTest, CommandLines) {
     const ProgramRun run = Run(words);
     EXPECT_EQ(run.ExitStatus, c.ExitStatus) << run.Output;
     for (std::string line : c.Lines) {
-      if (const auto at = line.find("<P>"); at != std::string::npos) line.replace(at, 3, Project().string());
+      if (const auto at = line.find("<P>"); at != std::string::npos)
+        line.replace(at, 3, Project().string());
       EXPECT_TRUE(run.HasLine(line)) << line << "\n" << run.Output;
     }
   }
@@ -206,7 +250,8 @@ TEST_F(EmitCalcProgramTest, FailuresEndWithStatusOneAndTheirMessages) {
       {"missing hourly flow file",
        [](const fs::path& p) { fs::remove(p / "BaselineTraffic" / PeriodFolder / "0_1_F.json"); },
        {Line("FATAL!", "PollutantProcessor::DoProcessHourOfDay",
-             std::string("Failed to read flow state from '<P>/BaselineTraffic/") + PeriodFolder + "/0_1_F.json'!"),
+             std::string("Failed to read flow state from '<P>/BaselineTraffic/") + PeriodFolder +
+                 "/0_1_F.json'!"),
         Line("INFO", "PollutantProcessor::DoProcessPeriod",
              "Failure when processing baseline traffic for day 0, hour 1!")}},
       {"summary file that cannot be written",
@@ -228,11 +273,13 @@ TEST_F(EmitCalcProgramTest, FailuresEndWithStatusOneAndTheirMessages) {
     const fs::path project = folder.Path() / "Project";
     fs::copy(Project(), project, fs::copy_options::recursive);
     c.Prepare(project);
-    const ProgramRun run = RunProgram(Program, {"-path", project.string(), "-pols", "NOx", "-nopause"});
+    const ProgramRun run =
+        RunProgram(Program, {"-path", project.string(), "-pols", "NOx", "-nopause"});
     EXPECT_EQ(run.ExitStatus, 1) << run.Output;
     EXPECT_TRUE(run.LinesWith("PROCESSING COMPLETE").empty());
     for (std::string line : c.Lines) {
-      if (const auto at = line.find("<P>"); at != std::string::npos) line.replace(at, 3, project.string());
+      if (const auto at = line.find("<P>"); at != std::string::npos)
+        line.replace(at, 3, project.string());
       EXPECT_TRUE(run.HasLine(line)) << line << "\n" << run.Output;
     }
   }

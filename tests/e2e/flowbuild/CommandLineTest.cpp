@@ -31,37 +31,59 @@ TEST_P(FlowBuildCommandLine, ReadsTheWordsAsTheProgramDocuments) {
     if (word == "{P}") word = project.Path().string();
     words.push_back(word);
   }
-  const rtc_test::ProgramRun run = rtc_test::RunProgram(flowbuild_test::FlowBuildExecutable(), words);
+  const rtc_test::ProgramRun run =
+      rtc_test::RunProgram(flowbuild_test::FlowBuildExecutable(), words);
   EXPECT_EQ(run.ExitStatus, c.ExitStatus) << run.Output;
   for (std::string line : c.Lines) {
     const std::size_t at = line.find("{P}");
     if (at != std::string::npos) line.replace(at, 3, project.Path().string());
     EXPECT_TRUE(run.HasLine(line)) << line << "\n" << run.Output;
   }
-  for (const std::string& text : c.Absent) EXPECT_TRUE(run.LinesWith(text).empty()) << text << "\n" << run.Output;
+  for (const std::string& text : c.Absent)
+    EXPECT_TRUE(run.LinesWith(text).empty()) << text << "\n" << run.Output;
   EXPECT_TRUE(project.OutputNames().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlowBuildCommandLine,
     ::testing::Values(
-        CommandCase{"NoArguments", {}, 1,
-                    {Line("FATAL!", "main", "Incorrect number of command line arguments - we need at least two!")},
+        CommandCase{"NoArguments",
+                    {},
+                    1,
+                    {Line("FATAL!", "main",
+                          "Incorrect number of command line arguments - we need at least two!")},
                     {"Attempting"}},
-        CommandCase{"PathLast", {"-nopause", "-path"}, 1, {Line("FATAL!", "main", "No project path set!")},
+        CommandCase{"PathLast",
+                    {"-nopause", "-path"},
+                    1,
+                    {Line("FATAL!", "main", "No project path set!")},
                     {"Attempting"}},
-        CommandCase{"EmptyPath", {"-path", "", "-nopause"}, 1, {Line("FATAL!", "main", "No project path set!")},
+        CommandCase{"EmptyPath",
+                    {"-path", "", "-nopause"},
+                    1,
+                    {Line("FATAL!", "main", "No project path set!")},
                     {"Attempting"}},
-        CommandCase{"CapitalPath", {"-PATH", "{P}", "-NOPAUSE", "-speedflow"}, 1,
+        CommandCase{"CapitalPath",
+                    {"-PATH", "{P}", "-NOPAUSE", "-speedflow"},
+                    1,
                     {Line("INFO", "main", "'-path' set - '{P}'."),
                      Line("INFO", "LoadAndCheckSimulationSettings",
                           "Attempting to read '{P}/BaseInputs/Simulation_settings.csv'...")},
                     {"LoadAndCheckVehicles", "speedflow"}},
-        CommandCase{"PathTakesTheNextWord", {"-path", "-nopause"}, 1,
-                    {Line("INFO", "main", "'-path' set - '-nopause'.")}, {}},
-        CommandCase{"ShapefileFlag", {"-path", "{P}", "-useshps", "-nopause"}, 1,
-                    {Line("INFO", "main", "'-useshps' set - reading links and nodes from shapefiles.")}, {}}),
-    [](const ::testing::TestParamInfo<CommandCase>& param) { return std::string(param.param.Name); });
+        CommandCase{"PathTakesTheNextWord",
+                    {"-path", "-nopause"},
+                    1,
+                    {Line("INFO", "main", "'-path' set - '-nopause'.")},
+                    {}},
+        CommandCase{
+            "ShapefileFlag",
+            {"-path", "{P}", "-useshps", "-nopause"},
+            1,
+            {Line("INFO", "main", "'-useshps' set - reading links and nodes from shapefiles.")},
+            {}}),
+    [](const ::testing::TestParamInfo<CommandCase>& param) {
+      return std::string(param.param.Name);
+    });
 
 // With -uselogs the run's lines go to log.txt in the project folder as well,
 // after its head of command-line reports.
@@ -70,10 +92,14 @@ TEST(FlowBuildLog, UseLogsWritesTheProjectLog) {
   const rtc_test::ProgramRun run = project.Run({"-uselogs"});
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
   const std::string log = flowbuild_test::ReadText(project.Path() / "log.txt");
-  EXPECT_NE(log.find("] [CMD_ARGS] : '-path' set - '" + project.Path().string() + "'."), std::string::npos) << log;
-  EXPECT_NE(log.find("] [CMD_ARGS] : '-uselogs' set - echoing output to 'log.txt'."), std::string::npos) << log;
-  EXPECT_NE(log.find("[ERROR!] : Simulation::ReadFromCSV() - Failed to open '" + project.Path().string() +
-                     "/BaseInputs/Simulation_settings.csv' file!"),
+  EXPECT_NE(log.find("] [CMD_ARGS] : '-path' set - '" + project.Path().string() + "'."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("] [CMD_ARGS] : '-uselogs' set - echoing output to 'log.txt'."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[ERROR!] : Simulation::ReadFromCSV() - Failed to open '" +
+                     project.Path().string() + "/BaseInputs/Simulation_settings.csv' file!"),
             std::string::npos)
       << log;
 }

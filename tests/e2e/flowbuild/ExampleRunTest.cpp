@@ -19,8 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using flowbuild_test::LinkKey;
 using flowbuild_test::Line;
+using flowbuild_test::LinkKey;
 using flowbuild_test::ProjectCopy;
 
 // One "Entry" line of the example's weekly table.
@@ -40,7 +40,8 @@ std::vector<Entry> ReadEntries(const fs::path& table) {
   std::vector<Entry> entries;
   for (const auto& fields : flowbuild_test::ReadCSV(table)) {
     if (fields.empty() || fields[0] != "Entry") continue;
-    entries.push_back(Entry{std::stoi(fields[1]), std::stoi(fields[2]), fields[3], fields[4], fields});
+    entries.push_back(
+        Entry{std::stoi(fields[1]), std::stoi(fields[2]), fields[3], fields[4], fields});
   }
   return entries;
 }
@@ -80,16 +81,19 @@ rtc_test::ProgramRun* TownRun::s_run = nullptr;
 TEST_F(TownRun, SucceedsAndReportsItsStagesAndOutputs) {
   ASSERT_EQ(Run().ExitStatus, 0) << Run().Output;
   const std::string project = Project().Path().string();
-  for (const std::string& line : {
-           std::string("[INFO] : BaseTrafficProcessor::DoProcessing() - Model Periods:\t5"),
-           std::string("[INFO] : BaseTrafficProcessor::DoProcessing() - Scale Periods:\t43"),
-           std::string("[INFO] : BaseTrafficProcessor::DoProcessing() - Model Entries:\t13"),
-           std::string("[INFO] : BaseTrafficProcessor::DoProcessing() - Scale Entries:\t129"),
-           std::string("[INFO] : BaseTrafficProcessor::DoModelGraphRequirements() - Created forward network graph."),
-           Line("FINAL", "DoProcessing", "Check '" + project + "/BaseWeek' for outputs."),
-           Line("INFO", "WriteNetworkToFile", "Written '" + project + "/BaseWeek/Network.json'!"),
-           Line("INFO", "WriteBaseTrafficTableToFile", "Written '" + project + "/BaseWeek/Base_traffic_table.json'!"),
-       }) {
+  for (
+      const std::string& line : {
+          std::string("[INFO] : BaseTrafficProcessor::DoProcessing() - Model Periods:\t5"),
+          std::string("[INFO] : BaseTrafficProcessor::DoProcessing() - Scale Periods:\t43"),
+          std::string("[INFO] : BaseTrafficProcessor::DoProcessing() - Model Entries:\t13"),
+          std::string("[INFO] : BaseTrafficProcessor::DoProcessing() - Scale Entries:\t129"),
+          std::string(
+              "[INFO] : BaseTrafficProcessor::DoModelGraphRequirements() - Created forward network graph."),
+          Line("FINAL", "DoProcessing", "Check '" + project + "/BaseWeek' for outputs."),
+          Line("INFO", "WriteNetworkToFile", "Written '" + project + "/BaseWeek/Network.json'!"),
+          Line("INFO", "WriteBaseTrafficTableToFile",
+               "Written '" + project + "/BaseWeek/Base_traffic_table.json'!"),
+      }) {
     EXPECT_TRUE(Run().HasLine(line)) << line << "\n" << Run().Output;
   }
   EXPECT_EQ(Run().LinesWith("PROCESSING COMPLETE: Elapsed time: ").size(), 1U);
@@ -145,8 +149,8 @@ TEST_F(TownRun, FrankWolfePeriodsAreAtEquilibrium) {
       const double otherPCU = PCUValue(other.OutputName());
       for (const auto& [link, flow] : Output(other.OutputName())) pcu[link] += flow * otherPCU;
     }
-    const auto demand =
-        flowbuild_test::ReadDemand(Project().Inputs() / (entry.Fields[6] + ".csv"), std::stod(entry.Fields[5]));
+    const auto demand = flowbuild_test::ReadDemand(Project().Inputs() / (entry.Fields[6] + ".csv"),
+                                                   std::stod(entry.Fields[5]));
     const double gap = flowbuild_test::RelativeGap(network, flows, pcu, demand);
     EXPECT_GE(gap, -1e-9);
     EXPECT_LT(gap, 0.01);
@@ -161,7 +165,8 @@ TEST_F(TownRun, ScaledPeriodsAreTheirSourceTimesTheFactorAndZeroPeriodsAreZero) 
       for (const auto& [link, value] : output) EXPECT_EQ(value, 0.0);
     } else if (entry.Code == "SCA") {
       const double factor = std::stod(entry.Fields[5]);
-      const std::string source = entry.Fields[9] + "_" + entry.Fields[10] + "_" + entry.Fields[11] + ".json";
+      const std::string source =
+          entry.Fields[9] + "_" + entry.Fields[10] + "_" + entry.Fields[11] + ".json";
       const auto original = Output(source);
       ASSERT_EQ(original.size(), output.size());
       for (const auto& [link, value] : output) {
@@ -181,7 +186,8 @@ TEST_F(TownRun, SecondRunWritesTheSameFiles) {
   const auto text = [](const ProjectCopy& project, const std::string& name) {
     std::string content = flowbuild_test::ReadText(project.Outputs() / name);
     const std::string home = project.Path().string();
-    for (std::size_t at = content.find(home); at != std::string::npos; at = content.find(home, at)) {
+    for (std::size_t at = content.find(home); at != std::string::npos;
+         at = content.find(home, at)) {
       content.replace(at, home.size(), "<project>");
     }
     return content;
@@ -210,13 +216,18 @@ TEST_F(TownRun, ShapefileInputsGiveTheSameBaseWeek) {
   const rtc_test::ProgramRun run = shapes.Run({"-useshps"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
   const std::string project = shapes.Path().string();
-  EXPECT_TRUE(run.HasLine(Line("INFO", "LoadAndCheckNodes", "Attempting to read '" + project + "/BaseInputs/Nodes'...")));
+  EXPECT_TRUE(run.HasLine(Line("INFO", "LoadAndCheckNodes",
+                               "Attempting to read '" + project + "/BaseInputs/Nodes'...")));
   EXPECT_TRUE(run.HasLine(
-      Line("INFO", "LoadAndCheckNodes", "Found 16 network node definition(s) in '" + project + "/BaseInputs/Nodes.shp'.")));
+      Line("INFO", "LoadAndCheckNodes",
+           "Found 16 network node definition(s) in '" + project + "/BaseInputs/Nodes.shp'.")));
   EXPECT_TRUE(run.HasLine(
-      Line("INFO", "LoadAndCheckLinks", "Found 42 network link definition(s) in '" + project + "/BaseInputs/Links.shp'.")));
-  for (const char* name : {"0_7_Baseline.json", "0_12_HGV.json", "0_17_Site_HGV.json", "1_20_Baseline.json"}) {
-    EXPECT_EQ(flowbuild_test::ReadText(shapes.Outputs() / name), flowbuild_test::ReadText(Project().Outputs() / name))
+      Line("INFO", "LoadAndCheckLinks",
+           "Found 42 network link definition(s) in '" + project + "/BaseInputs/Links.shp'.")));
+  for (const char* name :
+       {"0_7_Baseline.json", "0_12_HGV.json", "0_17_Site_HGV.json", "1_20_Baseline.json"}) {
+    EXPECT_EQ(flowbuild_test::ReadText(shapes.Outputs() / name),
+              flowbuild_test::ReadText(Project().Outputs() / name))
         << name;
   }
 }

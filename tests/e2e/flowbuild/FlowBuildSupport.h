@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 
 inline std::string FlowBuildExecutable() { return std::string(RTC_BIN_DIR) + "/FlowBuild"; }
 
-inline fs::path ExampleProject() { return fs::path(RTC_TEST_DATA) / ".." / ".." / "examples" / "Town"; }
+inline fs::path ExampleProject() {
+  return fs::path(RTC_TEST_DATA) / ".." / ".." / "examples" / "Town";
+}
 
 inline void WriteText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -70,8 +72,9 @@ class ProjectCopy {
   [[nodiscard]] fs::path Inputs() const { return Path() / "BaseInputs"; }
   [[nodiscard]] fs::path Outputs() const { return Path() / "BaseWeek"; }
 
-  [[nodiscard]] rtc_test::ProgramRun Run(std::vector<std::string> extra = {},
-                                         std::chrono::seconds limit = std::chrono::seconds(300)) const {
+  [[nodiscard]] rtc_test::ProgramRun Run(
+      std::vector<std::string> extra = {},
+      std::chrono::seconds limit = std::chrono::seconds(300)) const {
     std::vector<std::string> words = {"-path", Path().string(), "-nopause"};
     words.insert(words.end(), extra.begin(), extra.end());
     return rtc_test::RunProgram(FlowBuildExecutable(), words, limit);
@@ -80,7 +83,8 @@ class ProjectCopy {
   // Names in BaseWeek, sorted.
   [[nodiscard]] std::vector<std::string> OutputNames() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Outputs())) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(Outputs()))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -90,7 +94,8 @@ class ProjectCopy {
 };
 
 // "[LEVEL] : FlowBuild::Method() - text".
-inline std::string Line(const std::string& level, const std::string& method, const std::string& text) {
+inline std::string Line(const std::string& level, const std::string& method,
+                        const std::string& text) {
   return "[" + level + "] : FlowBuild::" + method + "() - " + text;
 }
 
@@ -102,7 +107,8 @@ inline TrafficState ReadState(const fs::path& path) {
 }
 
 // The values of a one-fleet state by link key.
-inline std::map<std::pair<std::uint64_t, std::uint64_t>, double> ColumnByLink(const TrafficState& state) {
+inline std::map<std::pair<std::uint64_t, std::uint64_t>, double> ColumnByLink(
+    const TrafficState& state) {
   std::map<std::pair<std::uint64_t, std::uint64_t>, double> values;
   for (auto link = state.LinkMap.begin(); link != state.LinkMap.end(); ++link) {
     values[link->first] = state.Cell(link->second, 0);

@@ -57,7 +57,8 @@ TEST_P(FlowBuildLoadingFailure, EndsWithStatusOneAndWritesNothing) {
   std::size_t from = 0;
   for (const std::string& raw : c.Lines) {
     std::string expected = raw;
-    for (std::size_t at = expected.find("{P}"); at != std::string::npos; at = expected.find("{P}")) {
+    for (std::size_t at = expected.find("{P}"); at != std::string::npos;
+         at = expected.find("{P}")) {
       expected.replace(at, 3, project.Path().string());
     }
     std::size_t at = from;
@@ -69,7 +70,8 @@ TEST_P(FlowBuildLoadingFailure, EndsWithStatusOneAndWritesNothing) {
     EXPECT_TRUE(run.LinesWith("FlowBuild::" + c.NotStarted + "()").empty()) << run.Output;
   }
   EXPECT_TRUE(run.LinesWith("PROCESSING COMPLETE").empty());
-  EXPECT_TRUE(project.OutputNames().empty()) << "BaseWeek holds " << project.OutputNames().size() << " files";
+  EXPECT_TRUE(project.OutputNames().empty())
+      << "BaseWeek holds " << project.OutputNames().size() << " files";
 }
 
 const std::string Fatal = "FATAL!";
@@ -77,61 +79,105 @@ const std::string Fatal = "FATAL!";
 INSTANTIATE_TEST_SUITE_P(
     Steps, FlowBuildLoadingFailure,
     ::testing::Values(
-        BrokenInput{"SettingsMissing", "Simulation_settings.csv", "-",
-                    {"[ERROR!] : Simulation::ReadFromCSV() - Failed to open '{P}/BaseInputs/Simulation_settings.csv' "
-                     "file!"},
-                    "LoadAndCheckVehicles"},
-        BrokenInput{"SettingsBadLine", "Simulation_settings.csv", "Keyword,Value\nStart\n",
-                    {"[ERROR!] : Simulation::ReadFromCSV() - Line 2, Parsed 1 fields, but expected at least 2!"},
-                    "LoadAndCheckVehicles"},
-        BrokenInput{"VehiclesMissing", "Vehicles_sim_table.csv", "-",
-                    {Line(Fatal, "LoadAndCheckVehicles", "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
+        BrokenInput{
+            "SettingsMissing",
+            "Simulation_settings.csv",
+            "-",
+            {"[ERROR!] : Simulation::ReadFromCSV() - Failed to open '{P}/BaseInputs/Simulation_settings.csv' "
+             "file!"},
+            "LoadAndCheckVehicles"},
+        BrokenInput{
+            "SettingsBadLine",
+            "Simulation_settings.csv",
+            "Keyword,Value\nStart\n",
+            {"[ERROR!] : Simulation::ReadFromCSV() - Line 2, Parsed 1 fields, but expected at least 2!"},
+            "LoadAndCheckVehicles"},
+        BrokenInput{"VehiclesMissing",
+                    "Vehicles_sim_table.csv",
+                    "-",
+                    {Line(Fatal, "LoadAndCheckVehicles",
+                          "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
                     "LoadAndCheckFleets"},
-        BrokenInput{"FleetsBadLine", "Fleets_sim_table.csv", "s/Baseline,Cars vans and motorcycles,Car_Petrol_Euro4,2015,2035,0.1400/Baseline,Cars,Car_Petrol_Euro4,2015/",
-                    {Line(Fatal, "LoadAndCheckFleets", "Failed to open '{P}/BaseInputs/Fleets_sim_table.csv'!")},
-                    "LoadAndCheckSpeedFlowCurves"},
-        BrokenInput{"FleetOfUnknownVehicle", "Fleets_sim_table.csv", "s/Motorcycle_Petrol/Scooter/",
-                    {"[ERROR!] : Fleet::CheckFleet() - Fleet 'Baseline' has undefined vehicle type 'Scooter'!"},
-                    "LoadAndCheckSpeedFlowCurves"},
-        BrokenInput{"CurvesUnreadable", "Speed_flow_curves.csv", "/",
+        BrokenInput{
+            "FleetsBadLine",
+            "Fleets_sim_table.csv",
+            "s/Baseline,Cars vans and motorcycles,Car_Petrol_Euro4,2015,2035,0.1400/Baseline,Cars,Car_Petrol_Euro4,2015/",
+            {Line(Fatal, "LoadAndCheckFleets",
+                  "Failed to open '{P}/BaseInputs/Fleets_sim_table.csv'!")},
+            "LoadAndCheckSpeedFlowCurves"},
+        BrokenInput{
+            "FleetOfUnknownVehicle",
+            "Fleets_sim_table.csv",
+            "s/Motorcycle_Petrol/Scooter/",
+            {"[ERROR!] : Fleet::CheckFleet() - Fleet 'Baseline' has undefined vehicle type 'Scooter'!"},
+            "LoadAndCheckSpeedFlowCurves"},
+        BrokenInput{"CurvesUnreadable",
+                    "Speed_flow_curves.csv",
+                    "/",
                     {Line(Fatal, "LoadAndCheckSpeedFlowCurves",
                           "Failed to read '{P}/BaseInputs/Speed_flow_curves.csv'!")},
                     "LoadAndCheckNodes"},
-        BrokenInput{"NodesBadLine", "Nodes.csv", "s/Junction/Roundabout/",
-                    {Line(Fatal, "LoadAndCheckNodes", "Failed to read '{P}/BaseInputs/Nodes.csv'!")},
-                    "LoadAndCheckLinks"},
-        BrokenInput{"LinksMissing", "Links.csv", "-",
-                    {Line("INFO", "LoadAndCheckLinks", "Attempting to read '{P}/BaseInputs/Links'..."),
-                     Line(Fatal, "LoadAndCheckLinks", "Failed to read '{P}/BaseInputs/Links.csv'!")},
-                    "LoadAndCheckScalings"},
-        BrokenInput{"WeeklyScalingFleetMismatch", "Weekly_scaling.csv", "s/\nHGV,[^\n]*//",
-                    {Line(Fatal, "LoadAndCheckScalings",
-                          "Fleets defined in the fleet manager don't match those defined in the weekly scaling "
-                          "table!")},
-                    "LoadAndCheckWeeklyTrafficTable"},
-        BrokenInput{"AnnualScalingUnreadable", "Annual_scaling.csv", "/",
+        BrokenInput{
+            "NodesBadLine",
+            "Nodes.csv",
+            "s/Junction/Roundabout/",
+            {Line(Fatal, "LoadAndCheckNodes", "Failed to read '{P}/BaseInputs/Nodes.csv'!")},
+            "LoadAndCheckLinks"},
+        BrokenInput{
+            "LinksMissing",
+            "Links.csv",
+            "-",
+            {Line("INFO", "LoadAndCheckLinks", "Attempting to read '{P}/BaseInputs/Links'..."),
+             Line(Fatal, "LoadAndCheckLinks", "Failed to read '{P}/BaseInputs/Links.csv'!")},
+            "LoadAndCheckScalings"},
+        BrokenInput{
+            "WeeklyScalingFleetMismatch",
+            "Weekly_scaling.csv",
+            "s/\nHGV,[^\n]*//",
+            {Line(
+                Fatal, "LoadAndCheckScalings",
+                "Fleets defined in the fleet manager don't match those defined in the weekly scaling "
+                "table!")},
+            "LoadAndCheckWeeklyTrafficTable"},
+        BrokenInput{"AnnualScalingUnreadable",
+                    "Annual_scaling.csv",
+                    "/",
                     {Line("INFO", "LoadAndCheckScalings", "Read monthly scaling factors - OK!"),
-                     Line(Fatal, "LoadAndCheckScalings", "Failed to read '{P}/BaseInputs/Annual_scaling.csv'!")},
+                     Line(Fatal, "LoadAndCheckScalings",
+                          "Failed to read '{P}/BaseInputs/Annual_scaling.csv'!")},
                     "LoadAndCheckWeeklyTrafficTable"},
-        BrokenInput{"WeeklyTrafficMissing", "Weekly_traffic.csv", "-",
+        BrokenInput{"WeeklyTrafficMissing",
+                    "Weekly_traffic.csv",
+                    "-",
                     {Line(Fatal, "LoadAndCheckWeeklyTrafficTable",
                           "Failed to read '{P}/BaseInputs/Weekly_traffic.csv'!")},
                     "DoProcessing"},
-        BrokenInput{"WeeklyTrafficBadEntry", "Weekly_traffic.csv", "s/Entry,0,3,Baseline,SCA/Entry,0,3,Baseline,XYZ/",
-                    {"[FATAL!] : BaseTrafficTable::ReadFromCSV() - Line 18, Invalid action code 'XYZ', or failed to "
-                     "allocate memory to action!",
-                     Line(Fatal, "LoadAndCheckWeeklyTrafficTable",
-                          "Failed to read '{P}/BaseInputs/Weekly_traffic.csv'!")},
-                    "DoProcessing"},
-        BrokenInput{"WeeklyTrafficFleetMismatch", "Weekly_traffic.csv", "s/Site_HGV/Site_lorries/",
-                    {"[FATAL!] : BaseTrafficProcessor::DoProcessing() - Fleets defined in the fleet manager don't "
-                     "match those defined in the weekly traffic table!"},
-                    "WriteNetworkToFile"},
-        BrokenInput{"DemandMatrixMissing", "AM_peak_cars.csv", "-",
-                    {"[ERROR!] : BaseTrafficTable::IsValidEntry() - Invalid or non-existant file 'AM_peak_cars.csv' "
-                     "in period entry '0_7'!",
-                     "[FATAL!] : BaseTrafficProcessor::DoProcessing() - Invalid traffic table!"},
-                    "WriteNetworkToFile"}),
-    [](const ::testing::TestParamInfo<BrokenInput>& param) { return std::string(param.param.Name); });
+        BrokenInput{
+            "WeeklyTrafficBadEntry",
+            "Weekly_traffic.csv",
+            "s/Entry,0,3,Baseline,SCA/Entry,0,3,Baseline,XYZ/",
+            {"[FATAL!] : BaseTrafficTable::ReadFromCSV() - Line 18, Invalid action code 'XYZ', or failed to "
+             "allocate memory to action!",
+             Line(Fatal, "LoadAndCheckWeeklyTrafficTable",
+                  "Failed to read '{P}/BaseInputs/Weekly_traffic.csv'!")},
+            "DoProcessing"},
+        BrokenInput{
+            "WeeklyTrafficFleetMismatch",
+            "Weekly_traffic.csv",
+            "s/Site_HGV/Site_lorries/",
+            {"[FATAL!] : BaseTrafficProcessor::DoProcessing() - Fleets defined in the fleet manager don't "
+             "match those defined in the weekly traffic table!"},
+            "WriteNetworkToFile"},
+        BrokenInput{
+            "DemandMatrixMissing",
+            "AM_peak_cars.csv",
+            "-",
+            {"[ERROR!] : BaseTrafficTable::IsValidEntry() - Invalid or non-existant file 'AM_peak_cars.csv' "
+             "in period entry '0_7'!",
+             "[FATAL!] : BaseTrafficProcessor::DoProcessing() - Invalid traffic table!"},
+            "WriteNetworkToFile"}),
+    [](const ::testing::TestParamInfo<BrokenInput>& param) {
+      return std::string(param.param.Name);
+    });
 
 }  // namespace

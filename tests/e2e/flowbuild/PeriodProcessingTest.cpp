@@ -35,7 +35,8 @@ class PeriodProcessing : public ::testing::Test {
 
   // Adds the action of an "Entry" line to the period.
   static void Add(PeriodTrafficEntry& period, const std::string& line) {
-    const std::size_t codeStart = line.find(',', line.find(',', line.find(',', line.find(',') + 1) + 1) + 1) + 1;
+    const std::size_t codeStart =
+        line.find(',', line.find(',', line.find(',', line.find(',') + 1) + 1) + 1) + 1;
     std::unique_ptr<BaseTrafficEntry> action = CreateEntryFromCode(line.substr(codeStart, 3));
     ASSERT_TRUE(action);
     ASSERT_TRUE(action->InitialiseFromCSV(line)) << line;
@@ -88,10 +89,12 @@ TEST_F(PeriodProcessing, OrderFailsWithoutNetworkOrActions) {
   EXPECT_EQ(SetProcessingOrder(period, &m_network), 0U);
   std::vector<std::string> lines;
   for (const ErrorRecord& record : period.Records) lines.push_back(record.FormatMessage());
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "[FATAL!] : PeriodTrafficEntry::SetProcessingOrder() - Network pointer is NULL!",
-                       "[FATAL!] : PeriodTrafficEntry::SetProcessingOrder() - Processing order container is empty!",
-                   }));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          "[FATAL!] : PeriodTrafficEntry::SetProcessingOrder() - Network pointer is NULL!",
+          "[FATAL!] : PeriodTrafficEntry::SetProcessingOrder() - Processing order container is empty!",
+      }));
   EXPECT_FALSE(DoScaleProcessing(period, &m_network, "in", "out"));
 }
 

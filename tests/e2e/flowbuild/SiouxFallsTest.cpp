@@ -55,22 +55,26 @@ struct SiouxFallsProject {
   explicit SiouxFallsProject(const fs::path& inputs) {
     WriteText(inputs / "Simulation_settings.csv",
               "Keyword,Value\nStart,2021-01-01 00:00:00\nEnd,2021-12-31 23:59:59\n");
-    WriteText(inputs / "Vehicles_sim_table.csv",
-              "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed,PCU_Value\n1,Car,Car,Car,Petrol,Euro6,5,130,1.0\n");
-    WriteText(inputs / "Fleets_sim_table.csv",
-              "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2020,2021,2022\n1,Cars,Cars,Car,2020,2022,1,1,1\n");
+    WriteText(
+        inputs / "Vehicles_sim_table.csv",
+        "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed,PCU_Value\n1,Car,Car,Car,Petrol,Euro6,5,130,1.0\n");
+    WriteText(
+        inputs / "Fleets_sim_table.csv",
+        "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2020,2021,2022\n1,Cars,Cars,Car,2020,2022,1,1,1\n");
     std::ostringstream weekly;
     weekly << "Fleet,Day";
     for (int h = 0; h < 24; ++h) weekly << ',' << h;
     weekly << '\n';
-    for (const char* day : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}) {
+    for (const char* day :
+         {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}) {
       weekly << "Cars," << day;
       for (int h = 0; h < 24; ++h) weekly << ",1";
       weekly << '\n';
     }
     WriteText(inputs / "Weekly_scaling.csv", weekly.str());
-    WriteText(inputs / "Monthly_scaling.csv", "Fleet,Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec\n"
-                                              "Cars,1,1,1,1,1,1,1,1,1,1,1,1\n");
+    WriteText(inputs / "Monthly_scaling.csv",
+              "Fleet,Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec\n"
+              "Cars,1,1,1,1,1,1,1,1,1,1,1,1\n");
     WriteText(inputs / "Annual_scaling.csv", "Fleet,2020,2021,2022\nCars,1,1,1\n");
 
     std::ostringstream nodes;
@@ -99,8 +103,8 @@ struct SiouxFallsProject {
         std::ostringstream key;
         key << "SF" << curveKeys.size() + 1;
         found = curveKeys.emplace(std::make_pair(ta.str(), ca), key.str()).first;
-        curves << "BPR," << curveKeys.size() << ",0," << key.str() << ",Sioux_Falls," << ta.str() << ',' << ca
-               << ",0,0,0,0,0,0,0,0\n";
+        curves << "BPR," << curveKeys.size() << ",0," << key.str() << ",Sioux_Falls," << ta.str()
+               << ',' << ca << ",0,0,0,0,0,0,0,0\n";
       }
       links << row[0] << ',' << row[1] << ",Link," << found->second << ",Urban,1000,Flat\n";
     }
@@ -149,10 +153,12 @@ TEST(SiouxFalls, FrankWolfeThroughFlowBuildMatchesThePublishedFlowsWithinOnePerc
   ASSERT_EQ(sioux.PublishedFlows.size(), 76U);
   const auto started = std::chrono::steady_clock::now();
   const rtc_test::ProgramRun run = project.Run({}, std::chrono::seconds(600));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
   RecordProperty("FlowBuildSeconds", std::to_string(seconds));
-  const auto flows = flowbuild_test::ColumnByLink(flowbuild_test::ReadState(project.Outputs() / "0_0_Cars.json"));
+  const auto flows =
+      flowbuild_test::ColumnByLink(flowbuild_test::ReadState(project.Outputs() / "0_0_Cars.json"));
   ASSERT_EQ(flows.size(), 76U);
   for (const auto& [link, published] : sioux.PublishedFlows) {
     SCOPED_TRACE(std::to_string(link.first) + "_" + std::to_string(link.second));

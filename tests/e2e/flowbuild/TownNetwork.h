@@ -104,14 +104,15 @@ struct TableNetwork {
     std::map<LinkKey, double> costs;
     for (const auto& [link, curve] : LinkCurves) {
       const auto flow = pcuFlows.find(link);
-      costs[link] = Curves.at(curve).Cost(flow == pcuFlows.end() ? 0.0 : flow->second, LengthOf(link));
+      costs[link] =
+          Curves.at(curve).Cost(flow == pcuFlows.end() ? 0.0 : flow->second, LengthOf(link));
     }
     return costs;
   }
 
   // Shortest path costs from `origin` to every node over the given link costs.
-  [[nodiscard]] std::map<std::uint64_t, double> ShortestCosts(std::uint64_t origin,
-                                                              const std::map<LinkKey, double>& costs) const {
+  [[nodiscard]] std::map<std::uint64_t, double> ShortestCosts(
+      std::uint64_t origin, const std::map<LinkKey, double>& costs) const {
     std::map<std::uint64_t, std::vector<std::pair<std::uint64_t, double>>> out;
     for (const auto& [link, cost] : costs) out[link.first].emplace_back(link.second, cost);
     std::map<std::uint64_t, double> best;
@@ -151,7 +152,8 @@ inline std::map<LinkKey, double> ReadDemand(const std::filesystem::path& path, d
   const auto rows = ReadCSV(path);
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const auto& f = rows[i];
-    if (f.size() < 3 || f[0].empty() || !std::isdigit(static_cast<unsigned char>(f[0][0]))) continue;
+    if (f.size() < 3 || f[0].empty() || !std::isdigit(static_cast<unsigned char>(f[0][0])))
+      continue;
     demand[{std::stoull(f[0]), std::stoull(f[1])}] = std::stod(f[2]) * factor;
   }
   return demand;
@@ -160,7 +162,8 @@ inline std::map<LinkKey, double> ReadDemand(const std::filesystem::path& path, d
 // (total travel time - shortest-path travel time) / shortest-path travel time
 // of one fleet's flows, with link costs from the total PCU flows.
 inline double RelativeGap(const TableNetwork& network, const std::map<LinkKey, double>& fleetFlows,
-                          const std::map<LinkKey, double>& pcuFlows, const std::map<LinkKey, double>& demand) {
+                          const std::map<LinkKey, double>& pcuFlows,
+                          const std::map<LinkKey, double>& demand) {
   const auto costs = network.Costs(pcuFlows);
   double total = 0.0;
   for (const auto& [link, flow] : fleetFlows) total += flow * costs.at(link);
@@ -169,7 +172,8 @@ inline double RelativeGap(const TableNetwork& network, const std::map<LinkKey, d
   for (const auto& [pair, trips] : demand) {
     if (trips <= 0.0 || pair.first == pair.second) continue;
     auto tree = trees.find(pair.first);
-    if (tree == trees.end()) tree = trees.emplace(pair.first, network.ShortestCosts(pair.first, costs)).first;
+    if (tree == trees.end())
+      tree = trees.emplace(pair.first, network.ShortestCosts(pair.first, costs)).first;
     shortest += trips * tree->second.at(pair.second);
   }
   return (total - shortest) / shortest;

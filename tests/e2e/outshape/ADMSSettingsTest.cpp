@@ -101,9 +101,11 @@ TEST_F(ADMSSettingsTest, PollutantLinesMapBothWaysAndAnEarlierPairStays) {
   EXPECT_EQ(settings.PollutantToADMS.at("NOx"), "NOx");
   EXPECT_EQ(settings.PollutantToADMS.at("PM10"), "PM10");
   const std::vector<std::string> expected = {
-      Line("WARNING!", "Line 3, Pollutant 'NOx' already feeds ADMS pollutant 'NOx', so no ADMS files are "
-                       "written for 'NO2'!"),
-      Line("WARNING!", "Line 5, ADMS pollutant 'PM10' is mapped again, but pollutant 'PM10' still feeds it!"),
+      Line("WARNING!",
+           "Line 3, Pollutant 'NOx' already feeds ADMS pollutant 'NOx', so no ADMS files are "
+           "written for 'NO2'!"),
+      Line("WARNING!",
+           "Line 5, ADMS pollutant 'PM10' is mapped again, but pollutant 'PM10' still feeds it!"),
       Line("WARNING!", "Line 6, Unrecognised keyword 'PM25'!"),
   };
   EXPECT_EQ(MessageLines(settings), expected);
@@ -124,9 +126,14 @@ TEST_F(ADMSSettingsTest, NamesThatWouldBreakAnOutputAreRefusedWithAWarning) {
   EXPECT_TRUE(settings.PollutantToADMS.empty());
   EXPECT_EQ(settings.ADMSToPollutant.at("NOx"), "NA");
   const std::vector<std::string> expected = {
-      Line("WARNING!", "Line 2, Value 'Urban, canyon' of 'Road_Type' holds the field separator ',' and is ignored!"),
-      Line("WARNING!", "Line 3, Value 'Road,Line' of 'Emitter_Type' holds the field separator ',' and is ignored!"),
-      Line("WARNING!", "Line 5, Pollutant name '../NOx' is not a plain folder name and is ignored!"),
+      Line(
+          "WARNING!",
+          "Line 2, Value 'Urban, canyon' of 'Road_Type' holds the field separator ',' and is ignored!"),
+      Line(
+          "WARNING!",
+          "Line 3, Value 'Road,Line' of 'Emitter_Type' holds the field separator ',' and is ignored!"),
+      Line("WARNING!",
+           "Line 5, Pollutant name '../NOx' is not a plain folder name and is ignored!"),
       Line("WARNING!", "Line 6, Pollutant name 'C:O' is not a plain folder name and is ignored!"),
   };
   EXPECT_EQ(MessageLines(settings), expected);
@@ -146,7 +153,8 @@ TEST_F(ADMSSettingsTest, ShortLinesEndTheReadWithTheSettingsReadSoFar) {
     SCOPED_TRACE(c.Text);
     ADMSSettings settings;
     EXPECT_FALSE(Read(settings, c.Text));
-    EXPECT_TRUE(HasMessage(settings, Line("ERROR!", c.Message))) << ::testing::PrintToString(MessageLines(settings));
+    EXPECT_TRUE(HasMessage(settings, Line("ERROR!", c.Message)))
+        << ::testing::PrintToString(MessageLines(settings));
     EXPECT_EQ(settings.Canyon_Height, 0.0);
     // No widening after a failed read.
     EXPECT_EQ(settings.Period.Window.GetEndString(), "2050-12-31 23:59:59");
@@ -154,12 +162,15 @@ TEST_F(ADMSSettingsTest, ShortLinesEndTheReadWithTheSettingsReadSoFar) {
   ADMSSettings settings;
   EXPECT_FALSE(settings.ReadFromCSV(PathOf("missing.csv")));
   EXPECT_EQ(MessageLines(settings),
-            std::vector<std::string>{Line("ERROR!", "Failed to open '" + PathOf("missing.csv") + "' file!")});
+            std::vector<std::string>{
+                Line("ERROR!", "Failed to open '" + PathOf("missing.csv") + "' file!")});
 }
 
 TEST(PlainOutputName, RefusesNamesThatLeaveTheirFolder) {
-  for (const char* name : {"", ".", "..", "a/b", "a\\b", "C:", "../x"}) EXPECT_FALSE(IsPlainOutputName(name)) << name;
-  for (const char* name : {"NOx", "PM2.5", "..x", "Cars_HGV"}) EXPECT_TRUE(IsPlainOutputName(name)) << name;
+  for (const char* name : {"", ".", "..", "a/b", "a\\b", "C:", "../x"})
+    EXPECT_FALSE(IsPlainOutputName(name)) << name;
+  for (const char* name : {"NOx", "PM2.5", "..x", "Cars_HGV"})
+    EXPECT_TRUE(IsPlainOutputName(name)) << name;
 }
 
 }  // namespace
@@ -205,16 +216,19 @@ TEST_F(ADMSStartUpStepsTest, SettingsStartFromTheSimulationWindow) {
 
 TEST_F(ADMSStartUpStepsTest, UnitTableIsReadWholeOrTheStepFails) {
   const std::string path = PathOf("BaseInputs/Pollutant_units_ADMS.csv");
-  outshape_test::WriteWholeFile(path, "Pollutant,Units,Scale,Precision,Sci\nNOx,g/s/m,0.5,4,FALSE\nPM10,g/s/m,1,3,TRUE\n");
+  outshape_test::WriteWholeFile(
+      path, "Pollutant,Units,Scale,Precision,Sci\nNOx,g/s/m,0.5,4,FALSE\nPM10,g/s/m,1,3,TRUE\n");
   ASSERT_TRUE(LoadAndCheckADMSPollutantUnitManager());
-  EXPECT_EQ(MessageLines(ProgramLog).back(),
-            "[INFO] : OutShape::LoadAndCheckADMSPollutantUnitManager() - Added 2 pollution unit definitions for ADMS "
-            "outputs.");
+  EXPECT_EQ(
+      MessageLines(ProgramLog).back(),
+      "[INFO] : OutShape::LoadAndCheckADMSPollutantUnitManager() - Added 2 pollution unit definitions for ADMS "
+      "outputs.");
   ProgramLog.ClearMessages(AllLevels);
   std::filesystem::remove(path);
   EXPECT_FALSE(LoadAndCheckADMSPollutantUnitManager());
   EXPECT_EQ(MessageLines(ProgramLog).back(),
-            "[FATAL!] : OutShape::LoadAndCheckADMSPollutantUnitManager() - Failed to read '" + path + "'!");
+            "[FATAL!] : OutShape::LoadAndCheckADMSPollutantUnitManager() - Failed to read '" +
+                path + "'!");
 }
 
 }  // namespace

@@ -47,39 +47,45 @@ class ADMSSourceFilesTest : public outshape_test::ScratchFolderTest {
 TEST_F(ADMSSourceFilesTest, EveryFileTypeHasItsHeadAndOneRowPerRoadLink) {
   EITFileWriter eit(m_network, m_settings);
   ASSERT_TRUE(eit.SetADMSPollutantName("NOx"));
-  EXPECT_EQ(WriteWith(eit, ".eit"), CrLf({"EITVersion1", "Source name,Pollutant name,Emission rate,Comments",
-                                          "12_34,NOx,1.0,g/s/km", "34_56,NOx,1.0,g/s/km", "56_12,NOx,1.0,g/s/km"}));
+  EXPECT_EQ(WriteWith(eit, ".eit"),
+            CrLf({"EITVersion1", "Source name,Pollutant name,Emission rate,Comments",
+                  "12_34,NOx,1.0,g/s/km", "34_56,NOx,1.0,g/s/km", "56_12,NOx,1.0,g/s/km"}));
 
   GPTFileWriter gpt(m_network, m_settings);
-  EXPECT_EQ(WriteWith(gpt, ".gpt"),
-            CrLf({"GPTVersion1", "Source name,Source type", "12_34,Road", "34_56,Road", "56_12,Road"}));
+  EXPECT_EQ(WriteWith(gpt, ".gpt"), CrLf({"GPTVersion1", "Source name,Source type", "12_34,Road",
+                                          "34_56,Road", "56_12,Road"}));
 
   TFTFileWriter tft(m_network, m_settings);
-  EXPECT_EQ(WriteWith(tft, ".tft"),
-            CrLf({"TFTVersion1",
-                  "Source name,Vehicle category,Average speed (km/hr),Vehicle count (vehicles/hour)"}));
+  EXPECT_EQ(
+      WriteWith(tft, ".tft"),
+      CrLf({"TFTVersion1",
+            "Source name,Vehicle category,Average speed (km/hr),Vehicle count (vehicles/hour)"}));
 
   // Seven digits before the point keep their decimals.
   VGTFileWriter vgt(m_network, m_settings);
   EXPECT_EQ(WriteWith(vgt, ".vgt"),
-            CrLf({"VGTVersion2", "Source name,X (m),Y (m)", "12_34,1000.0000,2000.0000", "12_34,1000.0000,4000.0000",
-                  "34_56,1000.0000,4000.0000", "34_56,1234567.6780,7654321.5000", "56_12,1234567.6780,7654321.5000",
+            CrLf({"VGTVersion2", "Source name,X (m),Y (m)", "12_34,1000.0000,2000.0000",
+                  "12_34,1000.0000,4000.0000", "34_56,1000.0000,4000.0000",
+                  "34_56,1234567.6780,7654321.5000", "56_12,1234567.6780,7654321.5000",
                   "56_12,1000.0000,2000.0000"}));
 }
 
 TEST_F(ADMSSourceFilesTest, SourceParametersCarryTheSettingsAndTheWindowYear) {
   m_settings.Road_Width = 7.25;
   SPTFileWriter spt(m_network, m_settings);
-  const std::string row = ",No,0,0,Temperature,0,Actual,Velocity,0,0,Road,0,0,7.25,0,0,0,0,No,2018,England (rural),(Main), ";
-  EXPECT_EQ(WriteWith(spt, ".spt"),
-            CrLf({"SPTVersion1", "Traffic dataset name | EFT v6.0.1 (2 VC)",
-                  "Source name,UseVAR file,Specific heat capacity (J/kg/K),Molecular Mass (g),Temperature or "
-                  "density?,Temperature (Degrees C) / Density (kg/m3),Actual or NTP?,Efflux type "
-                  "keyword,Velocity (m/s) / Volume flux (m3/s) / Momentum flux (m4/s2) / Mass flux (kg/s),Heat "
-                  "release rate (MW),Source type,Height (m),Diameter (m),Line width (m) / Road width (m) / Volume "
-                  "depth (m) / Grid depth (m),Canyon Height (m),Angle 1 (deg),Angle 2 (deg),Mixing ratio "
-                  "(kg/kg),Traffic flows used,Traffic flow year,Traffic flow road type,Main building,Comments",
-                  "12_34" + row, "34_56" + row, "56_12" + row}));
+  const std::string row =
+      ",No,0,0,Temperature,0,Actual,Velocity,0,0,Road,0,0,7.25,0,0,0,0,No,2018,England (rural),(Main), ";
+  EXPECT_EQ(
+      WriteWith(spt, ".spt"),
+      CrLf(
+          {"SPTVersion1", "Traffic dataset name | EFT v6.0.1 (2 VC)",
+           "Source name,UseVAR file,Specific heat capacity (J/kg/K),Molecular Mass (g),Temperature or "
+           "density?,Temperature (Degrees C) / Density (kg/m3),Actual or NTP?,Efflux type "
+           "keyword,Velocity (m/s) / Volume flux (m3/s) / Momentum flux (m4/s2) / Mass flux (kg/s),Heat "
+           "release rate (MW),Source type,Height (m),Diameter (m),Line width (m) / Road width (m) / Volume "
+           "depth (m) / Grid depth (m),Canyon Height (m),Angle 1 (deg),Angle 2 (deg),Mixing ratio "
+           "(kg/kg),Traffic flows used,Traffic flow year,Traffic flow road type,Main building,Comments",
+           "12_34" + row, "34_56" + row, "56_12" + row}));
   EXPECT_EQ(spt.GetColumns().size(), 23u);
   EXPECT_EQ(GeneralNumberText(10.0), "10");
   EXPECT_EQ(GeneralNumberText(123456.7), "123457");
@@ -110,8 +116,8 @@ TEST_F(ADMSSourceFilesTest, NamesFoldersAndFailuresOfTheWriters) {
   blocked.SetFileName("A");
   EXPECT_FALSE(blocked.Write());
   EXPECT_EQ(outshape_test::MessageLines(blocked),
-            std::vector<std::string>{"[ERROR!] : GPTFileWriter::Write() - Failed to write '" + PathOf("blocked") +
-                                     "/A.gpt'!"});
+            std::vector<std::string>{"[ERROR!] : GPTFileWriter::Write() - Failed to write '" +
+                                     PathOf("blocked") + "/A.gpt'!"});
 
   Network empty;
   GPTFileWriter noLinks(empty, m_settings);
@@ -119,8 +125,10 @@ TEST_F(ADMSSourceFilesTest, NamesFoldersAndFailuresOfTheWriters) {
   noLinks.SetFileName("B");
   EXPECT_FALSE(noLinks.Write());
   EXPECT_FALSE(std::filesystem::exists(PathOf("B.gpt")));
-  EXPECT_EQ(outshape_test::MessageLines(noLinks),
-            std::vector<std::string>{"[ERROR!] : GPTFileWriter::Write() - Invalid network pointer or no network links!"});
+  EXPECT_EQ(
+      outshape_test::MessageLines(noLinks),
+      std::vector<std::string>{
+          "[ERROR!] : GPTFileWriter::Write() - Invalid network pointer or no network links!"});
 }
 
 TEST(GridBounds, StretchesToWholeCellsAndCountsGridPoints) {
@@ -134,7 +142,11 @@ TEST(GridBounds, StretchesToWholeCellsAndCountsGridPoints) {
   const BoundingBox unset;
   const Case cases[] = {
       {{10.0, 20.0, 244.5, 120.0}, 5.0, {10.0, 20.0, 245.0, 120.0}, 48, 21},
-      {{0.0, 0.0, 100.0, 50.0}, 50.0, {0.0, 0.0, 100.0, 50.0}, 3, 2},  // exact multiples keep the maximum
+      {{0.0, 0.0, 100.0, 50.0},
+       50.0,
+       {0.0, 0.0, 100.0, 50.0},
+       3,
+       2},  // exact multiples keep the maximum
       {{0.0, 0.0, 100.0, 50.0}, 0.0, unset, 0, 0},
       {unset, 5.0, unset, 0, 0},
       {{0.0, 0.0, 1e12, 1.0}, 1e-3, unset, 0, 0},  // beyond 32 bits of cells
@@ -178,8 +190,9 @@ TEST_F(ADMSSourceFilesTest, BoundariesFileShowsNetworkLinkAndBufferBoxes) {
 }
 
 TEST_F(ADMSSourceFilesTest, ConnectorsOnlyGiveUnsetRoadBoxesAndNoRows) {
-  outshape_test::WriteWholeFile(PathOf("Links.csv"), "A_Node,B_Node,Type,Cost_Curve,Pol_Type,Length,Gradient\n"
-                                                     "1,12,Connector,CENT,All,0,All\n");
+  outshape_test::WriteWholeFile(PathOf("Links.csv"),
+                                "A_Node,B_Node,Type,Cost_Curve,Pol_Type,Length,Gradient\n"
+                                "1,12,Connector,CENT,All,0,All\n");
   Network connectors;
   outshape_test::LoadNetwork(connectors, outshape_test::DataPath("Nodes.csv"), PathOf("Links.csv"));
   m_settings.Buffer_Zone = 100.0;
@@ -200,7 +213,8 @@ TEST_F(ADMSSourceFilesTest, BoundsShapefileHoldsThreeBoxes) {
   ASSERT_TRUE(bds.SetFileName("All_NOx_2018"));
   ASSERT_TRUE(bds.WriteBoundsShapefile());
   for (const char* extension : {".shp", ".shx", ".dbf"}) {
-    EXPECT_TRUE(std::filesystem::exists(PathOf(std::string("All_NOx_2018_bounds") + extension))) << extension;
+    EXPECT_TRUE(std::filesystem::exists(PathOf(std::string("All_NOx_2018_bounds") + extension)))
+        << extension;
   }
   const ShapeFileHandle shapes(SHPOpen(PathOf("All_NOx_2018_bounds").c_str(), "rb"));
   const DBFFileHandle dbf(DBFOpen(PathOf("All_NOx_2018_bounds.dbf").c_str(), "rb"));
@@ -239,8 +253,8 @@ class StaticExportTest : public ADMSSourceFilesTest {
     ADMSSourceFilesTest::TearDown();
   }
   bool Export(bool dumpBounds) {
-    StaticADMSExport exporter(m_network, m_settings, m_lists, PathOf("BaselineADMS"), PathOf("SiteActiveADMS"),
-                              dumpBounds);
+    StaticADMSExport exporter(m_network, m_settings, m_lists, PathOf("BaselineADMS"),
+                              PathOf("SiteActiveADMS"), dumpBounds);
     return exporter.ProcessStaticADMSFiles();
   }
   ADMSExportLists m_lists;
@@ -260,13 +274,16 @@ TEST_F(StaticExportTest, WritesEveryTypeForEveryScenarioFleetPollutantAndYear) {
       EXPECT_TRUE(std::filesystem::exists(PathOf(file))) << file;
     }
   }
-  EXPECT_NE(ReadWholeFile(PathOf("SiteActiveADMS/PM10/All/2018/All_PM10_2018.eit")).find("\r\n12_34,PM10,1.0,g/s/km\r\n"),
+  EXPECT_NE(ReadWholeFile(PathOf("SiteActiveADMS/PM10/All/2018/All_PM10_2018.eit"))
+                .find("\r\n12_34,PM10,1.0,g/s/km\r\n"),
             std::string::npos);
   const std::string base = PathOf("BaselineADMS");
-  EXPECT_TRUE(outshape_test::HasMessage(ProgramLog, "[INFO] : OutShape::ProcessEITFile() - Written 4 '.eit' files to '" +
-                                                        base + "'."));
-  EXPECT_TRUE(outshape_test::HasMessage(ProgramLog, "[INFO] : OutShape::ProcessBDSFile() - Written 4 '.shp' files to '" +
-                                                        base + "'."));
+  EXPECT_TRUE(outshape_test::HasMessage(
+      ProgramLog,
+      "[INFO] : OutShape::ProcessEITFile() - Written 4 '.eit' files to '" + base + "'."));
+  EXPECT_TRUE(outshape_test::HasMessage(
+      ProgramLog,
+      "[INFO] : OutShape::ProcessBDSFile() - Written 4 '.shp' files to '" + base + "'."));
 }
 
 TEST_F(StaticExportTest, FleetFoldersFollowTheFleetTableThenAll) {
@@ -280,13 +297,16 @@ TEST_F(StaticExportTest, FleetFoldersFollowTheFleetTableThenAll) {
   ASSERT_TRUE(Export(false));
   EXPECT_EQ(m_lists.Fleets, (std::vector<std::string>{"Cars", "HGV", "All"}));
   EXPECT_TRUE(std::filesystem::exists(PathOf("BaselineADMS/NOx/HGV/2018/HGV_NOx_2018.vgt")));
-  EXPECT_FALSE(std::filesystem::exists(PathOf("BaselineADMS/NOx/All/2018/All_NOx_2018_bounds.shp")));
+  EXPECT_FALSE(
+      std::filesystem::exists(PathOf("BaselineADMS/NOx/All/2018/All_NOx_2018_bounds.shp")));
 }
 
 TEST_F(StaticExportTest, RefusesEmptyListsAndAFleetNamedAll) {
   EXPECT_FALSE(Export(false));  // no pollutant has an ADMS name
-  EXPECT_EQ(outshape_test::MessageLines(ProgramLog),
-            std::vector<std::string>{"[ERROR!] : OutShape::ProcessStaticADMSFiles() - Failed to initialise ADMS arrays!"});
+  EXPECT_EQ(
+      outshape_test::MessageLines(ProgramLog),
+      std::vector<std::string>{
+          "[ERROR!] : OutShape::ProcessStaticADMSFiles() - Failed to initialise ADMS arrays!"});
   EXPECT_TRUE(std::filesystem::is_empty(PathOf("BaselineADMS")));
 
   ProgramLog.ClearMessages(AllLevels);
@@ -296,8 +316,10 @@ TEST_F(StaticExportTest, RefusesEmptyListsAndAFleetNamedAll) {
   fleet->Key = "all";
   ASSERT_TRUE(m_network.Fleets.AddObject(fleet.release()));
   EXPECT_FALSE(Export(false));
-  EXPECT_TRUE(outshape_test::HasMessage(ProgramLog, "[ERROR!] : OutShape::ProcessStaticADMSFiles() - Fleet 'all' has the "
-                                                    "name of the all-fleet tables and cannot have tables of its own!"));
+  EXPECT_TRUE(outshape_test::HasMessage(
+      ProgramLog,
+      "[ERROR!] : OutShape::ProcessStaticADMSFiles() - Fleet 'all' has the "
+      "name of the all-fleet tables and cannot have tables of its own!"));
 }
 
 TEST_F(StaticExportTest, AFolderThatCannotBeCreatedEndsThePassWithItsCount) {
@@ -307,8 +329,10 @@ TEST_F(StaticExportTest, AFolderThatCannotBeCreatedEndsThePassWithItsCount) {
   EXPECT_FALSE(Export(false));
   const std::string base = PathOf("BaselineADMS");
   const std::vector<std::string> expected = {
-      "[ERROR!] : OutShape::ProcessEITFile() - Failed to create output directory '" + base + "/PM10/All/2018/'",
-      "[ERROR!] : OutShape::ProcessEITFile() - Failed to write '.eit' files to '" + base + "' [1/2]!",
+      "[ERROR!] : OutShape::ProcessEITFile() - Failed to create output directory '" + base +
+          "/PM10/All/2018/'",
+      "[ERROR!] : OutShape::ProcessEITFile() - Failed to write '.eit' files to '" + base +
+          "' [1/2]!",
   };
   EXPECT_EQ(outshape_test::MessageLines(ProgramLog), expected);
   EXPECT_FALSE(std::filesystem::exists(PathOf("SiteActiveADMS/NOx")));

@@ -35,7 +35,8 @@ std::string CommandOutput(const std::string& command) {
   const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   if (!pipe) return output;
   char buffer[4096];
-  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe.get())) output.append(buffer, got);
+  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe.get()))
+    output.append(buffer, got);
   return output;
 }
 
@@ -79,12 +80,16 @@ class OutShapeProgramTest : public ::testing::Test {
   void WriteStates(bool traffic, bool pollution) {
     for (int month = 1; month <= 12; ++month) {
       TimeWindow window;
-      const int lastDay = month == 2 ? 28 : (month == 4 || month == 6 || month == 9 || month == 11) ? 30 : 31;
+      const int lastDay = month == 2                                                ? 28
+                          : (month == 4 || month == 6 || month == 9 || month == 11) ? 30
+                                                                                    : 31;
       char name[64];
-      std::snprintf(name, sizeof name, "Period_%d_2018%02d01000000_2018%02d%02d235900", month, month, month, lastDay);
+      std::snprintf(name, sizeof name, "Period_%d_2018%02d01000000_2018%02d%02d235900", month,
+                    month, month, lastDay);
       for (const char* scenario : {"Baseline", "SiteActive"}) {
         const fs::path trafficFolder = m_project / (std::string(scenario) + "Traffic") / name;
-        const fs::path pollutionFolder = m_project / (std::string(scenario) + "Pollution") / "NOx" / name;
+        const fs::path pollutionFolder =
+            m_project / (std::string(scenario) + "Pollution") / "NOx" / name;
         if (traffic) fs::create_directories(trafficFolder);
         if (pollution) fs::create_directories(pollutionFolder);
         for (int day = 0; day < 7; ++day) {
@@ -92,14 +97,17 @@ class OutShapeProgramTest : public ::testing::Test {
             const std::string stem = std::to_string(day) + "_" + std::to_string(hour);
             const double flow = 10.0 * month + hour;
             if (traffic) {
-              outshape_test::WriteStateFile((trafficFolder / (stem + "_F.json")).string(), Fleets,
-                                            {{"12_34", {flow, 1.0}}, {"34_56", {flow, 2.0}}, {"56_12", {flow, 3.0}}});
-              outshape_test::WriteStateFile((trafficFolder / (stem + "_S.json")).string(), Fleets,
-                                            {{"12_34", {50.0, 30.0}}, {"34_56", {60.0, 40.0}}, {"56_12", {70.0, 50.0}}});
+              outshape_test::WriteStateFile(
+                  (trafficFolder / (stem + "_F.json")).string(), Fleets,
+                  {{"12_34", {flow, 1.0}}, {"34_56", {flow, 2.0}}, {"56_12", {flow, 3.0}}});
+              outshape_test::WriteStateFile(
+                  (trafficFolder / (stem + "_S.json")).string(), Fleets,
+                  {{"12_34", {50.0, 30.0}}, {"34_56", {60.0, 40.0}}, {"56_12", {70.0, 50.0}}});
             }
             if (pollution) {
-              outshape_test::WriteStateFile((pollutionFolder / ("NOx_" + stem + ".json")).string(), Fleets,
-                                            {{"12_34", {1.0, 3.0}}, {"34_56", {0.5, 0.5}}, {"56_12", {0.25, 0.25}}});
+              outshape_test::WriteStateFile(
+                  (pollutionFolder / ("NOx_" + stem + ".json")).string(), Fleets,
+                  {{"12_34", {1.0, 3.0}}, {"34_56", {0.5, 0.5}}, {"56_12", {0.25, 0.25}}});
             }
           }
         }
@@ -119,7 +127,8 @@ class OutShapeProgramTest : public ::testing::Test {
 
 TEST_F(OutShapeProgramTest, WholeRunWritesTablesADMSFilesAndShapefilesThatGDALReads) {
   WriteStates(true, true);
-  const ProgramRun run = Run({"-speedflow", "-ADMS", "-dumplinks", "-aspolys", "-dumpnodes", "-dumpbounds"});
+  const ProgramRun run =
+      Run({"-speedflow", "-ADMS", "-dumplinks", "-aspolys", "-dumpnodes", "-dumpbounds"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
   EXPECT_EQ(run.LinesWith("OVERALL PROCESSING COMPLETE").size(), 1u) << run.Output;
 
@@ -131,23 +140,36 @@ TEST_F(OutShapeProgramTest, WholeRunWritesTablesADMSFilesAndShapefilesThatGDALRe
     std::vector<std::string> Fields;
   };
   const Shapefile shapefiles[] = {
-      {m_project / "Links.shp", "Geometry: Line String", "Feature Count: 3",
-       {"A_Node: Integer64 (10.0)", "B_Node: Integer64 (10.0)", "Name: String (64.0)", "Type: String (64.0)",
-        "Cost_Cur: String (64.0)", "Pol_Type: String (64.0)", "Gradient: String (64.0)"}},
-      {m_project / "Link_Polygons.shp", "Geometry: Polygon", "Feature Count: 3", {"A_Node: Integer64 (10.0)"}},
-      {m_project / "Nodes.shp", "Geometry: Point", "Feature Count: 3",
+      {m_project / "Links.shp",
+       "Geometry: Line String",
+       "Feature Count: 3",
+       {"A_Node: Integer64 (10.0)", "B_Node: Integer64 (10.0)", "Name: String (64.0)",
+        "Type: String (64.0)", "Cost_Cur: String (64.0)", "Pol_Type: String (64.0)",
+        "Gradient: String (64.0)"}},
+      {m_project / "Link_Polygons.shp",
+       "Geometry: Polygon",
+       "Feature Count: 3",
+       {"A_Node: Integer64 (10.0)"}},
+      {m_project / "Nodes.shp",
+       "Geometry: Point",
+       "Feature Count: 3",
        {"A_Node: Integer64 (10.0)", "Name: String (64.0)", "Type: String (64.0)"}},
-      {m_project / "BaselineADMS/NOx/All/2018/All_NOx_2018_bounds.shp", "Geometry: Polygon", "Feature Count: 3",
+      {m_project / "BaselineADMS/NOx/All/2018/All_NOx_2018_bounds.shp",
+       "Geometry: Polygon",
+       "Feature Count: 3",
        {"ID: Integer64 (10.0)", "Type: String (64.0)"}},
-      {m_project / "SiteActiveADMS/NOx/Construction/2018/Construction_NOx_2018_bounds.shp", "Geometry: Polygon",
-       "Feature Count: 3", {"ID: Integer64 (10.0)", "Type: String (64.0)"}},
+      {m_project / "SiteActiveADMS/NOx/Construction/2018/Construction_NOx_2018_bounds.shp",
+       "Geometry: Polygon",
+       "Feature Count: 3",
+       {"ID: Integer64 (10.0)", "Type: String (64.0)"}},
   };
   for (const Shapefile& shapefile : shapefiles) {
     SCOPED_TRACE(shapefile.Path.string());
     const std::vector<std::string> summary = OgrSummary(shapefile.Path);
     EXPECT_TRUE(Contains(summary, shapefile.Geometry)) << ::testing::PrintToString(summary);
     EXPECT_TRUE(Contains(summary, shapefile.Count)) << ::testing::PrintToString(summary);
-    for (const std::string& field : shapefile.Fields) EXPECT_TRUE(Contains(summary, field)) << field;
+    for (const std::string& field : shapefile.Fields)
+      EXPECT_TRUE(Contains(summary, field)) << field;
   }
 
   // One line per hour of the year in every table, and the end section of the ADMS tables.
@@ -157,11 +179,16 @@ TEST_F(OutShapeProgramTest, WholeRunWritesTablesADMSFilesAndShapefilesThatGDALRe
   const fs::path table = m_project / "BaselineADMS/NOx/All/2018/All_NOx_2018.hfc";
   EXPECT_EQ(CountLines(table), hours + 1 + 1 + 3);
   const std::string text = outshape_test::ReadWholeFile(table.string());
-  EXPECT_EQ(text.substr(0, 78), "Year, day, hour, , 12_34, 34_56, 56_12\n2018,1,1,,0.0010,0.0010,0.0010\n2018,1,2");
+  EXPECT_EQ(text.substr(0, 78),
+            "Year, day, hour, , 12_34, 34_56, 56_12\n2018,1,1,,0.0010,0.0010,0.0010\n2018,1,2");
   for (const char* extension : {".eit", ".gpt", ".spt", ".tft", ".vgt", ".bds"}) {
-    EXPECT_TRUE(fs::exists(m_project / (std::string("SiteActiveADMS/NOx/Baseline/2018/Baseline_NOx_2018") + extension)));
+    EXPECT_TRUE(
+        fs::exists(m_project / (std::string("SiteActiveADMS/NOx/Baseline/2018/Baseline_NOx_2018") +
+                                extension)));
   }
-  EXPECT_TRUE(run.HasLine(Line("INFO", "ProcessBDSFile", "Written 3 '.shp' files to '" + (m_project / "BaselineADMS").string() + "'.")))
+  EXPECT_TRUE(run.HasLine(
+      Line("INFO", "ProcessBDSFile",
+           "Written 3 '.shp' files to '" + (m_project / "BaselineADMS").string() + "'.")))
       << run.Output;
 }
 
@@ -176,8 +203,9 @@ TEST_F(OutShapeProgramTest, WithoutOptionsOnlyTheNetworkIsLoaded) {
 TEST_F(OutShapeProgramTest, TheADMSRunStopsAtAMissingPollutionFolderAfterTheStaticFiles) {
   const ProgramRun run = Run({"-admS"});
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-  EXPECT_TRUE(run.HasLine(Line("ERROR!", "CreateAndCheckInputPollutantDirectories",
-                               "Could not find '" + (m_project / "BaselinePollution").string() + "' directory!")))
+  EXPECT_TRUE(run.HasLine(
+      Line("ERROR!", "CreateAndCheckInputPollutantDirectories",
+           "Could not find '" + (m_project / "BaselinePollution").string() + "' directory!")))
       << run.Output;
   EXPECT_TRUE(fs::exists(m_project / "SiteActiveADMS/NOx/All/2018/All_NOx_2018.vgt"));
   EXPECT_TRUE(run.LinesWith("OVERALL PROCESSING COMPLETE").empty());
@@ -195,7 +223,8 @@ TEST_F(OutShapeProgramTest, PollutantFolderNamesMustMatchExactly) {
 TEST_F(OutShapeProgramTest, CommandLineFailures) {
   const ProgramRun alone = RunProgram(Program, {});
   EXPECT_EQ(alone.ExitStatus, 1);
-  EXPECT_TRUE(alone.HasLine(Line("FATAL!", "main", "Incorrect number of command line arguments - we need at least two!")))
+  EXPECT_TRUE(alone.HasLine(
+      Line("FATAL!", "main", "Incorrect number of command line arguments - we need at least two!")))
       << alone.Output;
   const ProgramRun noPath = RunProgram(Program, {"-speedflow", "-nopause", "-path"});
   EXPECT_EQ(noPath.ExitStatus, 1);

@@ -19,7 +19,9 @@
 
 namespace outshape_test {
 
-inline std::string DataPath(const std::string& name) { return std::string(RTC_TEST_DATA) + "/outshape/" + name; }
+inline std::string DataPath(const std::string& name) {
+  return std::string(RTC_TEST_DATA) + "/outshape/" + name;
+}
 
 inline std::string ReadWholeFile(const std::string& path) {
   std::ifstream stream(path, std::ios::binary);
@@ -68,8 +70,8 @@ inline void WriteStateFile(const std::string& path, const std::vector<std::strin
   ASSERT_TRUE(state.SetLinkKeys(keys));
   for (const auto& [key, values] : rows) {
     const std::size_t separator = key.find('_');
-    const std::uint32_t link =
-        state.GetLinkIndex(std::stoull(key.substr(0, separator)), std::stoull(key.substr(separator + 1)));
+    const std::uint32_t link = state.GetLinkIndex(std::stoull(key.substr(0, separator)),
+                                                  std::stoull(key.substr(separator + 1)));
     for (std::size_t i = 0; i < values.size(); ++i) {
       state.Cell(link, state.GetFleetIndex(fleets[i])) = values[i];
     }
@@ -95,8 +97,12 @@ class ScratchFolderTest : public ::testing::Test {
     std::filesystem::remove_all(m_folder, ignored);
   }
   [[nodiscard]] std::string Folder() const { return m_folder.string(); }
-  [[nodiscard]] std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
-  void MakeFolder(const std::string& name) const { std::filesystem::create_directories(m_folder / name); }
+  [[nodiscard]] std::string PathOf(const std::string& name) const {
+    return (m_folder / name).string();
+  }
+  void MakeFolder(const std::string& name) const {
+    std::filesystem::create_directories(m_folder / name);
+  }
 
  private:
   std::filesystem::path m_folder;

@@ -31,8 +31,10 @@ TEST(PeriodFolderName, ReadsNumberAndWindowFromTheName) {
     bool Valid;
   };
   const Case cases[] = {
-      {"Period_3_20180101000000_20180107235900", 3, "2018-01-01 00:00:00", "2018-01-07 23:59:00", true},
-      {"period_12_20200229100000_20200229103000", 12, "2020-02-29 10:00:00", "2020-02-29 10:30:00", true},
+      {"Period_3_20180101000000_20180107235900", 3, "2018-01-01 00:00:00", "2018-01-07 23:59:00",
+       true},
+      {"period_12_20200229100000_20200229103000", 12, "2020-02-29 10:00:00", "2020-02-29 10:30:00",
+       true},
       // Not a period name: nothing changes.
       {"Outputs", 0, "2000-01-01 00:00:00", "2050-12-31 23:59:58", true},
       {"Period_3_20180101000000", 0, "2000-01-01 00:00:00", "2050-12-31 23:59:58", true},
@@ -40,7 +42,8 @@ TEST(PeriodFolderName, ReadsNumberAndWindowFromTheName) {
       {"Period_4_20180101_20180107235900", 4, "UNDEFINED!", "2018-01-07 23:59:00", false},
       {"Period_5_20190229000000_20190301000000", 5, "UNDEFINED!", "2019-03-01 00:00:00", false},
       {"Period_6_20180101250000_2018010123590x", 6, "UNDEFINED!", "UNDEFINED!", false},
-      {"Period_7_20180107000000_20180101000000", 7, "2018-01-07 00:00:00", "2018-01-01 00:00:00", false},
+      {"Period_7_20180107000000_20180101000000", 7, "2018-01-07 00:00:00", "2018-01-01 00:00:00",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -118,7 +121,8 @@ TEST_F(PeriodMapTest, NeighboursMustFollowOneMinuteApartWithinOneMonth) {
       {{"Period_1_20180129000000_20180204235900"}, false},  // crosses a month
       {{"Period_1_20180101000000_20180107235900", "Outputs"}, false},
       {{"Period_1_20180101000000_20180107235900", "Period_2_2018010800000_20180114235900"}, false},
-      // The year-clamped end of a simulation ends on 23:59:59; the next period starts a minute later.
+      // The year-clamped end of a simulation ends on 23:59:59; the next period starts a minute
+      // later.
       {{"Period_1_20181201000000_20181231235959"}, true},
   };
   int index = 0;
@@ -127,10 +131,11 @@ TEST_F(PeriodMapTest, NeighboursMustFollowOneMinuteApartWithinOneMonth) {
     std::filesystem::remove_all(PathOf("Traffic"));
     MakeFolder("Traffic");
     EXPECT_EQ(BuildMap(c.Folders), c.Valid);
-    const std::string last = c.Valid ? "[INFO] : SpeedFlowPeriodPostProcessor::BuildPeriodMap() - Speed and flow "
-                                       "period map has been created."
-                                     : "[ERROR!] : SpeedFlowPeriodPostProcessor::BuildPeriodMap() - Speed and flow "
-                                       "period map is invalid!";
+    const std::string last =
+        c.Valid ? "[INFO] : SpeedFlowPeriodPostProcessor::BuildPeriodMap() - Speed and flow "
+                  "period map has been created."
+                : "[ERROR!] : SpeedFlowPeriodPostProcessor::BuildPeriodMap() - Speed and flow "
+                  "period map is invalid!";
     ASSERT_FALSE(m_messages.empty());
     EXPECT_EQ(m_messages.back(), last);
     ++index;
@@ -139,18 +144,21 @@ TEST_F(PeriodMapTest, NeighboursMustFollowOneMinuteApartWithinOneMonth) {
 
 TEST_F(PeriodMapTest, PeriodsAreOrderedByNumberAndFilesAreNotPeriods) {
   outshape_test::WriteWholeFile(PathOf("Traffic/All_Flow_2018.csv"), "x");
-  EXPECT_TRUE(BuildMap({"Period_10_20180108000000_20180114235900", "Period_2_20180101000000_20180107235900",
-                        ".hidden"}));
+  EXPECT_TRUE(BuildMap({"Period_10_20180108000000_20180114235900",
+                        "Period_2_20180101000000_20180107235900", ".hidden"}));
   EXPECT_EQ(m_ids, (std::vector<std::int32_t>{2, 10}));
-  EXPECT_EQ(m_messages.front(), "[INFO] : SpeedFlowPeriodPostProcessor::BuildPeriodMap() - Found 2 period "
-                                "sub-directories in '" + PathOf("Traffic") + "/' directory.");
+  EXPECT_EQ(m_messages.front(),
+            "[INFO] : SpeedFlowPeriodPostProcessor::BuildPeriodMap() - Found 2 period "
+            "sub-directories in '" +
+                PathOf("Traffic") + "/' directory.");
 }
 
 TEST_F(PeriodMapTest, NoPeriodFolderIsAnError) {
   EXPECT_FALSE(BuildMap({}));
-  EXPECT_EQ(m_messages, std::vector<std::string>{"[ERROR!] : SpeedFlowPeriodPostProcessor::BuildPeriodMap() - Could not "
-                                                 "find any Baseline period sub-directories in '" + PathOf("Traffic") +
-                                                 "/'!"});
+  EXPECT_EQ(m_messages, std::vector<std::string>{
+                            "[ERROR!] : SpeedFlowPeriodPostProcessor::BuildPeriodMap() - Could not "
+                            "find any Baseline period sub-directories in '" +
+                            PathOf("Traffic") + "/'!"});
 }
 
 // ---- Flow and speed tables ----
@@ -167,7 +175,8 @@ class TrafficTablesTest : public outshape_test::ScratchFolderTest {
     MakeFolder(folder);
     for (int hour = 0; hour < 2; ++hour) {
       const std::string stem = PathOf(folder + "/1_" + std::to_string(hour));
-      WriteStateFile(stem + "_F.json", Fleets, {{"12_34", {10.0 + hour, 20.0 + hour}}, {"34_56", {1.5, 2.25}}});
+      WriteStateFile(stem + "_F.json", Fleets,
+                     {{"12_34", {10.0 + hour, 20.0 + hour}}, {"34_56", {1.5, 2.25}}});
       WriteStateFile(stem + "_S.json", Fleets, {{"12_34", {50.0, 30.0}}, {"34_56", {80.0, 60.5}}});
     }
   }
@@ -193,19 +202,25 @@ TEST_F(TrafficTablesTest, TablesHoldOneLinePerHourWithTheLeadingConnectorsEmptyC
   };
   const Case cases[] = {
       {"Flow", "Cars", "Cars_Flow_2018.csv", "2018,1,0,,10.00,1.50,NA\n2018,1,1,,11.00,1.50,NA\n"},
-      {"Flow", "All", "All_Flow_2018.csv", "2018,1,0,,30.00,3.75,0.00\n2018,1,1,,32.00,3.75,0.00\n"},
-      {"Speed", "HGVs", "HGVs_Speed_2018.csv", "2018,1,0,,30.00,60.50,NA\n2018,1,1,,30.00,60.50,NA\n"},
-      {"Speed", "All", "All_Speed_2018.csv", "2018,1,0,,40.00,70.25,0.00\n2018,1,1,,40.00,70.25,0.00\n"},
+      {"Flow", "All", "All_Flow_2018.csv",
+       "2018,1,0,,30.00,3.75,0.00\n2018,1,1,,32.00,3.75,0.00\n"},
+      {"Speed", "HGVs", "HGVs_Speed_2018.csv",
+       "2018,1,0,,30.00,60.50,NA\n2018,1,1,,30.00,60.50,NA\n"},
+      {"Speed", "All", "All_Speed_2018.csv",
+       "2018,1,0,,40.00,70.25,0.00\n2018,1,1,,40.00,70.25,0.00\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File);
-    ASSERT_TRUE(Process(processor, c.Mode, c.Fleet)) << ::testing::PrintToString(MessageLines(processor));
+    ASSERT_TRUE(Process(processor, c.Mode, c.Fleet))
+        << ::testing::PrintToString(MessageLines(processor));
     EXPECT_EQ(ReadWholeFile(PathOf(std::string("Traffic/") + c.File)),
               std::string("Year, day, hour, , 12_34, 34_56, 56_12\n") + c.Lines);
   }
-  EXPECT_TRUE(HasMessage(processor, "[INFO] : SpeedAndFlowPostProcessor::DoPeriodProcessing() - PROCESSING PERIOD: "
-                                    "ID: 1 [2018-01-01 00:00:00-2018-01-01 01:59:00] Days: [1-1], Phase: 'Baseline', "
-                                    "Mode: 'Flow', Fleet: 'Cars'."));
+  EXPECT_TRUE(
+      HasMessage(processor,
+                 "[INFO] : SpeedAndFlowPostProcessor::DoPeriodProcessing() - PROCESSING PERIOD: "
+                 "ID: 1 [2018-01-01 00:00:00-2018-01-01 01:59:00] Days: [1-1], Phase: 'Baseline', "
+                 "Mode: 'Flow', Fleet: 'Cars'."));
 }
 
 TEST_F(TrafficTablesTest, AClockHourSplitBetweenPeriodsHasOneLine) {
@@ -219,9 +234,11 @@ TEST_F(TrafficTablesTest, AClockHourSplitBetweenPeriodsHasOneLine) {
     }
   }
   SpeedFlowPostProcessor processor(m_network);
-  ASSERT_TRUE(Process(processor, "Flow", "All")) << ::testing::PrintToString(MessageLines(processor));
-  EXPECT_EQ(ReadWholeFile(PathOf("Traffic/All_Flow_2018.csv")),
-            "Year, day, hour, , 12_34, 34_56, 56_12\n2018,1,0,,1.00,0.00,0.00\n2018,1,1,,2.00,0.00,0.00\n");
+  ASSERT_TRUE(Process(processor, "Flow", "All"))
+      << ::testing::PrintToString(MessageLines(processor));
+  EXPECT_EQ(
+      ReadWholeFile(PathOf("Traffic/All_Flow_2018.csv")),
+      "Year, day, hour, , 12_34, 34_56, 56_12\n2018,1,0,,1.00,0.00,0.00\n2018,1,1,,2.00,0.00,0.00\n");
 }
 
 TEST_F(TrafficTablesTest, AMissingHourFileEndsTheTableWithTheLinesWrittenSoFar) {
@@ -230,9 +247,10 @@ TEST_F(TrafficTablesTest, AMissingHourFileEndsTheTableWithTheLinesWrittenSoFar) 
   SpeedFlowPostProcessor processor(m_network);
   ASSERT_TRUE(Process(processor, "Flow", "All"));
   EXPECT_FALSE(Process(processor, "Speed", "All"));
-  EXPECT_EQ(MessageLines(processor).back(),
-            "[ERROR!] : SpeedAndFlowPostProcessor::DoPeriodProcessing() - Failed to read input from '" +
-                PathOf("Traffic") + "/Period_1_20180101000000_20180101015900/1_1_S.json'!");
+  EXPECT_EQ(
+      MessageLines(processor).back(),
+      "[ERROR!] : SpeedAndFlowPostProcessor::DoPeriodProcessing() - Failed to read input from '" +
+          PathOf("Traffic") + "/Period_1_20180101000000_20180101015900/1_1_S.json'!");
   EXPECT_EQ(ReadWholeFile(PathOf("Traffic/All_Speed_2018.csv")),
             "Year, day, hour, , 12_34, 34_56, 56_12\n2018,1,0,,40.00,70.25,0.00\n");
 }
@@ -288,8 +306,10 @@ TEST_F(ADMSTablesTest, EmissionPerMetreInTheUnitsFormatThenTheEndSection) {
             "\n"
             "12_34,-999,12_34\n34_56,-999,34_56\n56_12,-999,56_12\n");
   EXPECT_EQ(processor.GetMissedValueCount(), 2u);
-  EXPECT_TRUE(HasMessage(processor, "[WARNING!] : ADMSProcessor::DoProcessing() - 2 hourly values of pollutant 'NOx' "
-                                    "for fleet 'All' were not set and are written as 0!"));
+  EXPECT_TRUE(
+      HasMessage(processor,
+                 "[WARNING!] : ADMSProcessor::DoProcessing() - 2 hourly values of pollutant 'NOx' "
+                 "for fleet 'All' were not set and are written as 0!"));
 }
 
 TEST_F(ADMSTablesTest, WithoutAUnitTheValuesAreZeroWithOneWarning) {
@@ -300,8 +320,9 @@ TEST_F(ADMSTablesTest, WithoutAUnitTheValuesAreZeroWithOneWarning) {
             "2018,1,1,,0.00000,0.00000,0.00000\n2018,1,2,,0.00000,0.00000,0.00000\n");
   std::size_t warnings = 0;
   for (const std::string& line : MessageLines(processor)) {
-    warnings += line == "[WARNING!] : ADMSProcessor::DoPeriodProcessing() - No ADMS unit found for ADMS "
-                        "pollutant 'NOx', its hourly values are written as 0!";
+    warnings += line ==
+                "[WARNING!] : ADMSProcessor::DoPeriodProcessing() - No ADMS unit found for ADMS "
+                "pollutant 'NOx', its hourly values are written as 0!";
   }
   EXPECT_EQ(warnings, 1u);
 }
@@ -314,21 +335,25 @@ TEST_F(ADMSTablesTest, TheMapMustCoverTheADMSWindowToTheMinute) {
 
   ASSERT_TRUE(m_settings.Period.Window.SetStartString("2017-12-31 00:00:00"));
   EXPECT_FALSE(Process(processor, "All"));
-  EXPECT_EQ(MessageLines(processor).back(), "[ERROR!] : ADMSProcessor::BuildPeriodMap() - ADMS period map is invalid!");
+  EXPECT_EQ(MessageLines(processor).back(),
+            "[ERROR!] : ADMSProcessor::BuildPeriodMap() - ADMS period map is invalid!");
 }
 
 TEST_F(ADMSTablesTest, ALinkWithoutLengthRefusesTheTable) {
-  outshape_test::WriteWholeFile(PathOf("Nodes.csv"), "ID,Name,Type,X,Y\n1,A,Junction,5,5\n2,B,Junction,5,5\n");
-  outshape_test::WriteWholeFile(PathOf("Links.csv"), "A_Node,B_Node,Type,Cost_Curve,Pol_Type,Length,Gradient\n"
-                                                     "1,2,Link,CENT,Urban,0,Flat\n");
+  outshape_test::WriteWholeFile(PathOf("Nodes.csv"),
+                                "ID,Name,Type,X,Y\n1,A,Junction,5,5\n2,B,Junction,5,5\n");
+  outshape_test::WriteWholeFile(PathOf("Links.csv"),
+                                "A_Node,B_Node,Type,Cost_Curve,Pol_Type,Length,Gradient\n"
+                                "1,2,Link,CENT,Urban,0,Flat\n");
   Network flat;
   outshape_test::LoadNetwork(flat, PathOf("Nodes.csv"), PathOf("Links.csv"));
   WritePeriod("Period_1_20180101000000_20180101015900");
   ADMSProcessor processor(flat, m_settings, HalfUnit);
   EXPECT_FALSE(Process(processor, "All"));
-  EXPECT_EQ(MessageLines(processor), std::vector<std::string>{"[ERROR!] : ADMSProcessor::DoProcessing() - Link '1_2' "
-                                                              "has no length, so its emission per metre cannot be "
-                                                              "written!"});
+  EXPECT_EQ(MessageLines(processor),
+            std::vector<std::string>{"[ERROR!] : ADMSProcessor::DoProcessing() - Link '1_2' "
+                                     "has no length, so its emission per metre cannot be "
+                                     "written!"});
   EXPECT_FALSE(std::filesystem::exists(PathOf("BaselineADMS/NOx/All/2018/All_NOx_2018.hfc")));
 }
 
@@ -337,8 +362,9 @@ TEST_F(ADMSTablesTest, APollutantWithoutADMSNameFailsItsPeriods) {
   m_settings.PollutantToADMS.clear();
   ADMSProcessor processor(m_network, m_settings, HalfUnit);
   EXPECT_FALSE(Process(processor, "All"));
-  EXPECT_EQ(MessageLines(processor).back(),
-            "[ERROR!] : ADMSProcessor::DoPeriodProcessing() - Failed to find pollutant 'NOx' in map!");
+  EXPECT_EQ(
+      MessageLines(processor).back(),
+      "[ERROR!] : ADMSProcessor::DoPeriodProcessing() - Failed to find pollutant 'NOx' in map!");
 }
 
 }  // namespace

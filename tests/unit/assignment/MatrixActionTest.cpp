@@ -71,7 +71,8 @@ class MatrixAction : public assignment_test::ScratchFolderTest {
   // Runs the entry with the graph its flags ask for, as the period does.
   bool Run(BaseTrafficEntry& entry) {
     StrongPtr<NetworkBGL> graph;
-    if (entry.NeedsForwardGraph()) graph = routing_test::MakeGraph(network, entry.NeedsReversedGraph());
+    if (entry.NeedsForwardGraph())
+      graph = routing_test::MakeGraph(network, entry.NeedsReversedGraph());
     CapturedLines().clear();
     return entry.DoAction(&network, In(), Out(), WeakPtr<NetworkBGL>(graph));
   }
@@ -82,7 +83,8 @@ class MatrixAction : public assignment_test::ScratchFolderTest {
     return routing_test::ColumnByLink(state, fleet);
   }
   std::map<LinkKey, double> NetworkFlows(const std::string& fleet) {
-    return routing_test::ColumnByLink(*routing_test::BaseState(network, routing_test::FlowKey), fleet);
+    return routing_test::ColumnByLink(*routing_test::BaseState(network, routing_test::FlowKey),
+                                      fleet);
   }
   bool OutputExists(const std::string& name) const {
     return std::filesystem::exists(Out() + "/" + name);
@@ -93,9 +95,8 @@ class MatrixAction : public assignment_test::ScratchFolderTest {
 // The "small" fixture's demand on its free-flow shortest paths (as in the
 // assignment's own tests).
 const std::map<LinkKey, double> SmallLoads = {
-    {{1, 10}, 30},  {{10, 1}, 80},  {{2, 11}, 70},  {{11, 2}, 70},
-    {{3, 12}, 110}, {{12, 3}, 60},  {{10, 11}, 30}, {{11, 10}, 30},
-    {{11, 12}, 60}, {{12, 11}, 60}, {{10, 12}, 0},  {{12, 10}, 50}};
+    {{1, 10}, 30},  {{10, 1}, 80},  {{2, 11}, 70},  {{11, 2}, 70},  {{3, 12}, 110}, {{12, 3}, 60},
+    {{10, 11}, 30}, {{11, 10}, 30}, {{11, 12}, 60}, {{12, 11}, 60}, {{10, 12}, 0},  {{12, 10}, 50}};
 
 // Every assign mode of a basic entry, on the graph the entry asks for (the
 // reversed one for modes 2 and 4), loads every pair on its own path.
@@ -105,14 +106,16 @@ TEST_F(MatrixAction, BasicActionInEveryAssignMode) {
   for (std::uint32_t mode = 0; mode <= 4; ++mode) {
     SCOPED_TRACE("assign mode " + std::to_string(mode));
     ASSERT_TRUE(network.ResetTrafficStates());
-    auto entry = BasicFromJSON(R"("Assign_Mode": )" + std::to_string(mode) + R"(, "Scale_Factor": 1.0)");
+    auto entry =
+        BasicFromJSON(R"("Assign_Mode": )" + std::to_string(mode) + R"(, "Scale_Factor": 1.0)");
     EXPECT_EQ(entry->NeedsReversedGraph(), mode == 2 || mode == 4);
     ASSERT_TRUE(Run(*entry)) << ::testing::PrintToString(CapturedLines());
     EXPECT_EQ(CapturedLines(),
               (std::vector<std::string>{
                   Line("INFO", "BasicAssignmentEntry", "DoAction",
                        "Processing action: Day code: '0' Time code: '9' Fleet: 'Cars'..."),
-                  Line("INFO", "BasicAssignmentEntry", "DoAction", "Loaded matrix    :'" + In() + "/OD.csv'."),
+                  Line("INFO", "BasicAssignmentEntry", "DoAction",
+                       "Loaded matrix    :'" + In() + "/OD.csv'."),
                   Line("INFO", "BasicAssignmentEntry", "DoAction", "Scale factor set : 1.0000."),
                   Line("INFO", "BasicAssignmentEntry", "WriteOutputData",
                        "Written output to '" + Out() + "/0_9_Cars.json'!")}));
@@ -140,7 +143,8 @@ TEST_F(MatrixAction, BasicActionReadsBinaryMatrices) {
   std::ofstream binary(In() + "/OD.bin", std::ios::binary);
   const std::uint32_t count = 9;
   binary.write(reinterpret_cast<const char*>(&count), sizeof(count));
-  binary.write(reinterpret_cast<const char*>(cells.data()), static_cast<std::streamsize>(sizeof(double) * 9));
+  binary.write(reinterpret_cast<const char*>(cells.data()),
+               static_cast<std::streamsize>(sizeof(double) * 9));
   binary.close();
   auto entry = FromLine("Entry,0,9,Cars,BAS,1,OD,BIN,JSON");
   ASSERT_TRUE(Run(*entry)) << ::testing::PrintToString(CapturedLines());
@@ -155,16 +159,17 @@ TEST_F(MatrixAction, BasicActionReadsBinaryMatrices) {
 TEST_F(MatrixAction, BasicActionFailures) {
   Load("small");
   // A zone that is a junction: the assignment cannot be built.
-  Write("in/Junction.csv", "Origin,Destination,Value\nKey,Cars,x\nStart,2019-01-01 07:00:00,x\n"
-                           "End,2019-01-01 07:59:59,x\n1,1,0\n1,10,5\n10,1,0\n10,10,0\n");
+  Write("in/Junction.csv",
+        "Origin,Destination,Value\nKey,Cars,x\nStart,2019-01-01 07:00:00,x\n"
+        "End,2019-01-01 07:59:59,x\n1,1,0\n1,10,5\n10,1,0\n10,10,0\n");
   auto junction = FromLine("Entry,0,9,Cars,BAS,1,Junction,CSV,JSON");
   EXPECT_FALSE(Run(*junction));
   const std::vector<std::string> tail(CapturedLines().end() - 2, CapturedLines().end());
-  EXPECT_EQ(tail, (std::vector<std::string>{
-                      Line("ERROR!", "TrafficBasicAssignment", "CheckConnectors",
-                           "Node '10' is not defined as centroid!"),
-                      Line("ERROR!", "BasicAssignmentEntry", "DoAction",
-                           "Assignment has unrecoverable errors - halting!")}));
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{Line("ERROR!", "TrafficBasicAssignment", "CheckConnectors",
+                                           "Node '10' is not defined as centroid!"),
+                                      Line("ERROR!", "BasicAssignmentEntry", "DoAction",
+                                           "Assignment has unrecoverable errors - halting!")}));
   EXPECT_FALSE(OutputExists("0_9_Cars.json"));
 }
 
@@ -206,15 +211,17 @@ TEST_F(MatrixAction, FrankWolfeActionWritesTheEquilibrium) {
 // No demand is no failure: the run converges on zero flows and writes them.
 TEST_F(MatrixAction, FrankWolfeActionWithoutDemandWritesZeros) {
   Load("two_route");
-  Write("in/Zero.csv", "Origin,Destination,Value\nKey,Cars,x\nStart,2019-01-01 07:00:00,x\n"
-                       "End,2019-01-01 07:59:59,x\n1,1,0\n1,2,0\n2,1,0\n2,2,0\n");
+  Write("in/Zero.csv",
+        "Origin,Destination,Value\nKey,Cars,x\nStart,2019-01-01 07:00:00,x\n"
+        "End,2019-01-01 07:59:59,x\n1,1,0\n1,2,0\n2,1,0\n2,2,0\n");
   auto entry = FromLine("Entry,0,9,Cars,FWO,1,Zero,CSV,JSON,20,20,0.001,0.001");
   ASSERT_TRUE(Run(*entry)) << ::testing::PrintToString(CapturedLines());
   for (const auto& [key, flow] : Output("0_9_Cars.json", "Cars")) EXPECT_EQ(flow, 0.0);
-  EXPECT_NE(std::find(CapturedLines().begin(), CapturedLines().end(),
-                      Line("INFO", "TrafficFWAssignment", "ConvergenceTest",
-                           "Total current flow assigned to network is zero - no demand to assign!")),
-            CapturedLines().end());
+  EXPECT_NE(
+      std::find(CapturedLines().begin(), CapturedLines().end(),
+                Line("INFO", "TrafficFWAssignment", "ConvergenceTest",
+                     "Total current flow assigned to network is zero - no demand to assign!")),
+      CapturedLines().end());
 }
 
 TEST_F(MatrixAction, FrankWolfeActionWithoutGraphHalts) {
@@ -224,11 +231,11 @@ TEST_F(MatrixAction, FrankWolfeActionWithoutGraphHalts) {
   CapturedLines().clear();
   EXPECT_FALSE(entry->DoAction(&network, In(), Out(), WeakPtr<NetworkBGL>()));
   const std::vector<std::string> tail(CapturedLines().end() - 2, CapturedLines().end());
-  EXPECT_EQ(tail, (std::vector<std::string>{
-                      Line("FATAL!", "TrafficFWAssignment", "TrafficFWAssignment",
-                           "Expired graph pointer in assignment constructor!"),
-                      Line("ERROR!", "FrankWolfeAssignmentEntry", "DoAction",
-                           "Assignment has unrecoverable errors - halting!")}));
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{Line("FATAL!", "TrafficFWAssignment", "TrafficFWAssignment",
+                                           "Expired graph pointer in assignment constructor!"),
+                                      Line("ERROR!", "FrankWolfeAssignmentEntry", "DoAction",
+                                           "Assignment has unrecoverable errors - halting!")}));
   EXPECT_FALSE(OutputExists("0_9_Cars.json"));
 }
 

@@ -53,7 +53,8 @@ struct Generated {
 void Generate(Generated& g, std::uint32_t nodes, std::uint32_t links, std::uint32_t seed) {
   std::mt19937 random(seed);
   for (std::uint32_t n = 1; n <= nodes; ++n) AddNode(g.network, 5ull * n);
-  std::uniform_int_distribution<std::uint32_t> pick(1, nodes * 9 / 10);  // the last tenth stays isolated
+  std::uniform_int_distribution<std::uint32_t> pick(
+      1, nodes * 9 / 10);  // the last tenth stays isolated
   std::set<LinkKey> keys;
   while (keys.size() < links) {
     const std::uint64_t a = 5ull * pick(random);
@@ -71,7 +72,8 @@ void Generate(Generated& g, std::uint32_t nodes, std::uint32_t links, std::uint3
 
 // Independent distances: Bellman-Ford over the link list in travel direction
 // from `source` (forward) or towards it (reversed).
-std::map<std::uint64_t, double> BellmanFord(const Generated& g, std::uint64_t source, bool reversed) {
+std::map<std::uint64_t, double> BellmanFord(const Generated& g, std::uint64_t source,
+                                            bool reversed) {
   std::map<std::uint64_t, double> distance{{source, 0.0}};
   for (bool changed = true; changed;) {
     changed = false;

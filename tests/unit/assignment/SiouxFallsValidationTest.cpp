@@ -55,8 +55,8 @@ std::vector<TntpLink> ReadNet() {
       continue;
     }
     if (!data || words.size() < 5) continue;
-    links.push_back({std::stoull(words[0]), std::stoull(words[1]), std::stod(words[2]),
-                     std::stod(words[4])});
+    links.push_back(
+        {std::stoull(words[0]), std::stoull(words[1]), std::stod(words[2]), std::stod(words[4])});
   }
   return links;
 }
@@ -124,7 +124,8 @@ void WriteTables(const std::filesystem::path& folder, const std::vector<TntpLink
   for (std::string line; std::getline(nodeFile, line);) {
     const auto words = Words(line);
     if (words.size() < 3 || words[0] == "Node") continue;
-    nodes << words[0] << ",Zone_" << words[0] << ",Centroid," << words[1] << ',' << words[2] << '\n';
+    nodes << words[0] << ",Zone_" << words[0] << ",Centroid," << words[1] << ',' << words[2]
+          << '\n';
   }
 
   std::ofstream(folder / "Vehicles.csv")
@@ -138,7 +139,8 @@ void WriteTables(const std::filesystem::path& folder, const std::vector<TntpLink
         "End,2019-01-01 07:59:59,x\n";
   for (const auto& [origin, row] : trips) {
     for (const auto& [destination, value] : row) {
-      std::snprintf(text, sizeof(text), "%llu,%llu,%.17g\n", static_cast<unsigned long long>(origin),
+      std::snprintf(text, sizeof(text), "%llu,%llu,%.17g\n",
+                    static_cast<unsigned long long>(origin),
                     static_cast<unsigned long long>(destination), value);
       od << text;
     }
@@ -223,13 +225,15 @@ TEST_F(SiouxFalls, FrankWolfeMatchesThePublishedEquilibrium) {
   for (const auto& [origin, row] : trips) {
     ASSERT_TRUE(check.CalculateShortestPaths(origin));
     for (const auto& [destination, value] : row) {
-      if (origin != destination && value > 0.0) shortest += value * check.GetShortestPath(destination, path);
+      if (origin != destination && value > 0.0)
+        shortest += value * check.GetShortestPath(destination, path);
     }
   }
   const double gap = (total - shortest) / total;
-  std::printf("[ SIOUX    ] Frank-Wolfe iterations: %u, relative gap: %.3e, largest relative link "
-              "difference: %.3f%% (link %s)\n",
-              iterations, gap, largest * 100.0, FormatLinkKey(worst.first, worst.second).c_str());
+  std::printf(
+      "[ SIOUX    ] Frank-Wolfe iterations: %u, relative gap: %.3e, largest relative link "
+      "difference: %.3f%% (link %s)\n",
+      iterations, gap, largest * 100.0, FormatLinkKey(worst.first, worst.second).c_str());
   RecordProperty("iterations", static_cast<int>(iterations));
   RecordProperty("relative_gap", std::to_string(gap));
   RecordProperty("largest_relative_difference", std::to_string(largest));

@@ -22,9 +22,8 @@ double Bpr(double ta, double ca, double q) { return ta * (1.0 + 0.15 * std::pow(
 // 1->2 via 10-11, 1->3 via 10-11-12, 2->1 via 11-10, 2->3 via 11-12,
 // 3->1 via 12-10 (100 beats 12-11-10 at 110), 3->2 via 12-11.
 const std::map<LinkKey, double> SmallLoads = {
-    {{1, 10}, 30},  {{10, 1}, 80},  {{2, 11}, 70},  {{11, 2}, 70},
-    {{3, 12}, 110}, {{12, 3}, 60},  {{10, 11}, 30}, {{11, 10}, 30},
-    {{11, 12}, 60}, {{12, 11}, 60}, {{10, 12}, 0},  {{12, 10}, 50}};
+    {{1, 10}, 30},  {{10, 1}, 80},  {{2, 11}, 70},  {{11, 2}, 70},  {{3, 12}, 110}, {{12, 3}, 60},
+    {{10, 11}, 30}, {{11, 10}, 30}, {{11, 12}, 60}, {{12, 11}, 60}, {{10, 12}, 0},  {{12, 10}, 50}};
 
 bool Reversed(std::uint32_t mode) {
   return mode == Basic::ModeDestinationsByTotal || mode == Basic::ModeDestinationsInZoneOrder;
@@ -75,9 +74,9 @@ TEST_F(SmallNetwork, ZonesNotInAscendingOrderLoadTheRightPairs) {
     Basic assignment(&network, &matrix, WeakPtr<NetworkBGL>(graph), {1.0}, true, mode,
                      Basic::UpdateNever, 0, true);
     ASSERT_TRUE(assignment.Assign()) << ::testing::PrintToString(MessageLines(assignment));
-    EXPECT_EQ(ColumnByLink(*StrongPtr<TrafficState>(assignment.GetState(Basic::CurrentFlowsKey)),
-                           "Cars"),
-              SmallLoads);
+    EXPECT_EQ(
+        ColumnByLink(*StrongPtr<TrafficState>(assignment.GetState(Basic::CurrentFlowsKey)), "Cars"),
+        SmallLoads);
   }
 }
 
@@ -248,7 +247,9 @@ TEST_F(SmallNetwork, PostModeCopiesTheFleetsColumns) {
     std::uint32_t postMode;
     bool flows, speeds, costs;
   };
-  const Case cases[] = {{0, false, false, false}, {1, true, false, false}, {5, true, false, true},
+  const Case cases[] = {{0, false, false, false},
+                        {1, true, false, false},
+                        {5, true, false, true},
                         {7, true, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE("post mode " + std::to_string(c.postMode));
@@ -299,16 +300,17 @@ TEST_F(SmallNetwork, DisconnectedDemandFailsAndLeavesTheNetworkAlone) {
   matrix.Key = "Cars";
   matrix.SetBaseYear(2019);
   ASSERT_TRUE(matrix.SetZones(std::vector<std::uint64_t>{1, 2, 3}));
-  ASSERT_TRUE(matrix.SetValue(1, 1, 9.0));  // intrazonal: never looked up
+  ASSERT_TRUE(matrix.SetValue(1, 1, 9.0));   // intrazonal: never looked up
   ASSERT_TRUE(matrix.SetValue(1, 3, -4.0));  // not positive: skipped though unreachable
   ASSERT_TRUE(matrix.SetValue(2, 3, 5.0));
   auto graph = MakeGraph(islands, false);
   Basic assignment(&islands, &matrix, WeakPtr<NetworkBGL>(graph), {1.0}, true, 0, 4, 7, true);
   EXPECT_FALSE(assignment.Assign());
   EXPECT_TRUE(assignment.IsFailed());
-  EXPECT_EQ(MessageLines(assignment),
-            std::vector<std::string>{"[ERROR!] : TrafficBasicAssignment::Assign() - Failed to obtain "
-                                     "shortest path! [Iteration '2_3']"});
+  EXPECT_EQ(
+      MessageLines(assignment),
+      std::vector<std::string>{"[ERROR!] : TrafficBasicAssignment::Assign() - Failed to obtain "
+                               "shortest path! [Iteration '2_3']"});
   EXPECT_EQ(base->Data, before);
   // Sticky: nothing runs again.
   EXPECT_FALSE(assignment.Assign());
@@ -331,23 +333,76 @@ TEST_F(SmallNetwork, ConstructionChecks) {
   };
   const std::string prefix = "TrafficBasicAssignment::";
   const Case cases[] = {
-      {"junction and unknown zones", "Cars", {1, 10, 99}, {1.0}, true, 0, 2019, true,
+      {"junction and unknown zones",
+       "Cars",
+       {1, 10, 99},
+       {1.0},
+       true,
+       0,
+       2019,
+       true,
        {"[ERROR!] : " + prefix + "CheckConnectors() - Node '10' is not defined as centroid!",
-        "[FATAL!] : " + prefix + "CheckConnectors() - Invalid pointer to node '99' (or O-Node not found)!"}},
-      {"fleet not on the network", "Buses", {1, 2}, {1.0}, true, 0, 2019, true,
+        "[FATAL!] : " + prefix +
+            "CheckConnectors() - Invalid pointer to node '99' (or O-Node not found)!"}},
+      {"fleet not on the network",
+       "Buses",
+       {1, 2},
+       {1.0},
+       true,
+       0,
+       2019,
+       true,
        {"[ERROR!] : " + prefix +
         "InitialiseBaseTrafficStates() - Failed to set data for state '4000000' in assignment!"}},
-      {"zero multiplier total", "Cars", {1, 2}, {0.0}, true, 0, 2019, true,
-       {"[ERROR!] : " + prefix + "NormaliseIncrementalMultipliers() - Incremental multiplier total is zero!"}},
-      {"empty multipliers", "Cars", {1, 2}, {}, false, 0, 2019, true,
-       {"[ERROR!] : " + prefix + "SetIncrementalMultipliers() - Incremental multiplier vector is empty!"}},
-      {"negative multiplier", "Cars", {1, 2}, {2.0, -1.0}, true, 0, 2019, true,
+      {"zero multiplier total",
+       "Cars",
+       {1, 2},
+       {0.0},
+       true,
+       0,
+       2019,
+       true,
+       {"[ERROR!] : " + prefix +
+        "NormaliseIncrementalMultipliers() - Incremental multiplier total is zero!"}},
+      {"empty multipliers",
+       "Cars",
+       {1, 2},
+       {},
+       false,
+       0,
+       2019,
+       true,
+       {"[ERROR!] : " + prefix +
+        "SetIncrementalMultipliers() - Incremental multiplier vector is empty!"}},
+      {"negative multiplier",
+       "Cars",
+       {1, 2},
+       {2.0, -1.0},
+       true,
+       0,
+       2019,
+       true,
        {"[ERROR!] : " + prefix +
         "SetIncrementalMultipliers() - Incremental multiplier [1] is negative (-1.0000)!"}},
-      {"unknown assign mode", "Cars", {1, 2}, {1.0}, true, 5, 2019, true,
+      {"unknown assign mode",
+       "Cars",
+       {1, 2},
+       {1.0},
+       true,
+       5,
+       2019,
+       true,
        {"[ERROR!] : " + prefix + "Initialise() - ERROR! : Unknown assignment mode!"}},
-      {"other year", "Cars", {1, 2}, {1.0}, true, 0, 2020, false,
-       {"[WARNING!] : " + prefix + "CheckYear() - Network year [2019] does not match matrix year [2020]!",
+      {"other year",
+       "Cars",
+       {1, 2},
+       {1.0},
+       true,
+       0,
+       2020,
+       false,
+       {"[WARNING!] : " + prefix +
+            "CheckYear() - Network year [2019] does not match matrix year [2020]!",
         "[WARNING!] : " + prefix +
             "CheckYear() - Traffic state year [2019] does not match matrix year [2020]!"}},
   };
@@ -372,9 +427,10 @@ TEST_F(SmallNetwork, ConstructionChecks) {
   LoadMatrix(matrix, "small");
   Basic assignment(&network, &matrix, expired, {1.0}, true, 0, 4, 0, true);
   EXPECT_TRUE(assignment.IsFailed());
-  EXPECT_EQ(MessageLines(assignment),
-            std::vector<std::string>{"[FATAL!] : TrafficBasicAssignment::TrafficBasicAssignment() - "
-                                     "Invalid graph pointer in assignment constructor!"});
+  EXPECT_EQ(
+      MessageLines(assignment),
+      std::vector<std::string>{"[FATAL!] : TrafficBasicAssignment::TrafficBasicAssignment() - "
+                               "Invalid graph pointer in assignment constructor!"});
   EXPECT_TRUE(assignment.States.Objects.empty());
 }
 

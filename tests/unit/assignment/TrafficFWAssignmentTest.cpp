@@ -79,9 +79,9 @@ TEST_F(TwoRoutesFW, EquilibriumCountsThePreloadAndThePCUValue) {
   FW assignment(&network, &matrix, WeakPtr<NetworkBGL>(graph), 0, 50, 1e-9, 60, 1e-12);
   ASSERT_TRUE(assignment.Assign()) << ::testing::PrintToString(MessageLines(assignment));
 
-  const double fast = Root(
-      [](double a) { return Bpr(60, 1000, 1.5 * a + 500) - Bpr(40, 500, 1.5 * (1000 - a)); }, 0,
-      1000);
+  const double fast =
+      Root([](double a) { return Bpr(60, 1000, 1.5 * a + 500) - Bpr(40, 500, 1.5 * (1000 - a)); },
+           0, 1000);
   const auto flows = Final(assignment, "Vans");
   EXPECT_NEAR(flows.at({3, 4}), fast, 1e-3);
   EXPECT_NEAR(flows.at({3, 5}), 1000 - fast, 1e-3);
@@ -104,7 +104,8 @@ TEST_F(TwoRoutesFW, IterationAndLambdaLimits) {
   };
   // Iteration 1 starts from everything on the slow route and routes
   // everything onto the fast one.
-  const Case cases[] = {{"limit 0", 0, 20, 0.001, -1.0},     {"limit 1", 1, 20, 0.001, -1.0},
+  const Case cases[] = {{"limit 0", 0, 20, 0.001, -1.0},
+                        {"limit 1", 1, 20, 0.001, -1.0},
                         {"no lambda iteration", 1, 0, 0.001, 0.5},
                         {"wide lambda criterion", 1, 20, 1.0, 0.5}};
   for (const Case& c : cases) {
@@ -117,9 +118,9 @@ TEST_F(TwoRoutesFW, IterationAndLambdaLimits) {
     const auto texts = MessageTexts(assignment);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Frank-Wolfe Iteration: 1"), 1);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Frank-Wolfe Iteration: 2"), 0);
-    EXPECT_TRUE(HasMessage(assignment,
-                           "Frank-Wolfe assignment terminated because iteration limit [" +
-                               std::to_string(c.maxIterations) + "] was reached"));
+    EXPECT_TRUE(
+        HasMessage(assignment, "Frank-Wolfe assignment terminated because iteration limit [" +
+                                   std::to_string(c.maxIterations) + "] was reached"));
     if (c.lambda > 0.0) {
       EXPECT_EQ(assignment.Lambda, c.lambda);
     }
@@ -197,7 +198,8 @@ double RelativeGap(Network& network, const ODMatrix& matrix, const std::map<Link
   for (const auto& [origin, o] : matrix.Zones) {
     EXPECT_TRUE(check.CalculateShortestPaths(origin));
     for (const auto& [destination, d] : matrix.Zones) {
-      if (origin != destination) shortest += matrix.Cells[o * n + d] * check.GetShortestPath(destination, path);
+      if (origin != destination)
+        shortest += matrix.Cells[o * n + d] * check.GetShortestPath(destination, path);
     }
   }
   return (total - shortest) / total;
@@ -226,8 +228,8 @@ TEST(FrankWolfeSmall, FlowsKeepEveryVehicleAndTheGapFalls) {
         ColumnByLink(*StrongPtr<TrafficState>(assignment.GetState(FW::FinalFlowsKey)), "Cars");
     ExpectFlowConservation(flows, matrix, 1.0, 1e-6);
     EXPECT_GT(flows.at({10, 12}), 0.0);  // 1 -> 3 spreads over both ways
-    const double gap =
-        RelativeGap(network, matrix, flows, StrongPtr<TrafficState>(assignment.GetState(FW::FinalCostsKey)));
+    const double gap = RelativeGap(network, matrix, flows,
+                                   StrongPtr<TrafficState>(assignment.GetState(FW::FinalCostsKey)));
     EXPECT_LT(gap, previousGap);
     previousGap = gap;
   }

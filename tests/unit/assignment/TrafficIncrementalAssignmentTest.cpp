@@ -106,7 +106,8 @@ TEST_F(TwoRoutesINC, ZeroDemandAndPostModes) {
   EXPECT_EQ(preload->PCU_Values, std::vector<double>{1.0});
   EXPECT_DOUBLE_EQ(preload->Cell(preload->GetLinkIndex(3, 4), 0), 500.0);
 
-  EXPECT_DOUBLE_EQ(ColumnByLink(*BaseState(network, CostKey), "Cars").at({3, 4}), Bpr(60, 1000, 500));
+  EXPECT_DOUBLE_EQ(ColumnByLink(*BaseState(network, CostKey), "Cars").at({3, 4}),
+                   Bpr(60, 1000, 500));
   EXPECT_EQ(ColumnByLink(*BaseState(network, SpeedKey), "Cars").at({3, 4}), 0.0);
 }
 

@@ -52,7 +52,8 @@ TEST(BaseDataTest, PollutantTablesReadAndWriteBackUnchanged) {
     ASSERT_TRUE(tables.WriteToFile(folder.Path("written.json")));
     std::string expected = ReadWholeFile(file);
     const std::string pollutant = "\"Pollutant\": \"" + GetPollutantNameFromTableFile(file) + "\"";
-    for (std::size_t at = expected.find(pollutant); at != std::string::npos; at = expected.find(pollutant))
+    for (std::size_t at = expected.find(pollutant); at != std::string::npos;
+         at = expected.find(pollutant))
       expected.replace(at, pollutant.size(), "\"Pollutant\": \"UNDEFINED!\"");
     EXPECT_EQ(ReadWholeFile(folder.Path("written.json")), expected);
   }
@@ -80,7 +81,8 @@ TEST(BaseDataTest, PollutantTablesCoverTheFleets) {
           for (const char* gradient : {"All", "Flat", "Uphill", "Downhill"}) {
             std::vector<double> curve;
             for (std::uint32_t speed = 5; speed <= 140; speed += 5) {
-              const std::uint32_t index = table->GetDataIndex(year, fleet, roadType, "All", gradient, speed);
+              const std::uint32_t index =
+                  table->GetDataIndex(year, fleet, roadType, "All", gradient, speed);
               ASSERT_LT(index, table->GetData().size()) << year << roadType << gradient << speed;
               curve.push_back(table->GetValue(index));
             }

@@ -56,7 +56,9 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   [[nodiscard]] std::string Path() const { return m_folder.string(); }
-  [[nodiscard]] std::string Path(const std::string& name) const { return (m_folder / name).string(); }
+  [[nodiscard]] std::string Path(const std::string& name) const {
+    return (m_folder / name).string();
+  }
 
   // Writes `text` to `name` (folders created as needed) and answers its path.
   std::string Write(const std::string& name, const std::string& text) const {

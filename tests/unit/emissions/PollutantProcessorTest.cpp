@@ -37,7 +37,9 @@ void WriteTwoHours(ProcessorProject& project, const SimulationPeriod& period) {
   }
 }
 
-SimulationPeriod& FirstPeriod(ProcessorProject& project) { return project.Timetable.Periods.begin()->second; }
+SimulationPeriod& FirstPeriod(ProcessorProject& project) {
+  return project.Timetable.Periods.begin()->second;
+}
 
 bool RunProcessor(ProcessorProject& project, const std::vector<std::string>& pollutants) {
   project.CollectMessages();
@@ -58,14 +60,17 @@ double HourlyCell(const std::string& path, std::uint64_t a, std::uint64_t b, std
 TEST(PollutantProcessor, LinkEmissionsHourlyFilesAndSummaryAgainstHandComputations) {
   ProcessorProject project;
   WriteTwoHours(project, FirstPeriod(project));
-  ASSERT_TRUE(RunProcessor(project, {"NOx"})) << ::testing::PrintToString(ProcessorProject::Lines());
+  ASSERT_TRUE(RunProcessor(project, {"NOx"}))
+      << ::testing::PrintToString(ProcessorProject::Lines());
 
   // Add_Mode 2 (Baseline): value x flow x length x 0.001; Add_Mode 1 (Construction): value x flow.
-  const double urbanBaseline = TableValue(false, 42.5, 0.1) * 100 * 2000 * 0.001;  // 0.4 at 43 km/h: 80
-  const double ruralBaseline = TableValue(true, 60, 0.1) * 50 * 250 * 0.001;       // polyline length: 21.25
-  const double urbanConstruction = TableValue(false, 42.49, 1.0) * 10;             // 42 km/h: 40
-  const double siteUrbanConstruction = TableValue(false, 42.49, 1.0) * 30;         // 120
-  const double siteRuralConstruction = TableValue(true, 75, 1.0) * 20;             // 360
+  const double urbanBaseline =
+      TableValue(false, 42.5, 0.1) * 100 * 2000 * 0.001;  // 0.4 at 43 km/h: 80
+  const double ruralBaseline =
+      TableValue(true, 60, 0.1) * 50 * 250 * 0.001;                     // polyline length: 21.25
+  const double urbanConstruction = TableValue(false, 42.49, 1.0) * 10;  // 42 km/h: 40
+  const double siteUrbanConstruction = TableValue(false, 42.49, 1.0) * 30;  // 120
+  const double siteRuralConstruction = TableValue(true, 75, 1.0) * 20;      // 360
   EXPECT_DOUBLE_EQ(urbanBaseline, 80.0);
   EXPECT_DOUBLE_EQ(ruralBaseline, 21.25);
 
@@ -73,8 +78,10 @@ TEST(PollutantProcessor, LinkEmissionsHourlyFilesAndSummaryAgainstHandComputatio
   EXPECT_EQ(folder, "Period_1_20200105000000_20200105015959");
   for (std::uint32_t hour = 0; hour < 2; ++hour) {
     SCOPED_TRACE(hour);
-    const std::string base = project.Folder.Path("BaselinePollution/NOx/" + folder + "/NOx_0_" + std::to_string(hour) + ".json");
-    const std::string site = project.Folder.Path("SiteActivePollution/NOx/" + folder + "/NOx_0_" + std::to_string(hour) + ".json");
+    const std::string base = project.Folder.Path("BaselinePollution/NOx/" + folder + "/NOx_0_" +
+                                                 std::to_string(hour) + ".json");
+    const std::string site = project.Folder.Path("SiteActivePollution/NOx/" + folder + "/NOx_0_" +
+                                                 std::to_string(hour) + ".json");
     EXPECT_NEAR(HourlyCell(base, 1, 2, 0), urbanBaseline, 1e-9);
     EXPECT_NEAR(HourlyCell(base, 1, 2, 1), urbanConstruction, 1e-9);
     EXPECT_NEAR(HourlyCell(base, 2, 3, 0), ruralBaseline, 1e-9);
@@ -84,7 +91,8 @@ TEST(PollutantProcessor, LinkEmissionsHourlyFilesAndSummaryAgainstHandComputatio
     EXPECT_NEAR(HourlyCell(site, 2, 3, 1), siteRuralConstruction, 1e-9);
   }
   // Hours without occurrence in the period are neither read nor written.
-  EXPECT_FALSE(std::filesystem::exists(project.Folder.Path("BaselinePollution/NOx/" + folder + "/NOx_0_2.json")));
+  EXPECT_FALSE(std::filesystem::exists(
+      project.Folder.Path("BaselinePollution/NOx/" + folder + "/NOx_0_2.json")));
 
   // Two hours, each occurring once, summary factor 0.001.
   const double b = (urbanBaseline + ruralBaseline) * 2 * 0.001;
@@ -94,32 +102,49 @@ TEST(PollutantProcessor, LinkEmissionsHourlyFilesAndSummaryAgainstHandComputatio
   const std::string year = "NA,TOTAL,2020-01-01 00:00:00,2020-12-31 23:59:59,8784.0,";
   const std::string expected =
       "Pollutant,Scenario,Period,Fleet,Start,End,Hours,Value,Units\n"
-      "NOx,Baseline,1,Baseline," + window + FormatString("%.4f", b) + ",kg\n"
-      "NOx,Baseline,1,Construction," + window + FormatString("%.4f", c) + ",kg\n"
-      "NOx,Baseline,1,TOTAL," + window + FormatString("%.4f", b + c) + ",kg\n"
-      "NOx,Baseline," + year + FormatString("%.4f", b + c) + ",kg\n"
-      "NOx,SitesActive,1,Baseline," + window + FormatString("%.4f", b) + ",kg\n"
-      "NOx,SitesActive,1,Construction," + window + FormatString("%.4f", sc) + ",kg\n"
-      "NOx,SitesActive,1,TOTAL," + window + FormatString("%.4f", b + sc) + ",kg\n"
-      "NOx,SitesActive," + year + FormatString("%.4f", b + sc) + ",kg\n";
+      "NOx,Baseline,1,Baseline," +
+      window + FormatString("%.4f", b) +
+      ",kg\n"
+      "NOx,Baseline,1,Construction," +
+      window + FormatString("%.4f", c) +
+      ",kg\n"
+      "NOx,Baseline,1,TOTAL," +
+      window + FormatString("%.4f", b + c) +
+      ",kg\n"
+      "NOx,Baseline," +
+      year + FormatString("%.4f", b + c) +
+      ",kg\n"
+      "NOx,SitesActive,1,Baseline," +
+      window + FormatString("%.4f", b) +
+      ",kg\n"
+      "NOx,SitesActive,1,Construction," +
+      window + FormatString("%.4f", sc) +
+      ",kg\n"
+      "NOx,SitesActive,1,TOTAL," +
+      window + FormatString("%.4f", b + sc) +
+      ",kg\n"
+      "NOx,SitesActive," +
+      year + FormatString("%.4f", b + sc) + ",kg\n";
   EXPECT_EQ(ReadWholeFile(project.Folder.Path("Summary/summary.csv")), expected);
   EXPECT_EQ(project.Processor.GetMissedLookups(), 0u);
-  EXPECT_TRUE(ProcessorProject::HasLine("[INFO] : PollutantProcessor::DoGlobalStartEvents() - Current year set to 2020."));
+  EXPECT_TRUE(ProcessorProject::HasLine(
+      "[INFO] : PollutantProcessor::DoGlobalStartEvents() - Current year set to 2020."));
 }
 
 TEST(PollutantProcessor, NoiseLevelsFromTheSoundPowerAndNoSummaryValues) {
   ProcessorProject project;
   WriteTwoHours(project, FirstPeriod(project));
   ASSERT_TRUE(RunProcessor(project, {"Noise"}));
-  const std::string path = project.Folder.Path("BaselinePollution/Noise/" + MakePeriodFolderName(FirstPeriod(project)) +
-                                               "/Noise_0_0.json");
+  const std::string path = project.Folder.Path(
+      "BaselinePollution/Noise/" + MakePeriodFolderName(FirstPeriod(project)) + "/Noise_0_0.json");
   // The hourly unit writes 2 decimals.
   EXPECT_NEAR(HourlyCell(path, 1, 2, 0), HandLeq(TableValue(false, 42.5, 5.0), 42.5, 100), 0.0051);
   EXPECT_NEAR(HourlyCell(path, 1, 2, 1), HandLeq(TableValue(false, 42.49, 6.0), 42.49, 10), 0.0051);
   EXPECT_NEAR(HourlyCell(path, 2, 3, 0), HandLeq(TableValue(true, 60, 5.0), 60, 50), 0.0051);
   EXPECT_EQ(HourlyCell(path, 2, 3, 1), 0.0);
   // Noise adds nothing to the summary: the file holds its header only, after the warning.
-  EXPECT_TRUE(ProcessorProject::HasLine("[WARNING!] : PollutantProcessor::WriteSummaryToFile() - Summary list is empty!"));
+  EXPECT_TRUE(ProcessorProject::HasLine(
+      "[WARNING!] : PollutantProcessor::WriteSummaryToFile() - Summary list is empty!"));
   EXPECT_EQ(ReadWholeFile(project.Folder.Path("Summary/summary.csv")),
             "Pollutant,Scenario,Period,Fleet,Start,End,Hours,Value,Units\n");
 }
@@ -128,24 +153,29 @@ TEST(PollutantProcessor, SummaryFindsPeriodsByIdAndOrdersThemNaturally) {
   ProcessorProject project;
   project.Timetable.Periods.clear();
   project.Settings.Hourly_Outputs = false;
-  SimulationPeriod& second = project.AddPeriod(2, "2020-01-05 00:00:00", "2020-01-05 00:59:59", true);
-  SimulationPeriod& tenth = project.AddPeriod(10, "2020-01-12 00:00:00", "2020-01-12 00:59:59", false);
+  SimulationPeriod& second =
+      project.AddPeriod(2, "2020-01-05 00:00:00", "2020-01-05 00:59:59", true);
+  SimulationPeriod& tenth =
+      project.AddPeriod(10, "2020-01-12 00:00:00", "2020-01-12 00:59:59", false);
   for (SimulationPeriod* period : {&second, &tenth}) {
     for (bool site : {false, true}) {
       project.WriteState(*period, site, 0, 0, 'F', {{1, 2, 100, 0}});
       project.WriteState(*period, site, 0, 0, 'S', {{1, 2, 42.5, 0}});
     }
   }
-  ASSERT_TRUE(RunProcessor(project, {"NOx"})) << ::testing::PrintToString(ProcessorProject::Lines());
+  ASSERT_TRUE(RunProcessor(project, {"NOx"}))
+      << ::testing::PrintToString(ProcessorProject::Lines());
   const std::string text = ReadWholeFile(project.Folder.Path("Summary/summary.csv"));
   // Period 2 before period 10; each row carries its own period's window and hours.
-  EXPECT_NE(text.find("NOx,Baseline,2,Baseline,2020-01-05 00:00:00,2020-01-05 00:59:59,1.0,0.0800,kg\n"
-                      "NOx,Baseline,2,TOTAL,2020-01-05 00:00:00,2020-01-05 00:59:59,1.0,0.0800,kg\n"
-                      "NOx,Baseline,10,Baseline,2020-01-12 00:00:00,2020-01-12 00:59:59,1.0,0.0800,kg\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("NOx,Baseline,2,Baseline,2020-01-05 00:00:00,2020-01-05 00:59:59,1.0,0.0800,kg\n"
+                "NOx,Baseline,2,TOTAL,2020-01-05 00:00:00,2020-01-05 00:59:59,1.0,0.0800,kg\n"
+                "NOx,Baseline,10,Baseline,2020-01-12 00:00:00,2020-01-12 00:59:59,1.0,0.0800,kg\n"),
+      std::string::npos)
       << text;
-  EXPECT_NE(text.find("NOx,Baseline,NA,TOTAL,2020-01-01 00:00:00,2020-12-31 23:59:59,8784.0,0.1600,kg\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("NOx,Baseline,NA,TOTAL,2020-01-01 00:00:00,2020-12-31 23:59:59,8784.0,0.1600,kg\n"),
+      std::string::npos);
   // Without hourly outputs no pollution folder is made.
   EXPECT_FALSE(std::filesystem::exists(project.Folder.Path("BaselinePollution/NOx")));
   EXPECT_TRUE(ProcessorProject::HasLine(
@@ -153,7 +183,9 @@ TEST(PollutantProcessor, SummaryFindsPeriodsByIdAndOrdersThemNaturally) {
       "outputs are not required!"));
   // The second period has no year marker: the year of the first carries over, without a warning.
   EXPECT_EQ(std::count_if(ProcessorProject::Lines().begin(), ProcessorProject::Lines().end(),
-                          [](const std::string& line) { return line.find("No year marker") != std::string::npos; }),
+                          [](const std::string& line) {
+                            return line.find("No year marker") != std::string::npos;
+                          }),
             0);
 }
 
@@ -163,15 +195,21 @@ TEST(PollutantProcessor, NamesHoldingUnderscoresKeepTheirSummaryParts) {
   WriteTwoHours(project, FirstPeriod(project));
   project.Write("FleetPolTables/NO_x_processed_fleets.json",
                 ReadWholeFile(project.Folder.Path("FleetPolTables/NOx_processed_fleets.json")));
-  const std::string units = "Pollutant,Units,Scale_Factor,Precision,Use_Sci\nNO_x,kg,0.001,4,false\n";
+  const std::string units =
+      "Pollutant,Units,Scale_Factor,Precision,Use_Sci\nNO_x,kg,0.001,4,false\n";
   project.Write("BaseInputs/Pollutant_units_summary.csv", units);
   project.Write("BaseInputs/Pollutant_units_hourly.csv", units);
-  ASSERT_TRUE(project.SummaryUnits.ReadFromCSV(project.Folder.Path("BaseInputs/Pollutant_units_summary.csv")));
-  ASSERT_TRUE(project.HourlyUnits.ReadFromCSV(project.Folder.Path("BaseInputs/Pollutant_units_hourly.csv")));
-  ASSERT_TRUE(RunProcessor(project, {"NO_x"})) << ::testing::PrintToString(ProcessorProject::Lines());
+  ASSERT_TRUE(project.SummaryUnits.ReadFromCSV(
+      project.Folder.Path("BaseInputs/Pollutant_units_summary.csv")));
+  ASSERT_TRUE(project.HourlyUnits.ReadFromCSV(
+      project.Folder.Path("BaseInputs/Pollutant_units_hourly.csv")));
+  ASSERT_TRUE(RunProcessor(project, {"NO_x"}))
+      << ::testing::PrintToString(ProcessorProject::Lines());
   const std::string text = ReadWholeFile(project.Folder.Path("Summary/summary.csv"));
-  EXPECT_NE(text.find("\nNO_x,Baseline,1,Construction,2020-01-05 00:00:00,2020-01-05 01:59:59,2.0,0.0800,kg\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          "\nNO_x,Baseline,1,Construction,2020-01-05 00:00:00,2020-01-05 01:59:59,2.0,0.0800,kg\n"),
+      std::string::npos)
       << text;
   EXPECT_NE(text.find("\nNO_x,SitesActive,NA,TOTAL,"), std::string::npos) << text;
 }
@@ -179,11 +217,13 @@ TEST(PollutantProcessor, NamesHoldingUnderscoresKeepTheirSummaryParts) {
 TEST(PollutantProcessor, MissedLookupsAreCountedAndReported) {
   ProcessorProject project;
   const SimulationPeriod& period = FirstPeriod(project);
-  // A negative speed and speeds beyond 32 bits (a state file holds no NaN; the plan's test covers it).
+  // A negative speed and speeds beyond 32 bits (a state file holds no NaN; the plan's test covers
+  // it).
   for (std::uint32_t hour = 0; hour < 2; ++hour) {
     for (bool site : {false, true}) {
       project.WriteState(period, site, 0, hour, 'F', BaselineFlows);
-      project.WriteState(period, site, 0, hour, 'S', {{1, 2, -2.5, hour == 0 ? 1e300 : 5e9}, {2, 3, 60, 60}, {3, 1, 30, 30}});
+      project.WriteState(period, site, 0, hour, 'S',
+                         {{1, 2, -2.5, hour == 0 ? 1e300 : 5e9}, {2, 3, 60, 60}, {3, 1, 30, 30}});
     }
   }
   ASSERT_TRUE(RunProcessor(project, {"NOx"}));
@@ -193,7 +233,8 @@ TEST(PollutantProcessor, MissedLookupsAreCountedAndReported) {
       "[WARNING!] : PollutantProcessor::DoProcessPollutant() - 8 look-up(s) of pollutant 'NOx' found no value in its "
       "tables (no entry for the year, fleet, road type, gradient or speed, or a speed that is negative, not a number "
       "or too large) and counted as 0!"));
-  const std::string path = project.Folder.Path("BaselinePollution/NOx/" + MakePeriodFolderName(period) + "/NOx_0_0.json");
+  const std::string path = project.Folder.Path("BaselinePollution/NOx/" +
+                                               MakePeriodFolderName(period) + "/NOx_0_0.json");
   EXPECT_EQ(HourlyCell(path, 1, 2, 0), 0.0);
   // The keys are still made, with what the other cells gave.
   EXPECT_EQ(project.Processor.GetSummaryList().count("NOx_Baseline_1_Construction"), 1u);
@@ -202,7 +243,8 @@ TEST(PollutantProcessor, MissedLookupsAreCountedAndReported) {
 TEST(PollutantProcessor, WithoutYearMarkerThePeriodStartYearIsUsed) {
   ProcessorProject project;
   project.Timetable.Periods.clear();
-  SimulationPeriod& period = project.AddPeriod(1, ProcessorProject::PeriodStart, ProcessorProject::PeriodEnd, false);
+  SimulationPeriod& period =
+      project.AddPeriod(1, ProcessorProject::PeriodStart, ProcessorProject::PeriodEnd, false);
   WriteTwoHours(project, period);
   ASSERT_TRUE(RunProcessor(project, {"NOx"}));
   EXPECT_TRUE(ProcessorProject::HasLine(
@@ -236,7 +278,8 @@ TEST(PollutantProcessor, ClockHourSplitAtABoundaryBelongsToThePeriodOfItsFirstMi
       for (std::uint32_t hour = 0; hour < 24; ++hour) {
         const double value = project.Processor.GetHourOccurrenceTable().GetValue("UC1", day, hour);
         total += value;
-        const bool counted = day == 0 && std::find(c.Hours.begin(), c.Hours.end(), hour) != c.Hours.end();
+        const bool counted =
+            day == 0 && std::find(c.Hours.begin(), c.Hours.end(), hour) != c.Hours.end();
         EXPECT_EQ(value, counted ? 1.0 : 0.0) << day << " " << hour;
       }
     }
@@ -276,8 +319,10 @@ TEST(PollutantProcessor, PeriodsAreWalkedByTimeUpToTheBreakpoint) {
   project.Timetable.Periods.clear();
   project.Settings.Hourly_Outputs = false;
   // By time: ID 7, then ID 99999999, then ID 2 (never reached).
-  SimulationPeriod& first = project.AddPeriod(7, "2020-01-05 00:00:00", "2020-01-05 00:59:59", true);
-  SimulationPeriod& stop = project.AddPeriod(99999999, "2020-01-12 00:00:00", "2020-01-12 00:59:59", false);
+  SimulationPeriod& first =
+      project.AddPeriod(7, "2020-01-05 00:00:00", "2020-01-05 00:59:59", true);
+  SimulationPeriod& stop =
+      project.AddPeriod(99999999, "2020-01-12 00:00:00", "2020-01-12 00:59:59", false);
   project.AddPeriod(2, "2020-01-19 00:00:00", "2020-01-19 00:59:59", false);
   for (SimulationPeriod* period : {&first, &stop}) {
     for (bool site : {false, true}) {
@@ -285,19 +330,23 @@ TEST(PollutantProcessor, PeriodsAreWalkedByTimeUpToTheBreakpoint) {
       project.WriteState(*period, site, 0, 0, 'S', {{1, 2, 42.5, 0}});
     }
   }
-  ASSERT_TRUE(RunProcessor(project, {"NOx"})) << ::testing::PrintToString(ProcessorProject::Lines());
+  ASSERT_TRUE(RunProcessor(project, {"NOx"}))
+      << ::testing::PrintToString(ProcessorProject::Lines());
   EXPECT_TRUE(ProcessorProject::HasLine(
       "[WARNING!] : PollutantProcessor::DoProcessPollutant() - Max. period breakpoint (99999999) reached!"));
   EXPECT_EQ(ProcessorProject::Lines().end(),
             std::find_if(ProcessorProject::Lines().begin(), ProcessorProject::Lines().end(),
-                         [](const std::string& line) { return line.find("PROCESSING PERIOD 2 ") != std::string::npos; }));
+                         [](const std::string& line) {
+                           return line.find("PROCESSING PERIOD 2 ") != std::string::npos;
+                         }));
   const auto& summary = project.Processor.GetSummaryList();
   EXPECT_EQ(summary.count("NOx_Baseline_7_TOTAL"), 1u);
   EXPECT_EQ(summary.count("NOx_Baseline_99999999_TOTAL"), 1u);
   EXPECT_EQ(summary.count("NOx_Baseline_2_TOTAL"), 0u);
 }
 
-// A failure in an hour: the run fails with the cause and the hour's line, and no summary is written.
+// A failure in an hour: the run fails with the cause and the hour's line, and no summary is
+// written.
 struct FailureCase {
   const char* Name;
   std::function<void(ProcessorProject&, const SimulationPeriod&)> Prepare;
@@ -339,7 +388,8 @@ TEST(PollutantProcessor, FailuresStopTheRunWithTheirMessages) {
        [](ProcessorProject& p, const SimulationPeriod& period) {
          WriteTwoHours(p, period);
          p.Write("FleetPolTables/NOx_processed_fleets.json",
-                 "{\"Object_Count\": 1, \"Objects\": [" + emissions_test::TableObject("Baseline", 2, 0.1) + "]}\n");
+                 "{\"Object_Count\": 1, \"Objects\": [" +
+                     emissions_test::TableObject("Baseline", 2, 0.1) + "]}\n");
        },
        {"NOx"},
        {"[FATAL!] : PollutantProcessor::CalculateNetworkEmissions() - Invalid pointer to pollution lookup table for "
@@ -385,7 +435,9 @@ TEST(PollutantProcessor, FailuresStopTheRunWithTheirMessages) {
           line.replace(at, marker.size(), value);
         }
       }
-      EXPECT_TRUE(ProcessorProject::HasLine(line)) << line << "\n" << ::testing::PrintToString(ProcessorProject::Lines());
+      EXPECT_TRUE(ProcessorProject::HasLine(line))
+          << line << "\n"
+          << ::testing::PrintToString(ProcessorProject::Lines());
     }
     if (std::string(c.Name) != "summary file that cannot be written") {
       EXPECT_FALSE(std::filesystem::exists(project.Folder.Path("Summary/summary.csv")));
@@ -415,11 +467,18 @@ TEST(LinkEmissionPlan, UnusableSpeedsMissTheTable) {
     std::uint32_t Index;  // link (1, 2), Urban: bins of 10 km/h from 10
   };
   const Case cases[] = {
-      {42.5, 3}, {42.49, 3}, {4.0, 0}, {1000.0, 10}, {0.0, 0},
-      {-0.1, LinkEmissionPlan::NoEntry}, {-2.5, LinkEmissionPlan::NoEntry},
+      {42.5, 3},
+      {42.49, 3},
+      {4.0, 0},
+      {1000.0, 10},
+      {0.0, 0},
+      {-0.1, LinkEmissionPlan::NoEntry},
+      {-2.5, LinkEmissionPlan::NoEntry},
       {std::numeric_limits<double>::quiet_NaN(), LinkEmissionPlan::NoEntry},
       {std::numeric_limits<double>::infinity(), LinkEmissionPlan::NoEntry},
-      {4294967295.4, 10}, {4294967295.5, LinkEmissionPlan::NoEntry}, {5e9, LinkEmissionPlan::NoEntry},
+      {4294967295.4, 10},
+      {4294967295.5, LinkEmissionPlan::NoEntry},
+      {5e9, LinkEmissionPlan::NoEntry},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Speed);

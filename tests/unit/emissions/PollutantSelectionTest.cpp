@@ -50,7 +50,9 @@ class EmitCalcStepTest : public ::testing::Test {
     HourlyPollutantUnits.Clear();
   }
 
-  std::string Touch(const std::string& name) const { return m_project.Write("FleetPolTables/" + name, "{}"); }
+  std::string Touch(const std::string& name) const {
+    return m_project.Write("FleetPolTables/" + name, "{}");
+  }
   [[nodiscard]] std::string TablesFolder() const { return m_project.Path("FleetPolTables"); }
   std::string CopyToBaseInputs(const std::string& fixture, const std::string& name) const {
     return m_project.Write("BaseInputs/" + name, ReadWholeFile(FixturePath(fixture)));
@@ -66,7 +68,7 @@ class EmitCalcStepTest : public ::testing::Test {
 TEST_F(EmitCalcStepTest, TableFilesGiveThePollutants) {
   Touch("PM10_processed_fleets.json");
   Touch("NOx_processed_fleets.json");
-  Touch("Fleets_processed_fleets.json");  // reserved
+  Touch("Fleets_processed_fleets.json");   // reserved
   Touch("NOx_processed_fleets.json.bak");  // a copy, not a table
   Touch("notes.txt");
   Touch(".CO_processed_fleets.json");  // hidden
@@ -75,13 +77,14 @@ TEST_F(EmitCalcStepTest, TableFilesGiveThePollutants) {
 
   ASSERT_TRUE(CreateBaseTableVector());
   EXPECT_EQ(BaseTableVector, (std::vector<std::string>{"NOx", "PM10"}));
-  EXPECT_EQ(Printed(),
-            (std::vector<std::string>{
-                "[WARNING!] : EmitCalc::CreateBaseTableVector() - Passing over '" + TablesFolder() +
-                    "/nox_processed_fleets.json': pollutant 'nox' already has a table!",
-                "[INFO] : EmitCalc::CreateBaseTableVector() - Found 2 possible fleet pollutant tables in '" +
-                    TablesFolder() + "'.",
-            }));
+  EXPECT_EQ(
+      Printed(),
+      (std::vector<std::string>{
+          "[WARNING!] : EmitCalc::CreateBaseTableVector() - Passing over '" + TablesFolder() +
+              "/nox_processed_fleets.json': pollutant 'nox' already has a table!",
+          "[INFO] : EmitCalc::CreateBaseTableVector() - Found 2 possible fleet pollutant tables in '" +
+              TablesFolder() + "'.",
+      }));
 }
 
 TEST_F(EmitCalcStepTest, NoTableFileIsFatal) {
@@ -90,9 +93,10 @@ TEST_F(EmitCalcStepTest, NoTableFileIsFatal) {
   Touch("Vehicles_processed_fleets.json");
   Touch("_processed_fleets.json");
   ASSERT_FALSE(CreateBaseTableVector());
-  const std::string message = "[FATAL!] : EmitCalc::CreateBaseTableVector() - Couldn't find any fleet "
-                              "pollutant tables in '" +
-                              TablesFolder() + "'!";
+  const std::string message =
+      "[FATAL!] : EmitCalc::CreateBaseTableVector() - Couldn't find any fleet "
+      "pollutant tables in '" +
+      TablesFolder() + "'!";
   EXPECT_EQ(Printed(), (std::vector<std::string>{message, message}));
 
   Printed().clear();
@@ -113,26 +117,54 @@ struct SelectionCase {
 std::string Warning(const std::string& text) {
   return "[WARNING!] : EmitCalc::CheckPollutantsExist() - " + text;
 }
-std::string Fatal(const std::string& text) { return "[FATAL!] : EmitCalc::CheckPollutantsExist() - " + text; }
+std::string Fatal(const std::string& text) {
+  return "[FATAL!] : EmitCalc::CheckPollutantsExist() - " + text;
+}
 
 TEST_F(EmitCalcStepTest, PollutantListSelectsTables) {
   const std::vector<std::string> two = {"NOx", "PM10"};
   const SelectionCase cases[] = {
-      {"all", two, "*", true, two, {"[INFO] : EmitCalc::CheckPollutantsExist() - Processing ALL pollutants."}},
-      {"begins with a star", two, "*,CO", true, two,
+      {"all",
+       two,
+       "*",
+       true,
+       two,
+       {"[INFO] : EmitCalc::CheckPollutantsExist() - Processing ALL pollutants."}},
+      {"begins with a star",
+       two,
+       "*,CO",
+       true,
+       two,
        {"[INFO] : EmitCalc::CheckPollutantsExist() - Processing ALL pollutants."}},
       {"named order kept", two, "PM10,NOx", true, {"PM10", "NOx"}, {}},
-      {"exact names only", two, "NOx,CO,nox", true, {"NOx"},
-       {Warning("Couldn't find base pollutant table 'CO'!"), Warning("Couldn't find base pollutant table 'nox'!")}},
-      {"named twice", two, "NOx,,NOx", true, {"NOx"},
+      {"exact names only",
+       two,
+       "NOx,CO,nox",
+       true,
+       {"NOx"},
+       {Warning("Couldn't find base pollutant table 'CO'!"),
+        Warning("Couldn't find base pollutant table 'nox'!")}},
+      {"named twice",
+       two,
+       "NOx,,NOx",
+       true,
+       {"NOx"},
        {Warning("Couldn't find base pollutant table ''!"),
         Warning("Pollutant 'NOx' is listed more than once, processing it once!")}},
-      {"blank before the name", two, " NOx", false, {},
+      {"blank before the name",
+       two,
+       " NOx",
+       false,
+       {},
        {Warning("Couldn't find base pollutant table ' NOx'!"),
         Fatal("Failed to parse any useful information from input pollutant string!")}},
       {"empty list", two, "", false, {}, {Fatal("Input pollutant string is empty!")}},
       {"no tables", {}, "NOx", false, {}, {Fatal("No base pollutant tables defined!")}},
-      {"nothing at all", {}, "", false, {},
+      {"nothing at all",
+       {},
+       "",
+       false,
+       {},
        {Fatal("No base pollutant tables defined!"), Fatal("Input pollutant string is empty!")}},
   };
   for (const SelectionCase& c : cases) {
@@ -148,21 +180,25 @@ TEST_F(EmitCalcStepTest, PollutantListSelectsTables) {
 }
 
 TEST_F(EmitCalcStepTest, UnitTablesFillTheirManagers) {
-  const std::string summary = CopyToBaseInputs("Pollutant_units_summary.csv", "Pollutant_units_summary.csv");
-  const std::string hourly = CopyToBaseInputs("Pollutant_units_header_only.csv", "Pollutant_units_hourly.csv");
-  ASSERT_TRUE(RunChain({LoadAndCheckPollutantUnitSummaryManager, LoadAndCheckPollutantUnitHourlyManager}));
-  EXPECT_EQ(Printed(),
-            (std::vector<std::string>{
-                "[INFO] : EmitCalc::LoadAndCheckPollutantUnitSummaryManager() - Attempting to read '" + summary +
-                    "'...",
-                "[INFO] : EmitCalc::LoadAndCheckPollutantUnitSummaryManager() - Added 4 pollution unit "
-                "definitions for summary outputs.",
-                "[INFO] : EmitCalc::LoadAndCheckPollutantUnitHourlyManager() - Attempting to read '" + hourly +
-                    "'...",
-                // A table without units passes.
-                "[INFO] : EmitCalc::LoadAndCheckPollutantUnitHourlyManager() - Added 0 pollution unit "
-                "definitions for hourly data.",
-            }));
+  const std::string summary =
+      CopyToBaseInputs("Pollutant_units_summary.csv", "Pollutant_units_summary.csv");
+  const std::string hourly =
+      CopyToBaseInputs("Pollutant_units_header_only.csv", "Pollutant_units_hourly.csv");
+  ASSERT_TRUE(
+      RunChain({LoadAndCheckPollutantUnitSummaryManager, LoadAndCheckPollutantUnitHourlyManager}));
+  EXPECT_EQ(
+      Printed(),
+      (std::vector<std::string>{
+          "[INFO] : EmitCalc::LoadAndCheckPollutantUnitSummaryManager() - Attempting to read '" +
+              summary + "'...",
+          "[INFO] : EmitCalc::LoadAndCheckPollutantUnitSummaryManager() - Added 4 pollution unit "
+          "definitions for summary outputs.",
+          "[INFO] : EmitCalc::LoadAndCheckPollutantUnitHourlyManager() - Attempting to read '" +
+              hourly + "'...",
+          // A table without units passes.
+          "[INFO] : EmitCalc::LoadAndCheckPollutantUnitHourlyManager() - Added 0 pollution unit "
+          "definitions for hourly data.",
+      }));
   EXPECT_EQ(SummaryPollutantUnits.Objects.size(), 4U);
   EXPECT_TRUE(HourlyPollutantUnits.Objects.empty());
   // The handler was lent for the step only.
@@ -171,19 +207,23 @@ TEST_F(EmitCalcStepTest, UnitTablesFillTheirManagers) {
 }
 
 TEST_F(EmitCalcStepTest, FailedUnitTableEndsTheChain) {
-  const std::string summary = m_project.Write("BaseInputs/Pollutant_units_summary.csv",
-                                              "Pollutant,Units,Scale_Factor,Precision,Use_Sci\nNOx,kg,0,4,false\n");
+  const std::string summary =
+      m_project.Write("BaseInputs/Pollutant_units_summary.csv",
+                      "Pollutant,Units,Scale_Factor,Precision,Use_Sci\nNOx,kg,0,4,false\n");
   CopyToBaseInputs("Pollutant_units_summary.csv", "Pollutant_units_hourly.csv");
-  EXPECT_FALSE(RunChain({LoadAndCheckPollutantUnitSummaryManager, LoadAndCheckPollutantUnitHourlyManager}));
-  EXPECT_EQ(Printed(),
-            (std::vector<std::string>{
-                "[INFO] : EmitCalc::LoadAndCheckPollutantUnitSummaryManager() - Attempting to read '" + summary +
-                    "'...",
-                "[ERROR!] : PollutantUnitManager::ReadFromCSV() - Line 2, Created PollutantUnit object is invalid!",
-                "[INFO] : PollutantUnitManager::ReadFromCSV() - Clearing PollutantUnitManager contents after "
-                "failed load!",
-                "[FATAL!] : EmitCalc::LoadAndCheckPollutantUnitSummaryManager() - Failed to read '" + summary + "'!",
-            }));
+  EXPECT_FALSE(
+      RunChain({LoadAndCheckPollutantUnitSummaryManager, LoadAndCheckPollutantUnitHourlyManager}));
+  EXPECT_EQ(
+      Printed(),
+      (std::vector<std::string>{
+          "[INFO] : EmitCalc::LoadAndCheckPollutantUnitSummaryManager() - Attempting to read '" +
+              summary + "'...",
+          "[ERROR!] : PollutantUnitManager::ReadFromCSV() - Line 2, Created PollutantUnit object is invalid!",
+          "[INFO] : PollutantUnitManager::ReadFromCSV() - Clearing PollutantUnitManager contents after "
+          "failed load!",
+          "[FATAL!] : EmitCalc::LoadAndCheckPollutantUnitSummaryManager() - Failed to read '" +
+              summary + "'!",
+      }));
   EXPECT_TRUE(HourlyPollutantUnits.Objects.empty());
 
   // A missing table fails the same way, with the reader's reason first.
@@ -191,9 +231,11 @@ TEST_F(EmitCalcStepTest, FailedUnitTableEndsTheChain) {
   std::filesystem::remove(summary);
   EXPECT_FALSE(LoadAndCheckPollutantUnitSummaryManager());
   ASSERT_EQ(Printed().size(), 3U);
-  EXPECT_EQ(Printed()[1], "[ERROR!] : PollutantUnitManager::ReadFromCSV() - Failed to open '" + summary + "' file!");
+  EXPECT_EQ(Printed()[1], "[ERROR!] : PollutantUnitManager::ReadFromCSV() - Failed to open '" +
+                              summary + "' file!");
   EXPECT_EQ(Printed()[2],
-            "[FATAL!] : EmitCalc::LoadAndCheckPollutantUnitSummaryManager() - Failed to read '" + summary + "'!");
+            "[FATAL!] : EmitCalc::LoadAndCheckPollutantUnitSummaryManager() - Failed to read '" +
+                summary + "'!");
 }
 
 }  // namespace
@@ -210,9 +252,9 @@ TEST_F(EmitCalcStepTest, PollutantNamesThatCannotNameAFolderArePassedOver) {
   ASSERT_TRUE(CreateBaseTableVector());
   EXPECT_EQ(BaseTableVector, (std::vector<std::string>{"NOx", "b"}));
   for (const char* name : {"C:x"}) {
-    const std::string line = "[WARNING!] : EmitCalc::CreateBaseTableVector() - Passing over '" + TablesFolder() +
-                             "/" + name + "_processed_fleets.json': pollutant name '" + name +
-                             "' cannot name a folder!";
+    const std::string line =
+        "[WARNING!] : EmitCalc::CreateBaseTableVector() - Passing over '" + TablesFolder() + "/" +
+        name + "_processed_fleets.json': pollutant name '" + name + "' cannot name a folder!";
     EXPECT_NE(std::find(Printed().begin(), Printed().end(), line), Printed().end()) << line;
   }
   for (const char* name : {"", ".", "..", "a/b", "a\\b", "C:", "NO2"}) {

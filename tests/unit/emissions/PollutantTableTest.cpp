@@ -104,8 +104,8 @@ TEST(PollutantTableTest, IndexFollowsTheLayout) {
             const std::uint32_t expected = ((((y * 2 + v) * 3 + r) * 1 + 0) * 2 + g) * 5 + b;
             // The bin's lower bound and the last speed inside it.
             for (const std::uint32_t speed : {10 + 20 * b, b == 4 ? 100U : 29 + 20 * b}) {
-              const std::uint32_t index =
-                  table.GetDataIndex(2015 + y, vehicles[v], roadTypes[r], "All", gradients[g], speed);
+              const std::uint32_t index = table.GetDataIndex(2015 + y, vehicles[v], roadTypes[r],
+                                                             "All", gradients[g], speed);
               ASSERT_EQ(index, expected) << y << v << r << g << b << " speed " << speed;
               EXPECT_EQ(table.GetValue(index), static_cast<double>(expected));
             }
@@ -124,7 +124,16 @@ TEST(PollutantTableTest, SpeedsFallIntoBins) {
   const PollutantTable table = MakeTable();
   ASSERT_EQ(table.GetSpeedBins(), (std::vector<std::uint32_t>{10, 30, 50, 70, 90}));
   const std::pair<std::uint32_t, std::uint32_t> cases[] = {
-      {0, 0}, {3, 0}, {10, 0}, {29, 0}, {30, 1}, {69, 2}, {70, 3}, {90, 4}, {100, 4}, {250, 4},
+      {0, 0},
+      {3, 0},
+      {10, 0},
+      {29, 0},
+      {30, 1},
+      {69, 2},
+      {70, 3},
+      {90, 4},
+      {100, 4},
+      {250, 4},
       // A negative speed reaches the look-up as a very large unsigned number.
       {static_cast<std::uint32_t>(-3), 4}};
   for (const auto& [speed, bin] : cases) {
@@ -155,7 +164,8 @@ TEST(PollutantTableTest, LookUpsOutsideTheTableMiss) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::uint32_t index = table.GetDataIndex(c.year, c.vehicle, c.roadType, c.loading, c.gradient, 50);
+    const std::uint32_t index =
+        table.GetDataIndex(c.year, c.vehicle, c.roadType, c.loading, c.gradient, 50);
     EXPECT_EQ(index, 180U);
     EXPECT_EQ(table.GetValue(index), 0.0);
   }
@@ -223,19 +233,21 @@ TEST(PollutantTableTest, SpeedBinSettings) {
   PollutantTable refused;
   EXPECT_FALSE(refused.SetSpeedBins(10, 100, 0));
   EXPECT_FALSE(refused.SetSpeedBins(0, 4000000000U, 1));
-  EXPECT_EQ(MessageLines(refused),
-            (std::vector<std::string>{
-                "[ERROR!] : PollutantTable::SetSpeedBins() - Speed step must be greater than 0!",
-                "[ERROR!] : PollutantTable::SetSpeedBins() - Speeds 0 to 4000000000 in steps of 1 give more "
-                "than 4096 speed bins!",
-            }));
+  EXPECT_EQ(
+      MessageLines(refused),
+      (std::vector<std::string>{
+          "[ERROR!] : PollutantTable::SetSpeedBins() - Speed step must be greater than 0!",
+          "[ERROR!] : PollutantTable::SetSpeedBins() - Speeds 0 to 4000000000 in steps of 1 give more "
+          "than 4096 speed bins!",
+      }));
   EXPECT_EQ(refused.GetDataIndex(2000, "1", "1", "1", "1", 50), 0U);
 }
 
 TEST(PollutantTableTest, DimensionKeys) {
   PollutantTable table;
   // Strings of an array are joined as they stand, then split at commas.
-  EXPECT_TRUE(table.SetDimensionKeys(PollutantTable::VehicleDimension, std::string("Car,HGV,") + "Bus", 3));
+  EXPECT_TRUE(
+      table.SetDimensionKeys(PollutantTable::VehicleDimension, std::string("Car,HGV,") + "Bus", 3));
   EXPECT_EQ(*table.GetDimensionKeys(PollutantTable::VehicleDimension),
             (PollutantTable::KeyMap{{"Car", 0}, {"HGV", 1}, {"Bus", 2}}));
   EXPECT_EQ(table.GetData().size(), 3 * 1428U);
@@ -265,10 +277,12 @@ TEST(PollutantTableTest, DimensionKeys) {
     EXPECT_FALSE(refused.IsValid());
   }
   PollutantTable repeated;
-  EXPECT_FALSE(repeated.SetDimensionKeys(PollutantTable::RoadTypeDimension, "Urban,Rural,urban", 3));
-  EXPECT_EQ(MessageLines(repeated),
-            (std::vector<std::string>{
-                "[ERROR!] : PollutantTable::SetDimensionKeys() - Key 'urban' is given more than once in Road_Types!"}));
+  EXPECT_FALSE(
+      repeated.SetDimensionKeys(PollutantTable::RoadTypeDimension, "Urban,Rural,urban", 3));
+  EXPECT_EQ(
+      MessageLines(repeated),
+      (std::vector<std::string>{
+          "[ERROR!] : PollutantTable::SetDimensionKeys() - Key 'urban' is given more than once in Road_Types!"}));
   // An empty dimension with a count of 0 leaves no values to hold.
   PollutantTable empty;
   EXPECT_FALSE(empty.SetDimensionKeys(PollutantTable::LoadingDimension, "", 0));
@@ -329,38 +343,39 @@ TEST(PollutantTableTest, TableReadsBackWhatItWrote) {
   EXPECT_EQ(reread.GetEndYear(), 2017U);
   EXPECT_EQ(reread.GetSpeedBins(), table.GetSpeedBins());
   EXPECT_EQ(reread.GetIndexSteps(), table.GetIndexSteps());
-  for (std::uint32_t d = 1; d <= 4; ++d) EXPECT_EQ(*reread.GetDimensionKeys(d), *table.GetDimensionKeys(d));
+  for (std::uint32_t d = 1; d <= 4; ++d)
+    EXPECT_EQ(*reread.GetDimensionKeys(d), *table.GetDimensionKeys(d));
   EXPECT_EQ(reread.GetData(), table.GetData());
-  EXPECT_EQ(reread.GetDataIndex(2017, "HGV", "Rural", "All", "Up", 55), table.GetDataIndex(2017, "HGV", "Rural", "All", "Up", 55));
+  EXPECT_EQ(reread.GetDataIndex(2017, "HGV", "Rural", "All", "Up", 55),
+            table.GetDataIndex(2017, "HGV", "Rural", "All", "Up", 55));
 }
 
 TEST(PollutantTableTest, MembersMayComeInAnyOrder) {
   // The values first, the speeds last and upside down, counts after their arrays.
   PollutantTable table;
-  ASSERT_TRUE(table.ReadFromJSON(TableObject({
-      R"("Data": ["1,2,3,4,5,6,", "7,8,9,10,11,12"])", R"("Data_Count": 12)",
-      R"("Road_Types": ["Rural,Urban"])", R"("Road_Type_Count": 2)", R"("Start_Year": 2021)",
-      R"("End_Year": 2022)", R"("Speed_Step": 20)", R"("Max_Speed": 20)", R"("Min_Speed": 60)",
-      R"("Loadings": ["All"])", R"("Loading_Count": 1)"})));
+  ASSERT_TRUE(table.ReadFromJSON(TableObject(
+      {R"("Data": ["1,2,3,4,5,6,", "7,8,9,10,11,12"])", R"("Data_Count": 12)",
+       R"("Road_Types": ["Rural,Urban"])", R"("Road_Type_Count": 2)", R"("Start_Year": 2021)",
+       R"("End_Year": 2022)", R"("Speed_Step": 20)", R"("Max_Speed": 20)", R"("Min_Speed": 60)",
+       R"("Loadings": ["All"])", R"("Loading_Count": 1)"})));
   EXPECT_EQ(table.GetSpeedBins(), (std::vector<std::uint32_t>{20, 40, 60}));
   EXPECT_EQ(table.GetValue(table.GetDataIndex(2022, "1", "Urban", "All", "1", 45)), 11.0);
 
   // Speeds above the default range, in the writer's order, read as written.
   PollutantTable fast;
-  ASSERT_TRUE(fast.ReadFromJSON(TableObject({R"("Start_Year": 2000)", R"("End_Year": 2000)",
-                                             R"("Min_Speed": 150)", R"("Max_Speed": 200)",
-                                             R"("Speed_Step": 5)", R"("Data_Count": 11)",
-                                             R"("Data": [")" + Counting(11) + "\"]"})));
+  ASSERT_TRUE(fast.ReadFromJSON(TableObject(
+      {R"("Start_Year": 2000)", R"("End_Year": 2000)", R"("Min_Speed": 150)", R"("Max_Speed": 200)",
+       R"("Speed_Step": 5)", R"("Data_Count": 11)", R"("Data": [")" + Counting(11) + "\"]"})));
   EXPECT_EQ(fast.GetMinSpeed(), 150U);
   EXPECT_EQ(fast.GetSpeedBins().size(), 11U);
 }
 
 TEST(PollutantTableTest, ReaderIgnoresWhatIsNoUnsignedNumber) {
   PollutantTable table;
-  ASSERT_TRUE(table.ReadFromJSON(TableObject({
-      R"("Pollutant": "NOx")", R"("Add_Mode": 7)", R"("Precision": -3)", R"("UseSci": true)",
-      R"("Start_Year": 1990)", R"("End_Year": 2000.5)", R"("Min_Speed": "10")", R"("units": "dB")",
-      R"("Extra": {"ID1": 5, "List": [1, 2]})"})));
+  ASSERT_TRUE(table.ReadFromJSON(TableObject(
+      {R"("Pollutant": "NOx")", R"("Add_Mode": 7)", R"("Precision": -3)", R"("UseSci": true)",
+       R"("Start_Year": 1990)", R"("End_Year": 2000.5)", R"("Min_Speed": "10")", R"("units": "dB")",
+       R"("Extra": {"ID1": 5, "List": [1, 2]})"})));
   EXPECT_EQ(table.GetPollutant(), "UNDEFINED!");
   EXPECT_EQ(table.GetAddMode(), 7U);
   EXPECT_EQ(table.GetPrecision(), 4U);
@@ -375,7 +390,8 @@ TEST(PollutantTableTest, ReaderIgnoresWhatIsNoUnsignedNumber) {
 
   // Without "Data", a table whose dimensions changed has no values to match them.
   PollutantTable changed;
-  EXPECT_FALSE(changed.ReadFromJSON(TableObject({R"("Vehicle_Count": 2)", R"("Vehicles": ["Car,Bus"])"})));
+  EXPECT_FALSE(
+      changed.ReadFromJSON(TableObject({R"("Vehicle_Count": 2)", R"("Vehicles": ["Car,Bus"])"})));
   EXPECT_FALSE(changed.ReadFromJSON("{\"Key\": "));
 }
 
@@ -386,11 +402,14 @@ TEST(PollutantTableTest, RefusedMembersLeaveNoValues) {
   };
   const std::string data = R"("Data": ["1,2,3"])";
   const Case cases[] = {
-      {"count below the keys", {R"("Vehicle_Count": 2)", R"("Vehicles": ["Car,HGV,", "Bus"])", R"("Data_Count": 3)", data}},
-      {"key given twice", {R"("Vehicle_Count": 3)", R"("Vehicles": ["Car,HGV,Car"])", R"("Data_Count": 3)", data}},
+      {"count below the keys",
+       {R"("Vehicle_Count": 2)", R"("Vehicles": ["Car,HGV,", "Bus"])", R"("Data_Count": 3)", data}},
+      {"key given twice",
+       {R"("Vehicle_Count": 3)", R"("Vehicles": ["Car,HGV,Car"])", R"("Data_Count": 3)", data}},
       {"step of 0", {R"("Speed_Step": 0)", R"("Data_Count": 3)", data}},
       {"data count differs", {R"("Data_Count": 3)", data}},
-      {"end before start", {R"("Start_Year": 2030)", R"("End_Year": 2020)", R"("Data_Count": 3)", data}},
+      {"end before start",
+       {R"("Start_Year": 2030)", R"("End_Year": 2020)", R"("Data_Count": 3)", data}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -419,7 +438,8 @@ TEST(PollutantTableTest, TableFileNames) {
   const std::pair<const char*, const char*> cases[] = {
       {"D:\\proj\\FleetPolTables\\NOx_processed_fleets.json", "NOx"},
       {"/proj/FleetPolTables/PM2.5_processed_fleets.json", "PM2.5"},
-      {"/proj/FleetPolTables/A_processed_fleets.json_processed_fleets.json", "A_processed_fleets.json"},
+      {"/proj/FleetPolTables/A_processed_fleets.json_processed_fleets.json",
+       "A_processed_fleets.json"},
       {"NOx_processed_fleets.json", "UNDEFINED!"},
       {"/proj/NOx_processed_fleets.json.bak", "UNDEFINED!"},
       {"/proj/NOx.json", "UNDEFINED!"},
@@ -431,9 +451,11 @@ TEST(PollutantTableTest, TableFileNames) {
     SCOPED_TRACE(path);
     EXPECT_EQ(GetPollutantNameFromTableFile(path), name);
   }
-  for (const char* reserved : {"", "NA", "na", "UNDEFINED!", "Vehicle", "vehicles", "FLEET", "Fleets", "Fle ets"})
+  for (const char* reserved :
+       {"", "NA", "na", "UNDEFINED!", "Vehicle", "vehicles", "FLEET", "Fleets", "Fle ets"})
     EXPECT_TRUE(IsReservedTableName(reserved)) << reserved;
-  for (const char* name : {"NOx", "Noise", "Fleet2", "NAx"}) EXPECT_FALSE(IsReservedTableName(name)) << name;
+  for (const char* name : {"NOx", "Noise", "Fleet2", "NAx"})
+    EXPECT_FALSE(IsReservedTableName(name)) << name;
 }
 
 TEST(PollutantTableTest, ManagerReadsATableFile) {
@@ -454,7 +476,8 @@ TEST(PollutantTableTest, ManagerReadsATableFile) {
   const std::string path = folder.Path("NOx_processed_fleets.json");
   ASSERT_TRUE(tables.WriteToFile(path));
   std::string expected = ReadWholeFile(FixturePath("NOx_processed_fleets.json"));
-  for (std::size_t at = expected.find("\"NOx\""); at != std::string::npos; at = expected.find("\"NOx\""))
+  for (std::size_t at = expected.find("\"NOx\""); at != std::string::npos;
+       at = expected.find("\"NOx\""))
     expected.replace(at, 5, "\"UNDEFINED!\"");
   EXPECT_EQ(ReadWholeFile(path), expected);
   // Reading again replaces the tables.
@@ -463,7 +486,8 @@ TEST(PollutantTableTest, ManagerReadsATableFile) {
 }
 
 TEST(PollutantTableTest, BadTableFilesFail) {
-  const std::string good = TableObject({R"("Data_Count": 1428)", R"("Data": [")" + Counting(1428) + "\"]"});
+  const std::string good =
+      TableObject({R"("Data_Count": 1428)", R"("Data": [")" + Counting(1428) + "\"]"});
   std::string other = good;
   other.replace(other.find("Baseline"), 8, "Site");
   std::string shortData = good;
@@ -477,13 +501,19 @@ TEST(PollutantTableTest, BadTableFilesFail) {
   const Case cases[] = {
       {"count of 0", ManagerFile(0, {good}), {}},
       {"count above the tables", ManagerFile(3, {good, other}), {}},
-      {"table with too few values", ManagerFile(2, {good, shortData}), {manager + "Pollutant table 'Baseline' is invalid!"}},
-      {"two tables under one key", ManagerFile(2, {good, good}),
+      {"table with too few values",
+       ManagerFile(2, {good, shortData}),
+       {manager + "Pollutant table 'Baseline' is invalid!"}},
+      {"two tables under one key",
+       ManagerFile(2, {good, good}),
        {manager + "Pollutant table 'Baseline' is given more than once!"}},
-      {"table with a step of 0", ManagerFile(1, {TableObject({R"("Speed_Step": 0)"})}),
+      {"table with a step of 0",
+       ManagerFile(1, {TableObject({R"("Speed_Step": 0)"})}),
        {"[ERROR!] : PollutantTable::SetSpeedBins() - Speed step must be greater than 0!",
         manager + "Pollutant table 'Baseline' is invalid!"}},
-      {"table without type", ManagerFile(1, {R"({"Key": "Baseline"})"}), {manager + "Found a table without a type!"}},
+      {"table without type",
+       ManagerFile(1, {R"({"Key": "Baseline"})"}),
+       {manager + "Found a table without a type!"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -496,7 +526,8 @@ TEST(PollutantTableTest, BadTableFilesFail) {
   ScratchFolder folder;
   PollutantTableManager tables;
   EXPECT_TRUE(tables.ReadFromFile(folder.Write("good.json", ManagerFile(2, {good, other}))));
-  const std::string truncated = folder.Write("truncated.json", ManagerFile(2, {good, other}).substr(0, 100));
+  const std::string truncated =
+      folder.Write("truncated.json", ManagerFile(2, {good, other}).substr(0, 100));
   EXPECT_FALSE(tables.ReadFromFile(truncated));
   ASSERT_EQ(tables.Records.size(), 1U);
   EXPECT_EQ(tables.Records[0].Message.rfind("Failed to parse '" + truncated + "': ", 0), 0U);

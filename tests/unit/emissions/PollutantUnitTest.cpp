@@ -44,9 +44,9 @@ TEST(PollutantUnitTest, DefaultsAndValidity) {
     bool valid;
   };
   const Case cases[] = {
-      {"empty key", "", 1.0, 4, false},        {"zero scale", "NOx", 0.0, 4, false},
+      {"empty key", "", 1.0, 4, false},          {"zero scale", "NOx", 0.0, 4, false},
       {"negative scale", "NOx", -1.0, 4, false}, {"NaN scale", "NOx", std::nan(""), 4, false},
-      {"precision 8", "NOx", 0.5, 8, true},    {"precision 9", "NOx", 0.5, 9, false},
+      {"precision 8", "NOx", 0.5, 8, true},      {"precision 9", "NOx", 0.5, 9, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,22 +85,27 @@ class ProcessorProject {
   ProcessorProject() {
     Write("BaseInputs/Nodes.csv",
           "ID,Name,Type,X,Y\n1,N1,Junction,0,0\n2,N2,Junction,2000,0\n3,N3,Junction,2000,250\n");
-    Write("BaseInputs/Links.csv",
-          "A_Node,B_Node,Type,Cost_Curve,Pol_Type,Length,Gradient\n"
-          "1,2,Link,CENT,Urban,2000,Flat\n2,3,Link,CENT,Rural,0,Flat\n3,1,Connector,CENT,Urban,0,Flat\n");
+    Write(
+        "BaseInputs/Links.csv",
+        "A_Node,B_Node,Type,Cost_Curve,Pol_Type,Length,Gradient\n"
+        "1,2,Link,CENT,Urban,2000,Flat\n2,3,Link,CENT,Rural,0,Flat\n3,1,Connector,CENT,Urban,0,Flat\n");
     Write("FleetPolTables/NOx_processed_fleets.json",
           "{\"Object_Count\": 2, \"Objects\": [" + TableObject("Baseline", 2, 0.1) + ",\n" +
               TableObject("Construction", 1, 1.0) + "]}\n");
     Write("FleetPolTables/Noise_processed_fleets.json",
           "{\"Object_Count\": 2, \"Objects\": [" + TableObject("Baseline", 3, 5.0) + ",\n" +
               TableObject("Construction", 3, 6.0) + "]}\n");
-    Write("BaseInputs/Pollutant_units_hourly.csv",
-          "Pollutant,Units,Scale_Factor,Precision,Use_Sci\nNOx,g,1.0,4,false\nNoise,dB(A),1.0,2,false\n");
-    Write("BaseInputs/Pollutant_units_summary.csv",
-          "Pollutant,Units,Scale_Factor,Precision,Use_Sci\nNOx,kg,0.001,4,false\nNoise,dB(A),1.0,2,false\n");
+    Write(
+        "BaseInputs/Pollutant_units_hourly.csv",
+        "Pollutant,Units,Scale_Factor,Precision,Use_Sci\nNOx,g,1.0,4,false\nNoise,dB(A),1.0,2,false\n");
+    Write(
+        "BaseInputs/Pollutant_units_summary.csv",
+        "Pollutant,Units,Scale_Factor,Precision,Use_Sci\nNOx,kg,0.001,4,false\nNoise,dB(A),1.0,2,false\n");
 
-    EXPECT_TRUE(RoadNetwork.Vehicles.ReadFromCSV(std::string(RTC_TEST_DATA) + "/demand/Vehicles_sim_table.csv"));
-    EXPECT_TRUE(RoadNetwork.Fleets.ReadFromCSV(std::string(RTC_TEST_DATA) + "/demand/Fleets_sim_table.csv"));
+    EXPECT_TRUE(RoadNetwork.Vehicles.ReadFromCSV(std::string(RTC_TEST_DATA) +
+                                                 "/demand/Vehicles_sim_table.csv"));
+    EXPECT_TRUE(RoadNetwork.Fleets.ReadFromCSV(std::string(RTC_TEST_DATA) +
+                                               "/demand/Fleets_sim_table.csv"));
     EXPECT_TRUE(RoadNetwork.Nodes.ReadFromCSV(Folder.Path("BaseInputs/Nodes.csv")));
     EXPECT_TRUE(RoadNetwork.Links.ReadFromCSV(Folder.Path("BaseInputs/Links.csv")));
     EXPECT_TRUE(RoadNetwork.BindLinksToNodes(false));
@@ -114,8 +119,9 @@ class ProcessorProject {
     AddPeriod(1, PeriodStart, PeriodEnd, true);
 
     ProjectPath = Folder.Path();
-    Processor.Wire({&Settings, &RoadNetwork, &SiteRegion, reinterpret_cast<BaseTrafficTable*>(&TableStandIn),
-                    &Timetable, &HourlyUnits, &SummaryUnits});
+    Processor.Wire({&Settings, &RoadNetwork, &SiteRegion,
+                    reinterpret_cast<BaseTrafficTable*>(&TableStandIn), &Timetable, &HourlyUnits,
+                    &SummaryUnits});
   }
   ~ProcessorProject() { ProjectPath.clear(); }
 
@@ -126,18 +132,20 @@ class ProcessorProject {
 
   // A period of the timetable, with a year marker for 2020 when asked for
   // (else with one other event, so that the period is not empty).
-  SimulationPeriod& AddPeriod(std::uint32_t id, const char* start, const char* end, bool yearMarker) {
+  SimulationPeriod& AddPeriod(std::uint32_t id, const char* start, const char* end,
+                              bool yearMarker) {
     SimulationPeriod period;
     period.ID = id;
     EXPECT_TRUE(period.Period.Window.SetStartString(start));
     EXPECT_TRUE(period.Period.Window.SetEndString(end));
     if (yearMarker) {
       const std::int32_t seconds = DateTimeToSeconds(0, 0, 0, 1, 1, 2020, 2000);
-      period.Events.emplace_back(period.Period.Window.Start, EventYearMarker, WeakPtr<ModelObject>(),
-                                 std::uint64_t{0}, std::uint64_t{static_cast<std::uint32_t>(seconds)} << 32);
+      period.Events.emplace_back(period.Period.Window.Start, EventYearMarker,
+                                 WeakPtr<ModelObject>(), std::uint64_t{0},
+                                 std::uint64_t{static_cast<std::uint32_t>(seconds)} << 32);
     } else {
-      period.Events.emplace_back(period.Period.Window.Start, EventBaseStateStart, WeakPtr<ModelObject>(),
-                                 std::uint64_t{0}, std::uint64_t{0});
+      period.Events.emplace_back(period.Period.Window.Start, EventBaseStateStart,
+                                 WeakPtr<ModelObject>(), std::uint64_t{0}, std::uint64_t{0});
     }
     auto key = SimulationEventManager::MakePeriodKey(period.Period.Window);
     return Timetable.Periods.insert_or_assign(key, period).first->second;
@@ -149,12 +157,14 @@ class ProcessorProject {
                        MakePeriodFolderName(period));
   }
 
-  // Writes a flow or speed state of the period's hour over the given rows (fleets Baseline, Construction).
-  void WriteState(const SimulationPeriod& period, bool siteActive, std::uint32_t day, std::uint32_t hour,
-                  char kind, const std::vector<StateRow>& rows) {
+  // Writes a flow or speed state of the period's hour over the given rows (fleets Baseline,
+  // Construction).
+  void WriteState(const SimulationPeriod& period, bool siteActive, std::uint32_t day,
+                  std::uint32_t hour, char kind, const std::vector<StateRow>& rows) {
     std::vector<std::string> keys;
-    for (const StateRow& row : rows) keys.push_back(FormatString("%llu_%llu", static_cast<unsigned long long>(row.A),
-                                                                 static_cast<unsigned long long>(row.B)));
+    for (const StateRow& row : rows)
+      keys.push_back(FormatString("%llu_%llu", static_cast<unsigned long long>(row.A),
+                                  static_cast<unsigned long long>(row.B)));
     TrafficState state("Hour", kind == 'F' ? "veh" : "km/h", PeriodStart, PeriodEnd);
     ASSERT_TRUE(state.SetFleetList({"Baseline", "Construction"}));
     ASSERT_TRUE(state.SetLinkKeys(keys));

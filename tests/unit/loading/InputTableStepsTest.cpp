@@ -24,15 +24,20 @@ using loading_test::ProjectTest;
 using loading_test::RunSteps;
 
 const std::vector<std::function<bool()>> InputSteps = {
-    LoadAndCheckSimulationSettings, LoadAndCheckVehicles, LoadAndCheckFleets, LoadAndCheckSpeedFlowCurves,
-    LoadAndCheckNodes,    LoadAndCheckLinks,  LoadAndCheckScalings,
+    LoadAndCheckSimulationSettings, LoadAndCheckVehicles, LoadAndCheckFleets,
+    LoadAndCheckSpeedFlowCurves,    LoadAndCheckNodes,    LoadAndCheckLinks,
+    LoadAndCheckScalings,
 };
 
 std::string StepLine(const std::string& level, const std::string& step, const std::string& text) {
   return "[" + level + "] : FlowBuild::" + step + "() - " + text;
 }
-std::string Info(const std::string& step, const std::string& text) { return StepLine("INFO", step, text); }
-std::string Fatal(const std::string& step, const std::string& text) { return StepLine("FATAL!", step, text); }
+std::string Info(const std::string& step, const std::string& text) {
+  return StepLine("INFO", step, text);
+}
+std::string Fatal(const std::string& step, const std::string& text) {
+  return StepLine("FATAL!", step, text);
+}
 
 class InputTableSteps : public ProjectTest {
  protected:
@@ -46,19 +51,25 @@ class InputTableSteps : public ProjectTest {
 TEST_F(InputTableSteps, GoodProjectLoadsEveryTableAndBindsTheLinks) {
   ASSERT_TRUE(RunSteps(InputSteps)) << loading_test::ProjectTest::Dump();
   ExpectLinesInOrder({
-      Info("LoadAndCheckSimulationSettings", "Attempting to read '{P}/BaseInputs/Simulation_settings.csv'..."),
+      Info("LoadAndCheckSimulationSettings",
+           "Attempting to read '{P}/BaseInputs/Simulation_settings.csv'..."),
       Info("LoadAndCheckSimulationSettings", "Read simulation settings - OK!"),
       Info("LoadAndCheckVehicles", "Attempting to read '{P}/BaseInputs/Vehicles_sim_table.csv'..."),
-      Info("LoadAndCheckVehicles", "Found 5 vehicle definition(s) in '{P}/BaseInputs/Vehicles_sim_table.csv'."),
+      Info("LoadAndCheckVehicles",
+           "Found 5 vehicle definition(s) in '{P}/BaseInputs/Vehicles_sim_table.csv'."),
       Info("LoadAndCheckFleets", "Attempting to read '{P}/BaseInputs/Fleets_sim_table.csv'..."),
-      Info("LoadAndCheckFleets", "Found 2 fleet definition(s) in '{P}/BaseInputs/Fleets_sim_table.csv'!"),
-      Info("LoadAndCheckSpeedFlowCurves", "Attempting to read '{P}/BaseInputs/Speed_flow_curves.csv'..."),
+      Info("LoadAndCheckFleets",
+           "Found 2 fleet definition(s) in '{P}/BaseInputs/Fleets_sim_table.csv'!"),
+      Info("LoadAndCheckSpeedFlowCurves",
+           "Attempting to read '{P}/BaseInputs/Speed_flow_curves.csv'..."),
       Info("LoadAndCheckSpeedFlowCurves",
            "Found 3 speed-flow curve definition(s) in '{P}/BaseInputs/Speed_flow_curves.csv'."),
       Info("LoadAndCheckNodes", "Attempting to read '{P}/BaseInputs/Nodes'..."),
-      Info("LoadAndCheckNodes", "Found 5 network node definition(s) in '{P}/BaseInputs/Nodes.csv'."),
+      Info("LoadAndCheckNodes",
+           "Found 5 network node definition(s) in '{P}/BaseInputs/Nodes.csv'."),
       Info("LoadAndCheckLinks", "Attempting to read '{P}/BaseInputs/Links'..."),
-      Info("LoadAndCheckLinks", "Found 8 network link definition(s) in '{P}/BaseInputs/Links.csv'."),
+      Info("LoadAndCheckLinks",
+           "Found 8 network link definition(s) in '{P}/BaseInputs/Links.csv'."),
       Info("LoadAndCheckScalings", "Attempting to read '{P}/BaseInputs/Weekly_scaling.csv'..."),
       Info("LoadAndCheckScalings", "Read weekly scaling factors - OK!"),
       Info("LoadAndCheckScalings", "Attempting to read '{P}/BaseInputs/Monthly_scaling.csv'..."),
@@ -82,14 +93,13 @@ TEST_F(InputTableSteps, GoodProjectLoadsEveryTableAndBindsTheLinks) {
   EXPECT_EQ(GlobalNetwork.Annual_Scalings.GetHandler(), nullptr);
 }
 
-
 // The fixture's nodes and links written as shapefiles beside it, with the
 // first point of link 2_3 moved north by `shift`; the CSV tables are removed.
 class ShapefileInputs : public InputTableSteps {
  protected:
   void WriteShapefiles(double shift) {
-    ASSERT_TRUE(RunSteps({LoadAndCheckSimulationSettings, LoadAndCheckSpeedFlowCurves, LoadAndCheckNodes,
-                          LoadAndCheckLinks}))
+    ASSERT_TRUE(RunSteps({LoadAndCheckSimulationSettings, LoadAndCheckSpeedFlowCurves,
+                          LoadAndCheckNodes, LoadAndCheckLinks}))
         << Dump();
     StrongPtr<NetworkLink> link(GlobalNetwork.Links.FindObject({2, 3}));
     ASSERT_TRUE(link);
@@ -114,9 +124,11 @@ TEST_F(ShapefileInputs, ReadNodesAndLinksFromShapefilesAndNameThemInTheFoundLine
   ASSERT_TRUE(RunSteps(InputSteps)) << Dump();
   ExpectLinesInOrder({
       Info("LoadAndCheckNodes", "Attempting to read '{P}/BaseInputs/Nodes'..."),
-      Info("LoadAndCheckNodes", "Found 5 network node definition(s) in '{P}/BaseInputs/Nodes.shp'."),
+      Info("LoadAndCheckNodes",
+           "Found 5 network node definition(s) in '{P}/BaseInputs/Nodes.shp'."),
       Info("LoadAndCheckLinks", "Attempting to read '{P}/BaseInputs/Links'..."),
-      Info("LoadAndCheckLinks", "Found 8 network link definition(s) in '{P}/BaseInputs/Links.shp'."),
+      Info("LoadAndCheckLinks",
+           "Found 8 network link definition(s) in '{P}/BaseInputs/Links.shp'."),
       "[INFO] : Network::BindLinksToNodes() - Successfully bound link coordinates to node positions!",
   });
   ExpectNoLineWith("Nodes.csv");
@@ -162,8 +174,9 @@ TEST_F(ProjectTest, BundledExampleLoads) {
 TEST_F(InputTableSteps, StepLinesCarryTheProgramName) {
   ProgramName = "EmitCalc";
   ASSERT_TRUE(LoadAndCheckVehicles());
-  ExpectLinesInOrder({"[INFO] : EmitCalc::LoadAndCheckVehicles() - Found 5 vehicle definition(s) in "
-                      "'{P}/BaseInputs/Vehicles_sim_table.csv'."});
+  ExpectLinesInOrder(
+      {"[INFO] : EmitCalc::LoadAndCheckVehicles() - Found 5 vehicle definition(s) in "
+       "'{P}/BaseInputs/Vehicles_sim_table.csv'."});
 }
 
 // One changed input and what the chain then says: the step lines in order,
@@ -177,7 +190,8 @@ struct FailureCase {
   std::string Absent;
 };
 
-class InputTableFailures : public InputTableSteps, public ::testing::WithParamInterface<FailureCase> {};
+class InputTableFailures : public InputTableSteps,
+                           public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(InputTableFailures, StopTheChainWithTheStepMessage) {
   const FailureCase& c = GetParam();
@@ -193,7 +207,8 @@ TEST_P(InputTableFailures, StopTheChainWithTheStepMessage) {
   if (!c.Absent.empty()) ExpectNoLineWith(c.Absent);
 }
 
-const std::string VehiclesHeader = "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed,PCU_Value\n";
+const std::string VehiclesHeader =
+    "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed,PCU_Value\n";
 const std::string FleetsHeader = "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2018,2019,2020\n";
 const std::string NodesHeader = "ID,Name,Type,X,Y\n";
 const std::string LinksHeader = "A_Node,B_Node,Type,Cost_Curve,Pol_Type,Length,Gradient\n";
@@ -201,93 +216,157 @@ const std::string LinksHeader = "A_Node,B_Node,Type,Cost_Curve,Pol_Type,Length,G
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputTableFailures,
     ::testing::Values(
-        FailureCase{"MissingVehicles", "Vehicles_sim_table.csv", "-",
-                    {Fatal("LoadAndCheckVehicles", "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
-                    "Attempting to read '{P}/BaseInputs/Fleets"},
-        FailureCase{"VehiclesFolder", "Vehicles_sim_table.csv", "/",
-                    {Fatal("LoadAndCheckVehicles", "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
-                    "LoadAndCheckFleets"},
-        FailureCase{"VehiclesBadLine", "Vehicles_sim_table.csv",
-                    VehiclesHeader + "1,Car_Petrol,Petrol car,Car,Petrol,Euro6,5,130,1.0\n2,Car_Diesel,Diesel\n",
-                    {"[ERROR!] : VehicleManager::ReadFromCSV() - Failed to initialise new vehicle, line '2'!",
-                     Fatal("LoadAndCheckVehicles", "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
-                    "LoadAndCheckFleets"},
-        FailureCase{"VehiclesHeaderOnly", "Vehicles_sim_table.csv", VehiclesHeader,
+        FailureCase{"MissingVehicles",
+                    "Vehicles_sim_table.csv",
+                    "-",
                     {Fatal("LoadAndCheckVehicles",
-                           "Failed to read any vehicle definitions from '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
+                           "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
+                    "Attempting to read '{P}/BaseInputs/Fleets"},
+        FailureCase{"VehiclesFolder",
+                    "Vehicles_sim_table.csv",
+                    "/",
+                    {Fatal("LoadAndCheckVehicles",
+                           "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
                     "LoadAndCheckFleets"},
-        FailureCase{"MissingFleets", "Fleets_sim_table.csv", "-",
-                    {Fatal("LoadAndCheckFleets", "Failed to open '{P}/BaseInputs/Fleets_sim_table.csv'!")},
-                    "LoadAndCheckSpeedFlowCurves"},
-        FailureCase{"FleetBadLine", "Fleets_sim_table.csv",
-                    FleetsHeader + "1,Baseline,Baseline traffic,Car_Petrol,2018,2020,0.5\n",
-                    {Fatal("LoadAndCheckFleets", "Failed to open '{P}/BaseInputs/Fleets_sim_table.csv'!")},
-                    "LoadAndCheckSpeedFlowCurves"},
-        FailureCase{"FleetOfUnknownVehicle", "Fleets_sim_table.csv",
-                    FleetsHeader + "1,Baseline,Baseline traffic,Car_Petrol,2018,2020,0.5,0.5,0.5\n"
-                                   "1,Baseline,Baseline traffic,Tram,2018,2020,0.5,0.5,0.5\n",
-                    {Info("LoadAndCheckFleets", "Found 1 fleet definition(s) in '{P}/BaseInputs/Fleets_sim_table.csv'!"),
-                     "[ERROR!] : Fleet::CheckFleet() - Fleet 'Baseline' has undefined vehicle type 'Tram'!"},
-                    "LoadAndCheckSpeedFlowCurves"},
-        FailureCase{"SettingsMissing", "Simulation_settings.csv", "-",
-                    {"[ERROR!] : Simulation::ReadFromCSV() - Failed to open '{P}/BaseInputs/Simulation_settings.csv' "
-                     "file!"},
-                    "LoadAndCheckVehicles"},
-        FailureCase{"SettingsBadLine", "Simulation_settings.csv", "Keyword,Value\nStart\n",
-                    {"[ERROR!] : Simulation::ReadFromCSV() - Line 2, Parsed 1 fields, but expected at least 2!"},
-                    "Read simulation settings"},
-        FailureCase{"FleetYearsShort", "Fleets_sim_table.csv",
-                    "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2018\n"
-                    "1,Baseline,Baseline traffic,Car_Petrol,2018,2018,1\n",
-                    {Info("LoadAndCheckFleets", "Found 1 fleet definition(s) in '{P}/BaseInputs/Fleets_sim_table.csv'!"),
-                     "[ERROR!] : FleetManager::CheckPeriods() - Time period defined for fleet 'Baseline' (2018 - 2018) "
-                     "does not fully cover the required range (2019 - 2019)!"},
-                    "LoadAndCheckSpeedFlowCurves"},
-        FailureCase{"MissingCurves", "Speed_flow_curves.csv", "-",
-                    {Fatal("LoadAndCheckSpeedFlowCurves", "Failed to read '{P}/BaseInputs/Speed_flow_curves.csv'!")},
+        FailureCase{
+            "VehiclesBadLine",
+            "Vehicles_sim_table.csv",
+            VehiclesHeader +
+                "1,Car_Petrol,Petrol car,Car,Petrol,Euro6,5,130,1.0\n2,Car_Diesel,Diesel\n",
+            {"[ERROR!] : VehicleManager::ReadFromCSV() - Failed to initialise new vehicle, line '2'!",
+             Fatal("LoadAndCheckVehicles",
+                   "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
+            "LoadAndCheckFleets"},
+        FailureCase{
+            "VehiclesHeaderOnly",
+            "Vehicles_sim_table.csv",
+            VehiclesHeader,
+            {Fatal(
+                "LoadAndCheckVehicles",
+                "Failed to read any vehicle definitions from '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
+            "LoadAndCheckFleets"},
+        FailureCase{
+            "MissingFleets",
+            "Fleets_sim_table.csv",
+            "-",
+            {Fatal("LoadAndCheckFleets", "Failed to open '{P}/BaseInputs/Fleets_sim_table.csv'!")},
+            "LoadAndCheckSpeedFlowCurves"},
+        FailureCase{
+            "FleetBadLine",
+            "Fleets_sim_table.csv",
+            FleetsHeader + "1,Baseline,Baseline traffic,Car_Petrol,2018,2020,0.5\n",
+            {Fatal("LoadAndCheckFleets", "Failed to open '{P}/BaseInputs/Fleets_sim_table.csv'!")},
+            "LoadAndCheckSpeedFlowCurves"},
+        FailureCase{
+            "FleetOfUnknownVehicle",
+            "Fleets_sim_table.csv",
+            FleetsHeader + "1,Baseline,Baseline traffic,Car_Petrol,2018,2020,0.5,0.5,0.5\n"
+                           "1,Baseline,Baseline traffic,Tram,2018,2020,0.5,0.5,0.5\n",
+            {Info("LoadAndCheckFleets",
+                  "Found 1 fleet definition(s) in '{P}/BaseInputs/Fleets_sim_table.csv'!"),
+             "[ERROR!] : Fleet::CheckFleet() - Fleet 'Baseline' has undefined vehicle type 'Tram'!"},
+            "LoadAndCheckSpeedFlowCurves"},
+        FailureCase{
+            "SettingsMissing",
+            "Simulation_settings.csv",
+            "-",
+            {"[ERROR!] : Simulation::ReadFromCSV() - Failed to open '{P}/BaseInputs/Simulation_settings.csv' "
+             "file!"},
+            "LoadAndCheckVehicles"},
+        FailureCase{
+            "SettingsBadLine",
+            "Simulation_settings.csv",
+            "Keyword,Value\nStart\n",
+            {"[ERROR!] : Simulation::ReadFromCSV() - Line 2, Parsed 1 fields, but expected at least 2!"},
+            "Read simulation settings"},
+        FailureCase{
+            "FleetYearsShort",
+            "Fleets_sim_table.csv",
+            "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2018\n"
+            "1,Baseline,Baseline traffic,Car_Petrol,2018,2018,1\n",
+            {Info("LoadAndCheckFleets",
+                  "Found 1 fleet definition(s) in '{P}/BaseInputs/Fleets_sim_table.csv'!"),
+             "[ERROR!] : FleetManager::CheckPeriods() - Time period defined for fleet 'Baseline' (2018 - 2018) "
+             "does not fully cover the required range (2019 - 2019)!"},
+            "LoadAndCheckSpeedFlowCurves"},
+        FailureCase{"MissingCurves",
+                    "Speed_flow_curves.csv",
+                    "-",
+                    {Fatal("LoadAndCheckSpeedFlowCurves",
+                           "Failed to read '{P}/BaseInputs/Speed_flow_curves.csv'!")},
                     "LoadAndCheckNodes"},
-        FailureCase{"MissingNodes", "Nodes.csv", "-",
+        FailureCase{"MissingNodes",
+                    "Nodes.csv",
+                    "-",
                     {Info("LoadAndCheckNodes", "Attempting to read '{P}/BaseInputs/Nodes'..."),
                      Fatal("LoadAndCheckNodes", "Failed to read '{P}/BaseInputs/Nodes.csv'!")},
                     "LoadAndCheckLinks"},
-        FailureCase{"NodesHeaderOnly", "Nodes.csv", NodesHeader,
-                    {Fatal("LoadAndCheckNodes",
-                           "Failed to read any network node definitions from '{P}/BaseInputs/Nodes.csv'!")},
-                    "LoadAndCheckLinks"},
-        FailureCase{"NodeBadType", "Nodes.csv", NodesHeader + "1,Zone_A,Roundabout,0,0\n",
+        FailureCase{
+            "NodesHeaderOnly",
+            "Nodes.csv",
+            NodesHeader,
+            {Fatal("LoadAndCheckNodes",
+                   "Failed to read any network node definitions from '{P}/BaseInputs/Nodes.csv'!")},
+            "LoadAndCheckLinks"},
+        FailureCase{"NodeBadType",
+                    "Nodes.csv",
+                    NodesHeader + "1,Zone_A,Roundabout,0,0\n",
                     {Fatal("LoadAndCheckNodes", "Failed to read '{P}/BaseInputs/Nodes.csv'!")},
                     "LoadAndCheckLinks"},
-        FailureCase{"LinksHeaderOnly", "Links.csv", LinksHeader,
-                    {Fatal("LoadAndCheckLinks",
-                           "Failed to read any network link definitions from '{P}/BaseInputs/Links.csv'!")},
-                    "Successfully bound"},
-        FailureCase{"LinkOfUnknownCurve", "Links.csv", LinksHeader + "2,3,Link,R9XX,Urban,0,Flat\n",
-                    {Info("LoadAndCheckLinks", "Found 1 network link definition(s) in '{P}/BaseInputs/Links.csv'."),
-                     "[ERROR!] : Network::BindLinksToCostCurves() - Link '2_3' - Failed to bind cost curve 'R9XX'!"},
-                    "LoadAndCheckScalings"},
-        FailureCase{"LinkOfUnknownNode", "Links.csv", LinksHeader + "2,9,Link,R2SA,Urban,0,Flat\n",
-                    {Info("LoadAndCheckLinks", "Found 1 network link definition(s) in '{P}/BaseInputs/Links.csv'."),
-                     "[INFO] : Network::BindLinksToCostCurves() - Successfully bound links to cost curves!",
-                     "[ERROR!] : Network::BindLinksToNodes() - Link '2_9' - Failed obtain pointer to B-node!"},
-                    "LoadAndCheckScalings"},
-        FailureCase{"WeeklyScalingMissing", "Weekly_scaling.csv", "-",
-                    {Fatal("LoadAndCheckScalings", "Failed to read '{P}/BaseInputs/Weekly_scaling.csv'!")},
-                    "Monthly_scaling"},
-        FailureCase{"MonthlyScalingExtraFleet", "Monthly_scaling.csv",
-                    "Fleet,Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec\n"
-                    "Baseline,1,1,1,1,1,1,1,1,1,1,1,1\nConstruction,1,1,1,1,1,1,1,1,1,1,1,1\n"
-                    "Buses,1,1,1,1,1,1,1,1,1,1,1,1\n",
-                    {Info("LoadAndCheckScalings", "Read weekly scaling factors - OK!"),
-                     Fatal("LoadAndCheckScalings",
-                           "Fleets defined in the fleet manager don't match those defined in the monthly scaling "
-                           "table!")},
-                    "Annual_scaling"},
-        FailureCase{"AnnualScalingMissingFleet", "Annual_scaling.csv", "Fleet,2018,2019,2020\nBaseline,1,1,1\n",
-                    {Info("LoadAndCheckScalings", "Read monthly scaling factors - OK!"),
-                     Fatal("LoadAndCheckScalings",
-                           "Fleets defined in the fleet manager don't match those defined in the annual scaling "
-                           "table!")},
-                    "Read annual scaling factors"}),
-    [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.Name); });
+        FailureCase{
+            "LinksHeaderOnly",
+            "Links.csv",
+            LinksHeader,
+            {Fatal("LoadAndCheckLinks",
+                   "Failed to read any network link definitions from '{P}/BaseInputs/Links.csv'!")},
+            "Successfully bound"},
+        FailureCase{
+            "LinkOfUnknownCurve",
+            "Links.csv",
+            LinksHeader + "2,3,Link,R9XX,Urban,0,Flat\n",
+            {Info("LoadAndCheckLinks",
+                  "Found 1 network link definition(s) in '{P}/BaseInputs/Links.csv'."),
+             "[ERROR!] : Network::BindLinksToCostCurves() - Link '2_3' - Failed to bind cost curve 'R9XX'!"},
+            "LoadAndCheckScalings"},
+        FailureCase{
+            "LinkOfUnknownNode",
+            "Links.csv",
+            LinksHeader + "2,9,Link,R2SA,Urban,0,Flat\n",
+            {Info("LoadAndCheckLinks",
+                  "Found 1 network link definition(s) in '{P}/BaseInputs/Links.csv'."),
+             "[INFO] : Network::BindLinksToCostCurves() - Successfully bound links to cost curves!",
+             "[ERROR!] : Network::BindLinksToNodes() - Link '2_9' - Failed obtain pointer to B-node!"},
+            "LoadAndCheckScalings"},
+        FailureCase{
+            "WeeklyScalingMissing",
+            "Weekly_scaling.csv",
+            "-",
+            {Fatal("LoadAndCheckScalings", "Failed to read '{P}/BaseInputs/Weekly_scaling.csv'!")},
+            "Monthly_scaling"},
+        FailureCase{
+            "MonthlyScalingExtraFleet",
+            "Monthly_scaling.csv",
+            "Fleet,Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec\n"
+            "Baseline,1,1,1,1,1,1,1,1,1,1,1,1\nConstruction,1,1,1,1,1,1,1,1,1,1,1,1\n"
+            "Buses,1,1,1,1,1,1,1,1,1,1,1,1\n",
+            {Info("LoadAndCheckScalings", "Read weekly scaling factors - OK!"),
+             Fatal(
+                 "LoadAndCheckScalings",
+                 "Fleets defined in the fleet manager don't match those defined in the monthly scaling "
+                 "table!")},
+            "Annual_scaling"},
+        FailureCase{
+            "AnnualScalingMissingFleet",
+            "Annual_scaling.csv",
+            "Fleet,2018,2019,2020\nBaseline,1,1,1\n",
+            {Info("LoadAndCheckScalings", "Read monthly scaling factors - OK!"),
+             Fatal(
+                 "LoadAndCheckScalings",
+                 "Fleets defined in the fleet manager don't match those defined in the annual scaling "
+                 "table!")},
+            "Read annual scaling factors"}),
+    [](const ::testing::TestParamInfo<FailureCase>& param) {
+      return std::string(param.param.Name);
+    });
 
 }  // namespace

@@ -46,7 +46,8 @@ inline std::string ReadText(const fs::path& path) {
 
 // Replaces every "{P}" with the project folder.
 inline std::string WithProject(std::string text, const std::string& project) {
-  for (std::size_t at = text.find("{P}"); at != std::string::npos; at = text.find("{P}", at + project.size())) {
+  for (std::size_t at = text.find("{P}"); at != std::string::npos;
+       at = text.find("{P}", at + project.size())) {
     text.replace(at, 3, project);
   }
   return text;
@@ -63,7 +64,9 @@ inline bool RunSteps(const std::vector<std::function<bool()>>& steps) {
 class ProjectTest : public ::testing::Test {
  protected:
   // Copies tests/data/loading/<fixture> into a fresh folder and makes it the project.
-  void UseProject(const std::string& fixture) { UseProjectFrom(fs::path(RTC_TEST_DATA) / "loading" / fixture); }
+  void UseProject(const std::string& fixture) {
+    UseProjectFrom(fs::path(RTC_TEST_DATA) / "loading" / fixture);
+  }
 
   // Copies a project folder (its BaseInputs and whatever else it holds).
   void UseProjectFrom(const fs::path& source) {
@@ -72,7 +75,9 @@ class ProjectTest : public ::testing::Test {
   }
 
   // The bundled example project of the repository.
-  [[nodiscard]] static fs::path ExampleProject() { return fs::path(RTC_TEST_DATA) / ".." / ".." / "examples" / "Town"; }
+  [[nodiscard]] static fs::path ExampleProject() {
+    return fs::path(RTC_TEST_DATA) / ".." / ".." / "examples" / "Town";
+  }
 
   void SetUp() override {
     ProgramName = "FlowBuild";

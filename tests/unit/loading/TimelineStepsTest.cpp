@@ -64,11 +64,13 @@ TEST_F(TimelineSteps, ExampleRegionLoadsIsDuplicatedAndSeparatesTheFleets) {
       Step("INFO", "LoadAndCheckRegion", "Added 2 site(s) to region."),
       Step("INFO", "LoadAndCheckRegion", "Added 2 processe(s) to site(s) in region."),
       Step("INFO", "LoadAndCheckRegion", "Added 2 phase(s) to process(es) at sites."),
-      Step("INFO", "LoadAndCheckRegion", "Added 4 partial traffic state(s) to phase(s) in process(es)."),
+      Step("INFO", "LoadAndCheckRegion",
+           "Added 4 partial traffic state(s) to phase(s) in process(es)."),
       "[INFO] : SiteDuplicator::ReadFromCSV() - Read 1 instructions from '{P}/BaseInputs/Site_duplications.csv'.",
       "[INFO] : SiteDuplicator::ProcessInstructionToDuplicate() - Added new site 3 to region!",
       Step("INFO", "DetermineFleetSeparation", "Baseline fleet vector created with 2 element(s)."),
-      Step("INFO", "DetermineFleetSeparation", "Site-related fleet vector created with 1 element(s)."),
+      Step("INFO", "DetermineFleetSeparation",
+           "Site-related fleet vector created with 1 element(s)."),
   });
   ExpectNoLineWith("ERROR!");
   std::vector<std::uint32_t> counts;
@@ -83,42 +85,47 @@ TEST_F(TimelineSteps, RegionFleetOutsideTheFleetTableFailsTheRegionStep) {
   ReplaceLine("Region.csv", "Fleet,NA,NA,NA,Site_HGV,",
               "Fleet,NA,NA,NA,Site_Vans,NA,NA,NA,NA,NA,NA,NA\nFleet,NA,NA,NA,Site_HGV,");
   EXPECT_FALSE(RunRegionSteps());
-  ExpectLinesInOrder({Step("FATAL!", "LoadAndCheckRegion",
-                           "Fleets defined for the region don't match (or aren't a sub-set of) those in the network!")});
+  ExpectLinesInOrder({Step(
+      "FATAL!", "LoadAndCheckRegion",
+      "Fleets defined for the region don't match (or aren't a sub-set of) those in the network!")});
   ExpectNoLineWith("ApplySiteDuplications");
 }
 
 // The region takes its fleets at its first Site line: a table without sites
 // leaves a fresh region without fleets, which the fleet test refuses first.
 TEST_F(TimelineSteps, RegionWithoutSitesFails) {
-  loading_test::WriteText(Inputs() / "Region.csv",
-                          "Keyword,Site,Process,Phase,Name,Start,End,Direction,Node,X,Y,Description\n"
-                          "Fleet,NA,NA,NA,Site_HGV,NA,NA,NA,NA,NA,NA,NA\n");
+  loading_test::WriteText(
+      Inputs() / "Region.csv",
+      "Keyword,Site,Process,Phase,Name,Start,End,Direction,Node,X,Y,Description\n"
+      "Fleet,NA,NA,NA,Site_HGV,NA,NA,NA,NA,NA,NA,NA\n");
   EXPECT_FALSE(RunRegionSteps());
-  ExpectLinesInOrder({Step("FATAL!", "LoadAndCheckRegion",
-                           "Fleets defined for the region don't match (or aren't a sub-set of) those in the network!")});
+  ExpectLinesInOrder({Step(
+      "FATAL!", "LoadAndCheckRegion",
+      "Fleets defined for the region don't match (or aren't a sub-set of) those in the network!")});
 }
 
 // With fleets but no site, the period check refuses the empty region.
 TEST_F(TimelineSteps, RegionWithFleetsButNoSitesFailsItsPeriodCheck) {
   ASSERT_TRUE(RunSteps(Before)) << Dump();
-  loading_test::WriteText(Inputs() / "Region.csv",
-                          "Keyword,Site,Process,Phase,Name,Start,End,Direction,Node,X,Y,Description\n");
+  loading_test::WriteText(
+      Inputs() / "Region.csv",
+      "Keyword,Site,Process,Phase,Name,Start,End,Direction,Node,X,Y,Description\n");
   ASSERT_TRUE(GlobalRegion.SetFleets("Site_HGV", 1));
   CapturedLines().clear();
   EXPECT_FALSE(LoadAndCheckRegion());
   ExpectLinesInOrder({
       Step("INFO", "LoadAndCheckRegion", "Added 0 site(s) to region."),
       "[WARNING!] : Region::CheckPeriods() - Site map is empty!",
-      Step("FATAL!", "LoadAndCheckRegion", "Time period defined for child object isn't a subset of its parent!"),
+      Step("FATAL!", "LoadAndCheckRegion",
+           "Time period defined for child object isn't a subset of its parent!"),
   });
 }
 
 TEST_F(TimelineSteps, SiteOutsideTheSimulationFailsItsPeriodCheck) {
   ReplaceLine("Simulation_settings.csv", "Start,2021-01-01 00:00:00", "Start,2021-02-01 00:00:00");
   EXPECT_FALSE(RunRegionSteps());
-  ExpectLinesInOrder(
-      {Step("FATAL!", "LoadAndCheckRegion", "Time period defined for child object isn't a subset of its parent!")});
+  ExpectLinesInOrder({Step("FATAL!", "LoadAndCheckRegion",
+                           "Time period defined for child object isn't a subset of its parent!")});
 }
 
 TEST_F(TimelineSteps, MissingRegionFailsWithTheReadersMessageFirst) {
@@ -135,9 +142,10 @@ TEST_F(TimelineSteps, MissingRegionFailsWithTheReadersMessageFirst) {
 TEST_F(TimelineSteps, MissingDuplicationTableIsNoFailure) {
   fs::remove(Inputs() / "Site_duplications.csv");
   ASSERT_TRUE(RunRegionSteps()) << Dump();
-  ExpectLinesInOrder({Step("INFO", "ApplySiteDuplications",
-                           "No site duplications defined in '{P}/BaseInputs/Site_duplications.csv' - nothing to "
-                           "duplicate.")});
+  ExpectLinesInOrder(
+      {Step("INFO", "ApplySiteDuplications",
+            "No site duplications defined in '{P}/BaseInputs/Site_duplications.csv' - nothing to "
+            "duplicate.")});
   ExpectNoLineWith("ERROR!");
   ExpectNoLineWith("SiteDuplicator::");
   std::vector<std::uint32_t> counts;
@@ -151,7 +159,8 @@ struct UnreadableCase {
   std::string ReaderLine;
 };
 
-class UnreadableDuplications : public TimelineSteps, public ::testing::WithParamInterface<UnreadableCase> {};
+class UnreadableDuplications : public TimelineSteps,
+                               public ::testing::WithParamInterface<UnreadableCase> {};
 
 TEST_P(UnreadableDuplications, FailTheStep) {
   const fs::path file = Inputs() / "Site_duplications.csv";
@@ -162,8 +171,9 @@ TEST_P(UnreadableDuplications, FailTheStep) {
     loading_test::WriteText(file, GetParam().Content);
   }
   EXPECT_FALSE(RunRegionSteps());
-  ExpectLinesInOrder({GetParam().ReaderLine, Step("FATAL!", "ApplySiteDuplications",
-                                                  "Failed to read '{P}/BaseInputs/Site_duplications.csv'!")});
+  ExpectLinesInOrder(
+      {GetParam().ReaderLine, Step("FATAL!", "ApplySiteDuplications",
+                                   "Failed to read '{P}/BaseInputs/Site_duplications.csv'!")});
   ExpectNoLineWith("DetermineFleetSeparation");
 }
 
@@ -173,10 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"Folder", "/",
                        "[ERROR!] : SiteDuplicator::ReadFromCSV() - Failed to open "
                        "'{P}/BaseInputs/Site_duplications.csv' file!"},
-        UnreadableCase{"ShortHeader", "Instruction,Source,New,Name,Start,Node,A,B,C\n",
-                       "[ERROR!] : SiteDuplicator::ReadFromCSV() - Header line contained 9 fields, but 10 fields "
-                       "were expected!"}),
-    [](const ::testing::TestParamInfo<UnreadableCase>& param) { return std::string(param.param.Name); });
+        UnreadableCase{
+            "ShortHeader", "Instruction,Source,New,Name,Start,Node,A,B,C\n",
+            "[ERROR!] : SiteDuplicator::ReadFromCSV() - Header line contained 9 fields, but 10 fields "
+            "were expected!"}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& param) {
+      return std::string(param.param.Name);
+    });
 
 TEST_F(TimelineSteps, FleetSeparationFailsWhenEveryFleetIsASiteFleet) {
   ASSERT_TRUE(RunSteps(Before)) << Dump();
@@ -201,8 +214,10 @@ TEST_F(TimelineSteps, MissingTimetableFailsTheEventTableStep) {
   ASSERT_TRUE(RunRegionSteps()) << Dump();
   EXPECT_FALSE(LoadAndCheckSimulationEventTable());
   ExpectLinesInOrder({
-      Step("INFO", "LoadAndCheckSimulationEventTable", "Attempting to read '{P}/TimeTable/Timetable.json'..."),
-      Step("FATAL!", "LoadAndCheckSimulationEventTable", "Failed to read '{P}/TimeTable/Timetable.json'!"),
+      Step("INFO", "LoadAndCheckSimulationEventTable",
+           "Attempting to read '{P}/TimeTable/Timetable.json'..."),
+      Step("FATAL!", "LoadAndCheckSimulationEventTable",
+           "Failed to read '{P}/TimeTable/Timetable.json'!"),
   });
   EXPECT_EQ(GlobalSimulationEventManager.RegionRef, &GlobalRegion);
 }

@@ -35,7 +35,8 @@ class TrafficTableStep : public ProjectTest {
   }
 
   bool Run() {
-    if (!RunSteps({LoadAndCheckSimulationSettings, LoadAndCheckVehicles, LoadAndCheckFleets})) return false;
+    if (!RunSteps({LoadAndCheckSimulationSettings, LoadAndCheckVehicles, LoadAndCheckFleets}))
+      return false;
     CapturedLines().clear();
     return LoadAndCheckWeeklyTrafficTable();
   }
@@ -46,7 +47,8 @@ TEST_F(TrafficTableStep, CountsPeriodsAndActions) {
   ASSERT_TRUE(Run()) << Dump();
   ExpectLinesInOrder({
       Step("INFO", "Attempting to read '{P}/BaseInputs/Weekly_traffic.csv'..."),
-      Step("INFO", "Created 48 table period definition(s) from '{P}/BaseInputs/Weekly_traffic.csv'!"),
+      Step("INFO",
+           "Created 48 table period definition(s) from '{P}/BaseInputs/Weekly_traffic.csv'!"),
       Step("INFO", "Created 144 action(s) from '{P}/BaseInputs/Weekly_traffic.csv'!"),
   });
   EXPECT_EQ(GlobalBaseTrafficTable.GetHandler(), nullptr);
@@ -58,11 +60,14 @@ TEST_F(TrafficTableStep, WindowOutsideTheSimulationStopsWithAWarningAndAFatalLin
   SetSimulation("2021-01-01 00:00:00", "2021-06-30 23:59:59");
   EXPECT_FALSE(Run());
   ExpectLinesInOrder({
-      Step("WARNING!",
-           "Weekly traffic table period ('2021-01-01 00:00:00 - 2021-12-31 23:59:59') is not contained within the "
-           "simulation period ('2021-01-01 00:00:00 - 2021-06-30 23:59:59') - resetting!"),
-      Step("FATAL!", "Weekly traffic table '{P}/BaseInputs/Weekly_traffic.csv' does not lie within the simulation "
-                     "period!"),
+      Step(
+          "WARNING!",
+          "Weekly traffic table period ('2021-01-01 00:00:00 - 2021-12-31 23:59:59') is not contained within the "
+          "simulation period ('2021-01-01 00:00:00 - 2021-06-30 23:59:59') - resetting!"),
+      Step(
+          "FATAL!",
+          "Weekly traffic table '{P}/BaseInputs/Weekly_traffic.csv' does not lie within the simulation "
+          "period!"),
   });
   ExpectNoLineWith("Created");
   EXPECT_EQ(GlobalBaseTrafficTable.Window.End, GlobalSimulation.Period.Window.End);
@@ -71,7 +76,8 @@ TEST_F(TrafficTableStep, WindowOutsideTheSimulationStopsWithAWarningAndAFatalLin
 // An unset simulation bound (-1) is outside every table window, never the
 // earliest second.
 TEST_F(TrafficTableStep, UnsetSimulationBoundContainsNothing) {
-  ASSERT_TRUE(RunSteps({LoadAndCheckSimulationSettings, LoadAndCheckVehicles, LoadAndCheckFleets})) << Dump();
+  ASSERT_TRUE(RunSteps({LoadAndCheckSimulationSettings, LoadAndCheckVehicles, LoadAndCheckFleets}))
+      << Dump();
   GlobalSimulation.Period.Window.Start = -1;
   CapturedLines().clear();
   EXPECT_FALSE(LoadAndCheckWeeklyTrafficTable());
@@ -87,7 +93,8 @@ TEST_F(TrafficTableStep, TableWithoutEntriesFailsInTheReader) {
   // The periods exist but hold no action.
   ASSERT_FALSE(Run());
   ExpectLinesInOrder({
-      Step("INFO", "Created 24 table period definition(s) from '{P}/BaseInputs/Weekly_traffic.csv'!"),
+      Step("INFO",
+           "Created 24 table period definition(s) from '{P}/BaseInputs/Weekly_traffic.csv'!"),
       Step("FATAL!", "Failed to create any actions from '{P}/BaseInputs/Weekly_traffic.csv'!"),
   });
 }

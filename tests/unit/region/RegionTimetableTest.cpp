@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "TimelineTestSupport.h"
 #include "network/Network.h"
 #include "region/Region.h"
 #include "region/RegionObjectID.h"
 #include "region/Simulation.h"
 #include "region/SimulationEventManager.h"
 #include "region/SiteDuplicator.h"
-#include "TimelineTestSupport.h"
 
 namespace {
 
@@ -120,8 +120,7 @@ TEST_F(RegionTimetableTest, OnlyStartTypesBindAndUseFilesBindsNothing) {
   EXPECT_TRUE(table.Use_Files);
   EXPECT_FALSE(table.CheckEvents());
   // Every region-object event is reported; the base event is not examined.
-  EXPECT_EQ(table.CountMessages(LevelWarning),
-            table.Periods.begin()->second.Events.size() - 1);
+  EXPECT_EQ(table.CountMessages(LevelWarning), table.Periods.begin()->second.Events.size() - 1);
 
   SimulationEventManager unlinked;
   ASSERT_TRUE(unlinked.ReadFromFile(path));

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "TimelineTestSupport.h"
 #include "core/ModelObject.h"
 #include "core/Pointers.h"
 #include "region/SimulationEvent.h"
 #include "region/SimulationEventManager.h"
-#include "TimelineTestSupport.h"
 
 namespace {
 
@@ -196,8 +196,8 @@ TEST(SimulationEventManagerTest, EveryUnboundObjectEventIsReportedWithItsKeyFiel
   SimulationEventManager table;
   // First examined event invalid, last valid: no OK line for the period.
   Insert(table, MakePeriod(3, "2020-01-01 00:00:00", "2020-01-02 00:00:00",
-                           {Event(22, {}, 0x0216000100020003ULL, 0x000151800001C200ULL),
-                            Event(14), Event(17, object)}));
+                           {Event(22, {}, 0x0216000100020003ULL, 0x000151800001C200ULL), Event(14),
+                            Event(17, object)}));
   Insert(table, MakePeriod(4, "2020-01-02 00:01:00", "2020-01-03 00:00:00",
                            {Event(17, object), Event(6, object)}));
   EXPECT_FALSE(table.CheckEvents());

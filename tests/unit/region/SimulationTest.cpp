@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "TimelineTestSupport.h"
 #include "core/TimeWindow.h"
 #include "region/Simulation.h"
-#include "TimelineTestSupport.h"
 
 namespace {
 
@@ -142,8 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "'Colour'!"}));
 
 TEST_F(SimulationReadTest, LaterLinesWinAndWarningsDoNotStopTheRead) {
-  ASSERT_TRUE(Read("Keyword,Value\nNoise_Distance,20\nMystery,1\nTraffic_State_Format,csv\n"
-                   "Noise_Distance,30,ignored,fields\nTraffic_State_Format,bin\n"));
+  ASSERT_TRUE(
+      Read("Keyword,Value\nNoise_Distance,20\nMystery,1\nTraffic_State_Format,csv\n"
+           "Noise_Distance,30,ignored,fields\nTraffic_State_Format,bin\n"));
   EXPECT_DOUBLE_EQ(settings.Noise_Distance, 30.0);
   EXPECT_EQ(settings.Traffic_State_Format, ".bin");
   EXPECT_EQ(settings.Records.size(), 2U);
@@ -198,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 TEST_F(SimulationReadTest, ALineErrorKeepsEarlierValuesAndSkipsLaterLinesAndTheClamp) {
-  EXPECT_FALSE(Read("Keyword,Value\nUse_Year_Clamp,TRUE\nStart,2018-03-15 08:00:00\n"
-                    "Noise_Distance\nNoise_Source,2\n"));
+  EXPECT_FALSE(
+      Read("Keyword,Value\nUse_Year_Clamp,TRUE\nStart,2018-03-15 08:00:00\n"
+           "Noise_Distance\nNoise_Source,2\n"));
   EXPECT_TRUE(settings.Use_Year_Clamp);
   EXPECT_EQ(settings.Period.Window.GetStartString(), "2018-03-15 08:00:00");
   EXPECT_DOUBLE_EQ(settings.Noise_Source, 0.2);
@@ -220,8 +222,9 @@ TEST(SimulationTest, YearClampWidensToWholeYearsAndRebuildsTheMask) {
 }
 
 TEST_F(SimulationReadTest, TheMaskFollowsTheClampedWindow) {
-  ASSERT_TRUE(Read("Keyword,Value\nStart,2018-03-15 08:00:00\nEnd,2018-05-01 00:00:00\n"
-                   "Use_Year_Clamp,TRUE\n"));
+  ASSERT_TRUE(
+      Read("Keyword,Value\nStart,2018-03-15 08:00:00\nEnd,2018-05-01 00:00:00\n"
+           "Use_Year_Clamp,TRUE\n"));
   EXPECT_EQ(settings.Period.Window.GetEndString(), "2018-12-31 23:59:59");
   EXPECT_EQ(settings.Period.Mask, MaskOf(settings.Period.Window));
   EXPECT_TRUE(settings.Period.Mask.Contains(JanuaryMask));
@@ -229,8 +232,9 @@ TEST_F(SimulationReadTest, TheMaskFollowsTheClampedWindow) {
 }
 
 TEST_F(SimulationReadTest, AFailedWindowIsNotClamped) {
-  EXPECT_FALSE(Read("Keyword,Value\nUse_Year_Clamp,TRUE\nStart,2020-03-01 00:00:00\n"
-                    "End,2019-06-01 00:00:00\n"));
+  EXPECT_FALSE(
+      Read("Keyword,Value\nUse_Year_Clamp,TRUE\nStart,2020-03-01 00:00:00\n"
+           "End,2019-06-01 00:00:00\n"));
   EXPECT_EQ(settings.Period.Window.GetStartString(), "2020-03-01 00:00:00");
   EXPECT_EQ(settings.Period.Window.GetEndString(), "2019-06-01 00:00:00");
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "region/SiteDuplicator.h"
 #include "TimelineTestSupport.h"
+#include "region/SiteDuplicator.h"
 
 namespace {
 
@@ -75,10 +75,9 @@ TEST_F(SiteDuplicatorReadTest, KeyOrderRunsProcessesFirstAndEachNewSiteBeforeIts
 }
 
 TEST_F(SiteDuplicatorReadTest, InstructionsSharingAKeyAreAllKeptInFileOrder) {
-  ASSERT_TRUE(Read(std::string(Header) +
-                   "Dup_Process,3,NA,NA,2021-06-01 00:00:00,NA,1,NA,7,NA\n"
-                   "Dup_Process,4,NA,NA,2021-07-01 00:00:00,NA,1,NA,8,NA\n"
-                   "Dup_Process,3,NA,NA,2021-08-01 00:00:00,NA,1,NA,9,NA\n"));
+  ASSERT_TRUE(Read(std::string(Header) + "Dup_Process,3,NA,NA,2021-06-01 00:00:00,NA,1,NA,7,NA\n"
+                                         "Dup_Process,4,NA,NA,2021-07-01 00:00:00,NA,1,NA,8,NA\n"
+                                         "Dup_Process,3,NA,NA,2021-08-01 00:00:00,NA,1,NA,9,NA\n"));
   EXPECT_TRUE(HasMessage(duplicator, ReadLine(3)));
   std::vector<std::uint64_t> targets;
   for (const auto& entry : duplicator.Instructions) targets.push_back(entry.second.Column9);
@@ -140,8 +139,8 @@ class SiteDuplicatorFileFailureTest : public SiteDuplicatorReadTest,
 
 TEST_P(SiteDuplicatorFileFailureTest, ReportsAndKeepsWhatWasRead) {
   const FileFailure& c = GetParam();
-  duplicator.FilePath = c.text == nullptr ? PathOf("Site_duplications.csv")
-                                          : Write("Site_duplications.csv", c.text);
+  duplicator.FilePath =
+      c.text == nullptr ? PathOf("Site_duplications.csv") : Write("Site_duplications.csv", c.text);
   EXPECT_FALSE(duplicator.ReadFromCSV());
   std::string expected = std::regex_replace(c.message, std::regex("<path>"), duplicator.FilePath);
   EXPECT_EQ(MessageLines(duplicator), std::vector<std::string>{expected});

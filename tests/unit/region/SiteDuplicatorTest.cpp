@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "TimelineTestSupport.h"
 #include "network/Network.h"
 #include "region/Region.h"
 #include "region/RegionObjectID.h"
 #include "region/Simulation.h"
 #include "region/SiteDuplicator.h"
-#include "TimelineTestSupport.h"
 
 namespace {
 
@@ -163,8 +163,8 @@ TEST_F(SiteDuplicationTest, CopiesASiteAndAProcessAndMovesTheNewSitesLinks) {
       }
     }
   }
-  const StrongPtr<ProcessPhase> original = quarry->FindObject(ProcessKey(3, 1)).Lock()
-                                               ->FindObject(PhaseKey(3, 1, 1)).Lock();
+  const StrongPtr<ProcessPhase> original =
+      quarry->FindObject(ProcessKey(3, 1)).Lock()->FindObject(PhaseKey(3, 1, 1)).Lock();
   for (const auto& [stateKey, state] : original->Objects) {
     if (state->Flow_Mode == PartialTrafficState::FlowModeInbound) {
       EXPECT_NE(state->FindLinkValue(10, 20), nullptr);
@@ -192,10 +192,13 @@ TEST_P(SiteDuplicationCaseTest, ReportsAndStops) {
 }
 
 const std::string Dup = "[ERROR!] : SiteDuplicator::ProcessInstructionToDuplicate() - ";
-const std::string DupProcess = "[ERROR!] : SiteDuplicator::ProcessInstructionToDuplicateProcess() - ";
+const std::string DupProcess =
+    "[ERROR!] : SiteDuplicator::ProcessInstructionToDuplicateProcess() - ";
 const std::string Change = "SiteDuplicator::ProcessInstructionForPTSChange() - ";
-const std::string Failed = "[ERROR!] : SiteDuplicator::DoProcessing() - Processing failed! Elapsed time T. ";
-const std::string Success = "[INFO] : SiteDuplicator::DoProcessing() - Processing success. Elapsed time T. ";
+const std::string Failed =
+    "[ERROR!] : SiteDuplicator::DoProcessing() - Processing failed! Elapsed time T. ";
+const std::string Success =
+    "[INFO] : SiteDuplicator::DoProcessing() - Processing success. Elapsed time T. ";
 
 INSTANTIATE_TEST_SUITE_P(
     Instructions, SiteDuplicationCaseTest,
@@ -279,23 +282,27 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessingCase{"LinkNodeMissing",
                        "PTS_Change,NA,3,NA,NA,NA,10,20,10,4000000001\n",
                        false,
-                       {"[ERROR!] : " + Change + "Site 3, Failed to find new link B node "
-                                                 "4000000001!",
+                       {"[ERROR!] : " + Change +
+                            "Site 3, Failed to find new link B node "
+                            "4000000001!",
                         Failed + "[0 (0), 0 (0), 1 (0)]"}},
         ProcessingCase{"LinkOfAMissingSite",
                        "PTS_Change,NA,8,NA,NA,NA,10,20,40,4000000000\n",
                        false,
-                       {"[ERROR!] : " + Change + "Failed to find site 8 when changing PTS state "
-                                                 "(10_20)->(40_4000000000)!",
+                       {"[ERROR!] : " + Change +
+                            "Failed to find site 8 when changing PTS state "
+                            "(10_20)->(40_4000000000)!",
                         Failed + "[0 (0), 0 (0), 1 (0)]"}},
         ProcessingCase{"UnusedLinkIsReportedButDone",
                        "PTS_Change,NA,3,NA,NA,NA,30,10,40,20\n"
                        "PTS_Change,NA,5,NA,NA,NA,10,20,40,4000000000\n",
                        true,
-                       {"[ERROR!] : " + Change + "Site 3, Failed to change any PTS states "
-                                                 "(30_10)->(40_20)!",
-                        "[INFO] : " + Change + "Site 5, successfully changed 1 PTS states! "
-                                               "(10_20)->(40_4000000000)",
+                       {"[ERROR!] : " + Change +
+                            "Site 3, Failed to change any PTS states "
+                            "(30_10)->(40_20)!",
+                        "[INFO] : " + Change +
+                            "Site 5, successfully changed 1 PTS states! "
+                            "(10_20)->(40_4000000000)",
                         Success + "[0 (0), 0 (0), 2 (2)]"}}),
     [](const ::testing::TestParamInfo<ProcessingCase>& param) { return param.param.name; });
 
@@ -310,9 +317,10 @@ TEST_F(SiteDuplicationTest, ARefusedSiteLeavesTheRegionAsItWas) {
 }
 
 TEST_F(SiteDuplicationTest, ChangesMadeBeforeAFailureStay) {
-  EXPECT_FALSE(Apply("Dup_Process,3,NA,NA,2021-04-01 00:00:00,NA,1,NA,2,NA\n"
-                     "Duplicate,3,5,Quarry,2021-02-01 00:00:00,40,NA,NA,NA,NA\n"
-                     "PTS_Change,NA,5,NA,NA,NA,10,20,40,20\n"));
+  EXPECT_FALSE(
+      Apply("Dup_Process,3,NA,NA,2021-04-01 00:00:00,NA,1,NA,2,NA\n"
+            "Duplicate,3,5,Quarry,2021-02-01 00:00:00,40,NA,NA,NA,NA\n"
+            "PTS_Change,NA,5,NA,NA,NA,10,20,40,20\n"));
   EXPECT_EQ(Summary(), Failed + "[1 (0), 1 (1), 0 (0)]");
   EXPECT_EQ(FindSite(3)->Objects.size(), 2U);
   // The link change after the failed copy never ran.

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "TimelineTestSupport.h"
 #include "core/ModelObject.h"
 #include "core/Pointers.h"
 #include "region/SimulationEventManager.h"
-#include "TimelineTestSupport.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ class TimetableFileTest : public timeline_test::ScratchFolderTest {
             SimulationEvent(0, 5, site, 0x0012000300010000ULL, 0x1517FULL)});
   }
 
-  StrongPtr<ModelObject> site{new NamedObject(0x0011000300000000ULL, 0x000000000001517FULL,
-                                              "Quarry")};
+  StrongPtr<ModelObject> site{
+      new NamedObject(0x0011000300000000ULL, 0x000000000001517FULL, "Quarry")};
   SimulationEventManager table;
 };
 
@@ -178,8 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"Objects": [{"ID": 1, "Start": "2020-01-01 00:00:00",
                      "End": "2020-01-02 00:00:00"}]})",
                  false, 1},
-        ReadCase{"Truncated", R"({"Object_Count": 1, "Objects": [{"ID": 1, "Start": )", false,
-                 0},
+        ReadCase{"Truncated", R"({"Object_Count": 1, "Objects": [{"ID": 1, "Start": )", false, 0},
         ReadCase{"NotJSON", "Period 1 from 2020-01-01", false, 0}),
     [](const ::testing::TestParamInfo<ReadCase>& param) { return param.param.name; });
 
