@@ -1,7 +1,17 @@
 #include "core/ClockHours.h"
 
 #include <algorithm>
-#include <numeric>
+
+#include "core/TimeWindow.h"
+
+PeriodSeconds ToPeriodSeconds(const TimeWindow& window) {
+  if (!window.IsValid()) return {};
+  // Julian day numbers: the origin lies far before any base year.
+  const std::int64_t origin =
+      static_cast<std::int64_t>(DayNumber(1, 1, static_cast<std::int32_t>(window.BaseYear))) *
+      86400;
+  return {origin + window.Start, origin + window.End};
+}
 
 std::vector<ClockHourSpan> AssignClockHours(const std::vector<PeriodSeconds>& periods) {
   std::vector<ClockHourSpan> spans(periods.size());

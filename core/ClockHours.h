@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+class TimeWindow;
+
 inline constexpr std::int64_t SecondsPerClockHour = 3600;
 
 // A period's window in seconds from one common origin that lies on a whole
@@ -37,6 +39,10 @@ struct ClockHourSpan {
     return IsEmpty() ? 0 : (LastHour - FirstHour) / SecondsPerClockHour + 1;
   }
 };
+
+// A window's Start and End in seconds from one origin for every base year, so that the
+// periods of several windows can be compared; an unset or invalid window gives -1 for both.
+[[nodiscard]] PeriodSeconds ToPeriodSeconds(const TimeWindow& window);
 
 // The hh:00:00 of the clock hour holding a second (seconds >= 0).
 [[nodiscard]] constexpr std::int64_t ClockHourOf(std::int64_t seconds) {

@@ -19,14 +19,13 @@ constexpr char SummaryHeader[] = "Pollutant,Scenario,Period,Fleet,Start,End,Hour
 const char* ScenarioKeyText(bool siteActive) { return siteActive ? "SitesActive" : "Baseline"; }
 
 // Start, End, Hours and Value of a row, each followed by ",".
-void AppendWindowAndValue(std::string& row, const TimeWindow& window, double value) {
-  const double hours =
-      (static_cast<double>(window.End) - static_cast<double>(window.Start)) / 3600.0;
+void AppendWindowAndValue(std::string& row, const TimeWindow& window, std::int64_t hours,
+                          double value) {
   row += window.GetStartString();
   row += ',';
   row += window.GetEndString();
   row += ',';
-  row += FormatString("%.1f", hours);
+  row += FormatString("%.1f", static_cast<double>(hours));
   row += ',';
   row += FormatString("%.4f", value);
   row += ',';
@@ -123,6 +122,11 @@ bool PollutantProcessor::WriteSummaryToFile() {
   const SimulationEventManager* timetable = m_wiring.Timetable;
   const Simulation* settings = m_wiring.SimulationSettings;
 
+  // The Hours column counts the hours that were summed: each period's own clock hours, and
+  // for the whole run those of every period walked.
+  std::int64_t runHours = 0;
+  for (const auto& [id, hours] : m_summedHours) runHours += hours;
+
   std::string text = SummaryHeader;
   text += '\n';
   for (const auto& [key, entry] : SummaryList) {
@@ -144,12 +148,14 @@ bool PollutantProcessor::WriteSummaryToFile() {
         break;
       }
       row += std::to_string(entry.PeriodID) + ',' + entry.Name + ',';
-      AppendWindowAndValue(row, found->Period.Window, entry.Value);
+      const auto hours = m_summedHours.find(entry.PeriodID);
+      AppendWindowAndValue(row, found->Period.Window,
+                           hours == m_summedHours.end() ? 0 : hours->second, entry.Value);
     } else {
       row += std::string(NotAvailableString) + ',' + entry.Name + ',';
       const TimeWindow simulationWindow =
           settings != nullptr ? settings->Period.Window : TimeWindow();
-      AppendWindowAndValue(row, simulationWindow, entry.Value);
+      AppendWindowAndValue(row, simulationWindow, runHours, entry.Value);
     }
     std::string units = NotAvailableString;
     if (m_wiring.SummaryUnits != nullptr) {

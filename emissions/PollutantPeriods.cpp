@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "core/ClockHours.h"
 #include "core/FileUtils.h"
 #include "core/StringConstants.h"
 #include "demand/AnnualDataTable.h"
@@ -11,17 +12,6 @@
 #include "emissions/PollutantProcessor.h"
 #include "region/Simulation.h"
 #include "region/SimulationEventManager.h"
-
-namespace {
-
-constexpr std::int32_t SecondsPerHour = 3600;
-
-// The first whole hour (hh:00:00) at or after a second of the window.
-std::int32_t FirstHourStartFrom(std::int32_t seconds) {
-  return (seconds + SecondsPerHour - 1) / SecondsPerHour * SecondsPerHour;
-}
-
-}  // namespace
 
 bool PollutantProcessor::CreatePeriodDirectories(const std::string& pollutant, bool siteActive) {
   static constexpr char Method[] = "CreatePeriodDirectories";
@@ -109,22 +99,51 @@ bool PollutantProcessor::DoProcessPeriod(SimulationPeriod& period) {
   return !Failed;
 }
 
+void PollutantProcessor::AssignPeriodHours() {
+  m_periodHours.clear();
+  if (m_wiring.Timetable == nullptr) return;
+  std::vector<PeriodSeconds> windows;
+  std::vector<const SimulationPeriod*> periods;
+  for (const auto& [key, period] : m_wiring.Timetable->Periods) {
+    windows.push_back(ToPeriodSeconds(period.Period.Window));
+    periods.push_back(&period);
+  }
+  const std::vector<ClockHourSpan> spans = AssignClockHours(windows);
+  for (std::size_t i = 0; i < spans.size(); ++i) m_periodHours.emplace(periods[i], spans[i]);
+}
+
+ClockHourSpan PollutantProcessor::GetPeriodHours(const SimulationPeriod& period) {
+  // Outside a pollutant's walk the timetable may have changed since: the hours are shared out
+  // afresh.
+  if (m_periodHours.empty()) AssignPeriodHours();
+  const auto found = m_periodHours.find(&period);
+  ClockHourSpan hours;
+  if (found != m_periodHours.end()) {
+    hours = found->second;
+  } else {
+    // A period outside the wired timetable has no neighbours to share its hours with.
+    hours = AssignClockHours({ToPeriodSeconds(period.Period.Window)}).front();
+  }
+  if (!m_walkingPeriods) m_periodHours.clear();
+  return hours;
+}
+
 bool PollutantProcessor::InitialiseWeeklyScalings(const SimulationPeriod& period) {
   static constexpr char Method[] = "InitialiseWeeklyScalings";
   const TimeWindow& window = period.Period.Window;
-  // A clock hour belongs to the period that holds its first minute: the
-  // period counts the hours that start (hh:00:00) inside its window, so an
-  // hour split at a boundary is counted once, by the earlier period.
-  TimeWindow hourStarts(window);
+  // The table counts the clock hours that the period owns among the timetable's periods (see
+  // core/ClockHours.h), so that an hour split at a boundary, or begun in the minute between two
+  // periods, is summed exactly once.
   bool ok = window.IsValid();
-  bool empty = false;
-  if (ok) {
-    const std::int32_t firstHour = FirstHourStartFrom(window.Start);
-    empty = firstHour > window.End;
-    if (!empty) ok = hourStarts.SetStart(firstHour);
+  const ClockHourSpan hours = ok ? GetPeriodHours(period) : ClockHourSpan{};
+  TimeWindow owned(window);
+  if (ok && !hours.IsEmpty()) {
+    const std::int64_t shift = hours.FirstHour - ToPeriodSeconds(window).Start;
+    ok = owned.SetStart(static_cast<std::int32_t>(window.Start + shift));
   }
-  if (ok) ok = HourOccurrenceTable.BuildHourOccurrenceTable(empty ? window : hourStarts);
-  if (ok && empty) {
+  if (ok) ok = HourOccurrenceTable.BuildHourOccurrenceTable(owned);
+  if (ok) m_summedHours[period.ID] = hours.Count();
+  if (ok && hours.IsEmpty()) {
     const StrongPtr<AnnualDataTable> row = HourOccurrenceTable.FindObject(OccurrenceRow).Lock();
     ok = row && row->Fill(0.0);
   }

@@ -142,6 +142,7 @@ bool PollutantProcessor::DoProcessing() {
   static constexpr char Method[] = "DoProcessing";
   if (!CheckWiring(Method)) return false;
   SummaryList.clear();
+  m_summedHours.clear();
   Failed = !InitialiseNetworkTrafficStates();
   const bool statesFailed = Failed;
   if (statesFailed) {
@@ -185,6 +186,8 @@ bool PollutantProcessor::DoProcessPollutant(const std::string& name) {
   CurrentPollutant = name;
   MaxPeriodBreakpoint = PeriodBreakpoint;
   MissedLookups = 0;
+  AssignPeriodHours();
+  m_walkingPeriods = true;
   for (auto& [key, period] : timetable.Periods) {
     DoProcessPeriod(period);
     if (period.ID >= MaxPeriodBreakpoint) {
@@ -193,6 +196,8 @@ bool PollutantProcessor::DoProcessPollutant(const std::string& name) {
     }
     if (Failed) break;
   }
+  m_walkingPeriods = false;
+  m_periodHours.clear();
   if (MissedLookups > 0) {
     Report(
         LevelWarning, Method,

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ClockHours.h"
 #include "core/ErrorManager.h"
 #include "core/Pointers.h"
 #include "core/StringUtils.h"
@@ -92,6 +93,9 @@ class PollutantProcessor : public ErrorManager {
   bool CreatePeriodDirectories(const std::string& pollutant, bool siteActive);
   bool DoProcessPeriod(SimulationPeriod& period);
   bool InitialiseWeeklyScalings(const SimulationPeriod& period);
+  // The clock hours of a period, shared out among the periods of the wired timetable so that
+  // each hour of the simulation belongs to one period.
+  [[nodiscard]] ClockHourSpan GetPeriodHours(const SimulationPeriod& period);
   bool DoGlobalStartEvents(const SimulationPeriod& period);
 
   // ---- Hours and link emissions (PollutantHours.cpp) ----
@@ -153,6 +157,8 @@ class PollutantProcessor : public ErrorManager {
 
   // PollutantPeriods.cpp: the year of the look-ups when no marker has set one.
   void SettleCurrentYear(const SimulationPeriod& period);
+  // Fills m_periodHours from the wired timetable.
+  void AssignPeriodHours();
 
   // PollutantHours.cpp: the emission loop's column set-up and its summary flush.
   bool PrepareColumns(const TrafficState& flows, const TrafficState& speeds,
@@ -168,6 +174,12 @@ class PollutantProcessor : public ErrorManager {
   NoiseRecord Noise;
   std::map<std::string, SummaryEntry, StringNaturalSortCriterion> SummaryList;
   WeeklyFlowScaling HourOccurrenceTable;
+  // The clock hours of each period of the timetable.
+  std::map<const SimulationPeriod*, ClockHourSpan> m_periodHours;
+  // Set while a pollutant's periods are walked, when m_periodHours is kept from period to period.
+  bool m_walkingPeriods = false;
+  // The hours summed for each period of the run, for the summary's Hours column.
+  std::map<std::uint32_t, std::int64_t> m_summedHours;
   std::uint64_t MissedLookups = 0;
 
   // Flat per-link facts of the network and per-table look-up bases, built

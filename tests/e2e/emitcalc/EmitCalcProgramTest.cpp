@@ -127,7 +127,8 @@ TEST_F(EmitCalcProgramTest, WholeRunWritesTheSummaryAndHourlyStatesOfEveryPollut
   // g, Construction (flow) 4 x 10 = 40 g, site-active 4 x 30 + 18 x 20 = 480 g; two hours, 0.001
   // kg/g.
   const std::string window = ",2020-01-05 00:00:00,2020-01-05 01:59:59,2.0,";
-  const std::string year = ",2020-01-01 00:00:00,2020-12-31 23:59:59,8784.0,";
+  // The whole run counts the hours it summed: the period's two.
+  const std::string year = ",2020-01-01 00:00:00,2020-12-31 23:59:59,2.0,";
   EXPECT_EQ(ReadText(Project() / "Summary/summary.csv"),
             "Pollutant,Scenario,Period,Fleet,Start,End,Hours,Value,Units\n"
             "NOx,Baseline,1,Baseline" +

@@ -99,7 +99,8 @@ TEST(PollutantProcessor, LinkEmissionsHourlyFilesAndSummaryAgainstHandComputatio
   const double c = urbanConstruction * 2 * 0.001;
   const double sc = (siteUrbanConstruction + siteRuralConstruction) * 2 * 0.001;
   const std::string window = "2020-01-05 00:00:00,2020-01-05 01:59:59,2.0,";
-  const std::string year = "NA,TOTAL,2020-01-01 00:00:00,2020-12-31 23:59:59,8784.0,";
+  // The whole run sums the period's two hours.
+  const std::string year = "NA,TOTAL,2020-01-01 00:00:00,2020-12-31 23:59:59,2.0,";
   const std::string expected =
       "Pollutant,Scenario,Period,Fleet,Start,End,Hours,Value,Units\n"
       "NOx,Baseline,1,Baseline," +
@@ -173,9 +174,11 @@ TEST(PollutantProcessor, SummaryFindsPeriodsByIdAndOrdersThemNaturally) {
                 "NOx,Baseline,10,Baseline,2020-01-12 00:00:00,2020-01-12 00:59:59,1.0,0.0800,kg\n"),
       std::string::npos)
       << text;
+  // The whole run counts the two hours it summed.
   EXPECT_NE(
-      text.find("NOx,Baseline,NA,TOTAL,2020-01-01 00:00:00,2020-12-31 23:59:59,8784.0,0.1600,kg\n"),
-      std::string::npos);
+      text.find("NOx,Baseline,NA,TOTAL,2020-01-01 00:00:00,2020-12-31 23:59:59,2.0,0.1600,kg\n"),
+      std::string::npos)
+      << text;
   // Without hourly outputs no pollution folder is made.
   EXPECT_FALSE(std::filesystem::exists(project.Folder.Path("BaselinePollution/NOx")));
   EXPECT_TRUE(ProcessorProject::HasLine(
@@ -254,37 +257,104 @@ TEST(PollutantProcessor, WithoutYearMarkerThePeriodStartYearIsUsed) {
   EXPECT_EQ(project.Processor.GetMissedLookups(), 0u);
 }
 
-TEST(PollutantProcessor, ClockHourSplitAtABoundaryBelongsToThePeriodOfItsFirstMinute) {
-  ProcessorProject project;
-  struct Case {
+// Each clock hour of the timetable is counted by one period: the one holding the earliest
+// second of the hour that any period holds.
+TEST(PollutantProcessor, EachClockHourOfTheTimetableBelongsToOnePeriod) {
+  struct Window {
     const char* Start;
     const char* End;
-    std::vector<std::uint32_t> Hours;  // Sunday hours counted once
+    std::vector<std::uint32_t> Hours;  // Sunday hours the period counts
   };
-  const Case cases[] = {
-      {"2020-01-05 00:00:00", "2020-01-05 10:30:00", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-      {"2020-01-05 10:31:00", "2020-01-05 12:00:00", {11, 12}},
-      {"2020-01-05 10:31:00", "2020-01-05 10:45:00", {}},  // 14 minutes hold no hour start
+  const std::vector<std::vector<Window>> timetables = {
+      // A boundary at 10:30: the later period starts at 10:31, inside an hour already held.
+      {{"2020-01-05 00:00:00", "2020-01-05 10:30:00", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+       {"2020-01-05 10:31:00", "2020-01-05 12:59:00", {11, 12}}},
+      // The earlier period ends at 16:59:59 and the later starts at 17:00:59: 17:00:00 lies
+      // in no period, and hour 17 belongs to the period that starts inside it.
+      {{"2020-01-05 00:00:00",
+        "2020-01-05 16:59:59",
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+       {"2020-01-05 17:00:59", "2020-01-05 19:59:00", {17, 18, 19}}},
+      // A short period inside a held hour counts nothing.
+      {{"2020-01-05 00:00:00", "2020-01-05 10:30:00", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+       {"2020-01-05 10:31:00", "2020-01-05 10:45:00", {}},
+       {"2020-01-05 10:46:00", "2020-01-05 12:59:00", {11, 12}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Start + std::string(" - ") + c.End);
-    SimulationPeriod period;
-    period.ID = 1;
-    ASSERT_TRUE(period.Period.Window.SetStartString(c.Start));
-    ASSERT_TRUE(period.Period.Window.SetEndString(c.End));
-    ASSERT_TRUE(project.Processor.InitialiseWeeklyScalings(period));
-    double total = 0.0;
-    for (std::uint32_t day = 0; day < 7; ++day) {
-      for (std::uint32_t hour = 0; hour < 24; ++hour) {
-        const double value = project.Processor.GetHourOccurrenceTable().GetValue("UC1", day, hour);
-        total += value;
-        const bool counted =
-            day == 0 && std::find(c.Hours.begin(), c.Hours.end(), hour) != c.Hours.end();
-        EXPECT_EQ(value, counted ? 1.0 : 0.0) << day << " " << hour;
+  for (const std::vector<Window>& windows : timetables) {
+    ProcessorProject project;
+    project.Timetable.Periods.clear();
+    std::uint32_t id = 0;
+    for (const Window& w : windows) project.AddPeriod(++id, w.Start, w.End, true);
+    std::size_t index = 0;
+    for (auto& [key, period] : project.Timetable.Periods) {
+      const Window& w = windows[index++];
+      SCOPED_TRACE(w.Start + std::string(" - ") + w.End);
+      ASSERT_TRUE(project.Processor.InitialiseWeeklyScalings(period));
+      double total = 0.0;
+      for (std::uint32_t day = 0; day < 7; ++day) {
+        for (std::uint32_t hour = 0; hour < 24; ++hour) {
+          const double value =
+              project.Processor.GetHourOccurrenceTable().GetValue("UC1", day, hour);
+          total += value;
+          const bool counted =
+              day == 0 && std::find(w.Hours.begin(), w.Hours.end(), hour) != w.Hours.end();
+          EXPECT_EQ(value, counted ? 1.0 : 0.0) << day << " " << hour;
+        }
       }
+      EXPECT_EQ(total, static_cast<double>(w.Hours.size()));
     }
-    EXPECT_EQ(total, static_cast<double>(c.Hours.size()));
   }
+}
+
+// Two periods with the minute's gap after 16:59:59: the hour 17 is summed once, by the later
+// period, and the Hours column counts the hours summed.
+TEST(PollutantProcessor, HourBegunInTheGapBetweenPeriodsIsSummedOnce) {
+  ProcessorProject project;
+  project.Timetable.Periods.clear();
+  SimulationPeriod& early =
+      project.AddPeriod(1, "2020-01-05 15:00:00", "2020-01-05 16:59:59", true);
+  SimulationPeriod& late = project.AddPeriod(2, "2020-01-05 17:00:59", "2020-01-05 17:59:00", true);
+  const std::vector<StateRow> lateFlows = {{1, 2, 200, 0}, {2, 3, 0, 0}, {3, 1, 0, 0}};
+  for (std::uint32_t hour : {15u, 16u}) {
+    for (bool site : {false, true}) {
+      project.WriteState(early, site, 0, hour, 'F', BaselineFlows);
+      project.WriteState(early, site, 0, hour, 'S', BaselineSpeeds);
+    }
+  }
+  for (bool site : {false, true}) {
+    project.WriteState(late, site, 0, 17, 'F', lateFlows);
+    project.WriteState(late, site, 0, 17, 'S', BaselineSpeeds);
+  }
+  ASSERT_TRUE(RunProcessor(project, {"NOx"}))
+      << ::testing::PrintToString(ProcessorProject::Lines());
+
+  // Baseline fleet, Add_Mode 2: value x flow x length x 0.001, summary factor 0.001.
+  const double early2 = (TableValue(false, 42.5, 0.1) * 100 * 2000 * 0.001 +
+                         TableValue(true, 60, 0.1) * 50 * 250 * 0.001) *
+                        2 * 0.001;                                                 // 0.20250
+  const double late1 = TableValue(false, 42.5, 0.1) * 200 * 2000 * 0.001 * 0.001;  // 0.16
+  EXPECT_NEAR(early2, 0.2025, 1e-12);
+  EXPECT_NEAR(late1, 0.16, 1e-12);
+  // Construction, Add_Mode 1: value x flow, in the early hours only.
+  const double construction = TableValue(false, 42.49, 1.0) * 10 * 2 * 0.001;  // 0.08
+  const std::string summary = ReadWholeFile(project.Folder.Path("Summary/summary.csv"));
+  EXPECT_NE(summary.find("NOx,Baseline,2,Baseline,2020-01-05 17:00:59,2020-01-05 17:59:00,1.0,"
+                         "0.1600,kg\n"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("NOx,Baseline,1,Baseline,2020-01-05 15:00:00,2020-01-05 16:59:59,2.0,"
+                         "0.2025,kg\n"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("NOx,Baseline,NA,TOTAL,2020-01-01 00:00:00,2020-12-31 23:59:59,3.0," +
+                         FormatString("%.4f", early2 + late1 + construction) + ",kg\n"),
+            std::string::npos)
+      << summary;
+  // The hour's pollutant file is written once, into the later period's folder.
+  EXPECT_TRUE(std::filesystem::exists(project.Folder.Path(
+      "BaselinePollution/NOx/" + MakePeriodFolderName(late) + "/NOx_0_17.json")));
+  EXPECT_FALSE(std::filesystem::exists(project.Folder.Path(
+      "BaselinePollution/NOx/" + MakePeriodFolderName(early) + "/NOx_0_17.json")));
 }
 
 TEST(PollutantProcessor, PeriodFolderNames) {
