@@ -7,9 +7,14 @@ cross streets with BPR curves; four zones (west, east, north, south) joined
 to the grid by connectors. Three fleets: everyday traffic ("Baseline"),
 lorries and buses ("HGV") and the lorries of the quarry ("Site_HGV").
 
-Run from the repository folder: python3 examples/make_town.py
+Usage: python3 examples/make_town.py [--out FOLDER]
+
+Writes every table of the example's BaseInputs folder into FOLDER (by default
+examples/Town/BaseInputs beside this script); the vehicle and pollutant unit
+tables are copied from data/BaseData.
 """
 
+import argparse
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -78,6 +83,11 @@ LINKS.sort(key=lambda link: (link[0], link[1]))
 
 
 def main():
+    global OUT
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--out", default=OUT, metavar="FOLDER",
+                        help="folder the tables are written into (default: %(default)s)")
+    OUT = parser.parse_args().out
     os.makedirs(OUT, exist_ok=True)
 
     write("Nodes.csv", ["ID,Name,Type,X,Y"] +
@@ -94,9 +104,11 @@ def main():
         "CENT,31,5,CENT,Centroid,0,0,0,0,0,0,0,0,0,0",
     ])
 
-    # Vehicles as the base data has them; fleets made of them.
-    with open(os.path.join(DATA, "Vehicles_sim_table.csv")) as f:
-        write("Vehicles_sim_table.csv", f.read().strip().split("\n"))
+    # Vehicles and pollutant units as the base data has them; fleets made of them.
+    for name in ("Vehicles_sim_table.csv", "Pollutant_units_ADMS.csv", "Pollutant_units_hourly.csv",
+                 "Pollutant_units_summary.csv"):
+        with open(os.path.join(DATA, name)) as f:
+            write(name, f.read().strip().split("\n"))
     with open(os.path.join(DATA, "Fleets_sim_table.csv")) as f:
         base = f.read().strip().split("\n")
     fleets = [base[0]]
@@ -152,6 +164,11 @@ def main():
         "Noise_Ground,6",
         "Traffic_State_Format,json",
     ])
+
+    # ADMS export: outputs per fleet as well, hours numbered from 1, a 100 m margin round the
+    # network; the NOx results feed ADMS's NOx and nothing feeds its NO2.
+    write("ADMS_settings.csv", ["Keyword,Value", "Use_Vehicles,TRUE", "Start_Hour,1", "Buffer_Zone,100",
+                                "NOx,NOx", "NO2,NA"])
 
     write_demand()
     write_routes()
@@ -312,6 +329,10 @@ def write_weekly_traffic():
     write("Weekly_traffic.csv", lines)
 
 
+QUARRY_ROUTE_IN = [2, 24, 23, 33, 4]
+QUARRY_ROUTE_OUT = [4, 33, 23, 24, 2]
+
+
 def write_region():
     def row(*fields):
         fields = [str(f) for f in fields] + ["NA"] * (12 - len(fields))
@@ -330,9 +351,11 @@ def write_region():
               row("Profile", 1, 1, 1, "Site_HGV", "WDay", "7h+8h+9h+10h+11h+12h+13h+14h+15h+16h", "Out", "100"),
               row("Traffic", 1, 1, 1, "Site_HGV", start, end, "In"),
               row("Traffic", 1, 1, 1, "Site_HGV", start, end, "Out")]
-    for a, b in route_links([2, 24, 23, 33]):
+    # Fixed routes run from centroid to centroid: in from the east zone past
+    # the quarry to the south zone, out along the same roads the other way.
+    for a, b in route_links(QUARRY_ROUTE_IN):
         lines.append(row("Link", 1, 1, 1, "Site_HGV", start, end, "In", a, b, 2400))
-    for a, b in route_links([33, 23, 24, 2]):
+    for a, b in route_links(QUARRY_ROUTE_OUT):
         lines.append(row("Link", 1, 1, 1, "Site_HGV", start, end, "Out", a, b, 2400))
     depot_start, depot_end = "%d-03-01 06:00:00" % YEAR, "%d-10-29 18:59:59" % YEAR
     depot_x, depot_y = position(14)
