@@ -112,9 +112,13 @@ bool BaseTrafficEntry::InitialiseFromCSV(const std::string& line) {
   if (parser.ParseLine() <= 0) return false;
   if (parser.GetFieldCount() < GetCSVFieldCount()) return false;
 
-  // Day and time codes are signed 32-bit fields widened to 64 bits.
-  ID1 = static_cast<std::uint64_t>(static_cast<std::int64_t>(parser.GetFieldAsInt(1)));
-  ID2 = static_cast<std::uint64_t>(static_cast<std::int64_t>(parser.GetFieldAsInt(2)));
+  // Day and time codes are signed 32-bit fields widened to 64 bits; one that does not fit 32
+  // bits is refused rather than read as 0.
+  std::int32_t day = 0;
+  std::int32_t time = 0;
+  if (!parser.GetFieldAsInt(1, day) || !parser.GetFieldAsInt(2, time)) return false;
+  ID1 = static_cast<std::uint64_t>(static_cast<std::int64_t>(day));
+  ID2 = static_cast<std::uint64_t>(static_cast<std::int64_t>(time));
   Key = parser.GetField(3);
   if (!ReadCSVFields(parser)) return false;
   return IsValid();
@@ -136,8 +140,9 @@ bool BaseTrafficEntry::ReadRealField(const FileParser& parser, std::uint32_t ind
   return true;
 }
 
-std::uint32_t BaseTrafficEntry::ReadUnsignedField(const FileParser& parser, std::uint32_t index) {
-  return static_cast<std::uint32_t>(parser.GetFieldAsInt(index));
+bool BaseTrafficEntry::ReadUnsignedField(const FileParser& parser, std::uint32_t index,
+                                         std::uint32_t& value) {
+  return parser.GetFieldAsUnsigned(index, value);
 }
 
 void BaseTrafficEntry::ReportAction(MessageLevel level, const std::string& message) {

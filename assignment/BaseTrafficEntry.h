@@ -147,7 +147,8 @@ class BaseTrafficEntry : public ModelObject, public ErrorManager {
   // Fields an "Entry" line of the kind must have.
   [[nodiscard]] virtual std::uint32_t GetCSVFieldCount() const = 0;
   // Stores the kind's fields of a parsed "Entry" line (fields 4 on); false
-  // when a field cannot be taken (a real that is not finite).
+  // when a field cannot be taken (a real that is not finite, a whole number
+  // that is negative or does not fit).
   virtual bool ReadCSVFields(const FileParser& parser) = 0;
 
   // The identity and both data types of `other`.
@@ -164,8 +165,10 @@ class BaseTrafficEntry : public ModelObject, public ErrorManager {
   // A real field of an "Entry" line: 0.0 for a missing field or one holding
   // "NA"; false for a field that reads as infinite or too large.
   static bool ReadRealField(const FileParser& parser, std::uint32_t index, double& value);
-  // An unsigned field: the parser's signed 32-bit reading, as unsigned.
-  static std::uint32_t ReadUnsignedField(const FileParser& parser, std::uint32_t index);
+  // An unsigned field: the parser's signed 32-bit reading, as unsigned; false for a negative
+  // number or one whose digits do not fit 32 bits (rather than wrap it round or read it as 0).
+  [[nodiscard]] static bool ReadUnsignedField(const FileParser& parser, std::uint32_t index,
+                                              std::uint32_t& value);
 
   // "Processing action: Day code: ... Fleet: ..." (INFO, method "DoAction").
   void ReportProcessing();

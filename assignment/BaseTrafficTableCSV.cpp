@@ -12,6 +12,7 @@
 #include "assignment/ScaledAssignmentEntry.h"
 #include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
+#include "core/NumberText.h"
 #include "core/StringUtils.h"
 
 namespace {
@@ -54,7 +55,7 @@ bool BaseTrafficTable::ReadFromCSV(const std::string& path) {
 
 bool BaseTrafficTable::ReadTableLines(FileParser& parser) {
   std::vector<std::string> fleets;
-  std::int32_t expectedFleets = 0;
+  std::uint32_t expectedFleets = 0;
   for (std::uint32_t line = 1; parser.ReadLine() > 0; ++line) {
     if (parser.ParseLine() <= 0) {
       Report(LevelError, Method, FormatString("Failed to parse line %u!", line));
@@ -90,7 +91,11 @@ bool BaseTrafficTable::ReadTableLines(FileParser& parser) {
         return false;
       }
     } else if (IsKeyword(keyword, "Fleet_Count")) {
-      expectedFleets = parser.GetFieldAsInt(1);
+      if (!parser.GetFieldAsUnsigned(1, expectedFleets)) {
+        Report(LevelError, Method,
+               FormatString("Line %u, Invalid fleet count '%s'!", line, value.c_str()));
+        return false;
+      }
     } else if (IsKeyword(keyword, "Fleet")) {
       // The name becomes part of file names, the JSON fleet list and the
       // scaled actions' source keys.
@@ -114,11 +119,10 @@ bool BaseTrafficTable::ReadTableLines(FileParser& parser) {
   }
   if (!complete) return false;
   const auto fleetLines = static_cast<std::uint32_t>(fleets.size());
-  const auto expected = static_cast<std::uint32_t>(expectedFleets);
-  if (fleetLines != expected) {
-    Report(
-        LevelError, Method,
-        FormatString("Fleet count (%u) does not match expected count (%u)!", fleetLines, expected));
+  if (fleetLines != expectedFleets) {
+    Report(LevelError, Method,
+           FormatString("Fleet count (%u) does not match expected count (%u)!", fleetLines,
+                        expectedFleets));
     return false;
   }
   if (!SetFleets(fleets)) {
@@ -138,19 +142,27 @@ bool BaseTrafficTable::ReadEntryLines(FileParser& parser) {
   for (std::uint32_t line = 1; parser.ReadLine() > 0; ++line) {
     if (parser.ParseLine() <= 0 || !IsKeyword(parser.GetField(0), "Entry")) continue;
 
-    const std::int32_t day = parser.GetFieldAsInt(1);
-    const std::int32_t time = parser.GetFieldAsInt(2);
+    // A code whose digits do not fit 32 bits names no period (it must not read as code 0).
+    std::int32_t day = 0;
+    std::int32_t time = 0;
+    const bool dayFits = parser.GetFieldAsInt(1, day);
+    const bool timeFits = parser.GetFieldAsInt(2, time);
     StrongPtr<PeriodTrafficEntry> period;
-    if (day >= 0 && time >= 0 && static_cast<std::uint32_t>(day) < m_dayCodeCount &&
+    if (dayFits && timeFits && day >= 0 && time >= 0 &&
+        static_cast<std::uint32_t>(day) < m_dayCodeCount &&
         static_cast<std::uint32_t>(time) < m_timeCodeCount) {
       period =
           FindObject(PeriodKey(static_cast<std::uint64_t>(day), static_cast<std::uint64_t>(time)))
               .Lock();
     }
     if (!period) {
+      const std::string dayText =
+          WholeNumberText(dayFits, static_cast<std::uint32_t>(day), parser.GetField(1));
+      const std::string timeText =
+          WholeNumberText(timeFits, static_cast<std::uint32_t>(time), parser.GetField(2));
       Report(LevelFatal, Method,
-             FormatString("Line %u, Failed to access period with day code '%u' and time code '%u'!",
-                          line, static_cast<std::uint32_t>(day), static_cast<std::uint32_t>(time)));
+             FormatString("Line %u, Failed to access period with day code '%s' and time code '%s'!",
+                          line, dayText.c_str(), timeText.c_str()));
       return false;
     }
 

@@ -71,9 +71,8 @@ void FrankWolfeAssignmentEntry::Copy(const BaseTrafficEntry* other) {
 
 bool FrankWolfeAssignmentEntry::ReadCSVFields(const FileParser& parser) {
   if (!AssignmentEntry::ReadCSVFields(parser)) return false;
-  Max_Iter = ReadUnsignedField(parser, 9);
-  Lambda_Iter = ReadUnsignedField(parser, 10);
-  return ReadRealField(parser, 11, Conv_Crit) && ReadRealField(parser, 12, Lambda_Crit);
+  return ReadUnsignedField(parser, 9, Max_Iter) && ReadUnsignedField(parser, 10, Lambda_Iter) &&
+         ReadRealField(parser, 11, Conv_Crit) && ReadRealField(parser, 12, Lambda_Crit);
 }
 
 bool FrankWolfeAssignmentEntry::DoAction(Network* network, const std::string& inDirectory,

@@ -43,8 +43,9 @@ bool ScaledAssignmentEntry::ReadCSVFields(const FileParser& parser) {
   if (!ReadRealField(parser, 5, Scale_Factor)) return false;
   In_Data_Type = ParseDataType(parser.GetField(7));
   Out_Data_Type = ParseDataType(parser.GetField(8));
-  Day_ID = ReadUnsignedField(parser, 9);
-  Time_ID = ReadUnsignedField(parser, 10);
+  if (!ReadUnsignedField(parser, 9, Day_ID) || !ReadUnsignedField(parser, 10, Time_ID)) {
+    return false;
+  }
   const std::string& fleet = parser.GetField(11);
   const bool ownFleet =
       parser.GetFieldCount() <= 11 || StringNaturalCompare(fleet.c_str(), NotAvailableString) == 0;

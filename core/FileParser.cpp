@@ -295,3 +295,17 @@ std::int32_t FileParser::GetFieldAsInt(std::uint32_t index) const {
   if (index >= m_fields.size()) return 0;
   return ReadLeadingInt32(m_fields[index], NotAvailableText);
 }
+
+bool FileParser::GetFieldAsInt(std::uint32_t index, std::int32_t& value) const {
+  value = 0;
+  if (index >= m_fields.size()) return true;
+  return ReadLeadingInt32(m_fields[index], NotAvailableText, value);
+}
+
+bool FileParser::GetFieldAsUnsigned(std::uint32_t index, std::uint32_t& value) const {
+  std::int32_t whole = 0;
+  value = 0;
+  if (!GetFieldAsInt(index, whole) || whole < 0) return false;
+  value = static_cast<std::uint32_t>(whole);
+  return true;
+}

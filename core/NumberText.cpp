@@ -63,6 +63,11 @@ std::int32_t ReadLeadingInt32(std::string_view text, std::string_view notAvailab
   return ReadLeadingInt32(text, value) ? value : 0;
 }
 
+bool ReadLeadingInt32(std::string_view text, std::string_view notAvailable, std::int32_t& value) {
+  value = 0;
+  return HoldsMarker(text, notAvailable) || ReadLeadingInt32(text, value);
+}
+
 bool ReadLeadingInt32(std::string_view text, std::int32_t& value) {
   const std::string_view number = NumberPart(text);
   value = 0;
@@ -102,20 +107,45 @@ bool IsNumberText(std::string_view text) {
   return rest == end;
 }
 
-std::uint64_t StringToUInt64(std::string_view text) {
-  // What an input string stream does: skip white space, read digits (an optional "+" first);
-  // overflow saturates.
+namespace {
+
+// What an input string stream does: skip white space, read digits (an optional "+" first).
+// False when the digits overflow (`value` then the largest value) or a "-" starts the number.
+bool ReadUnsignedDigits(std::string_view text, std::uint64_t& value) {
   std::size_t pos = 0;
   while (pos < text.size() && IsSpace(text[pos])) ++pos;
+  value = 0;
+  if (pos < text.size() && text[pos] == '-') return false;
   if (pos < text.size() && text[pos] == '+') ++pos;
-  std::uint64_t value = 0;
   constexpr std::uint64_t maxValue = std::numeric_limits<std::uint64_t>::max();
   for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
     const auto digit = static_cast<std::uint64_t>(text[pos] - '0');
-    if (value > (maxValue - digit) / 10) return maxValue;
+    if (value > (maxValue - digit) / 10) {
+      value = maxValue;
+      return false;
+    }
     value = value * 10 + digit;
   }
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t StringToUInt64(std::string_view text) {
+  // Overflow saturates; a "-" reads as no digit, 0.
+  std::uint64_t value = 0;
+  static_cast<void>(ReadUnsignedDigits(text, value));
   return value;
+}
+
+bool ReadLeadingUInt64(std::string_view text, std::uint64_t& value) {
+  if (ReadUnsignedDigits(text, value)) return true;
+  value = 0;
+  return false;
+}
+
+std::string WholeNumberText(bool fits, std::int64_t value, std::string_view text) {
+  return fits ? std::to_string(value) : std::string(text);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 //     default, one too small its nearest value (0 or a tiny one).
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/StringConstants.h"
@@ -32,6 +33,9 @@
 // The same without the marker test, telling an overflow apart: false when the digits do not fit
 // 32 bits (`value` then 0); otherwise true with the number, 0 when none starts the text.
 [[nodiscard]] bool ReadLeadingInt32(std::string_view text, std::int32_t& value);
+// The same with the marker test: true with 0 for the marker.
+[[nodiscard]] bool ReadLeadingInt32(std::string_view text, std::string_view notAvailable,
+                                    std::int32_t& value);
 
 // One number and nothing else, as a formatted stream extraction sees it: white space around
 // it allowed ("7 ", " 1e3"), a decimal number in between, "+" allowed, one too small for a
@@ -42,6 +46,14 @@
 // read up to the first other character. 0 when no digit starts the text; the largest value when
 // the digits overflow it.
 [[nodiscard]] std::uint64_t StringToUInt64(std::string_view text);
+// StringToUInt64 telling apart a number that is no unsigned 64-bit value: false when the digits
+// overflow 64 bits or a "-" stands where they would start (`value` then 0); otherwise true with
+// StringToUInt64's value.
+[[nodiscard]] bool ReadLeadingUInt64(std::string_view text, std::uint64_t& value);
+
+// A whole number named in a message: `value` in decimal, or, when its digits did not fit the
+// field (`fits` false) and so gave no value, the text that held them.
+[[nodiscard]] std::string WholeNumberText(bool fits, std::int64_t value, std::string_view text);
 
 // A whole unsigned number: blanks and tabs around the digits are allowed, as is one leading "+".
 // False for an empty text, a sign "-", any other character or a value that does not fit 64 (32)

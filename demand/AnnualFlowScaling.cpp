@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/FileParser.h"
+#include "core/NumberText.h"
 
 bool AnnualFlowScaling::SetFleetList(const std::vector<std::string>& names) {
   std::vector<std::string> sorted;
@@ -51,15 +52,22 @@ bool AnnualFlowScaling::FillAll(double start, double end, double growth) {
 bool AnnualFlowScaling::ReadFromCSV(const std::string& fileName) {
   const auto header = [this](const FileParser& parser, std::uint32_t& expected) {
     const std::uint32_t headerFields = parser.GetFieldCount();
-    const std::int32_t firstYear = parser.GetFieldAsInt(1);
-    const std::int32_t lastYear = parser.GetFieldAsInt(headerFields == 0 ? 0 : headerFields - 1);
-    // Years are bounded before any table is sized from them.
-    if (firstYear < static_cast<std::int32_t>(DefaultStart) ||
+    const std::uint32_t lastField = headerFields == 0 ? 0 : headerFields - 1;
+    std::int32_t firstYear = 0;
+    std::int32_t lastYear = 0;
+    const bool firstFits = parser.GetFieldAsInt(1, firstYear);
+    const bool lastFits = parser.GetFieldAsInt(lastField, lastYear);
+    // Years are bounded before any table is sized from them; one whose digits do not fit 32
+    // bits is refused as well (it must not read as 0).
+    if (!firstFits || !lastFits || firstYear < static_cast<std::int32_t>(DefaultStart) ||
         lastYear > static_cast<std::int32_t>(DefaultEnd) || lastYear < firstYear)
-      return FailRead(LevelError,
-                      FormatString("Invalid year range %d-%d in header line, years must lie within "
-                                   "%u-%u!",
-                                   firstYear, lastYear, DefaultStart, DefaultEnd));
+      return FailRead(
+          LevelError,
+          FormatString("Invalid year range %s-%s in header line, years must lie within "
+                       "%u-%u!",
+                       WholeNumberText(firstFits, firstYear, parser.GetField(1)).c_str(),
+                       WholeNumberText(lastFits, lastYear, parser.GetField(lastField)).c_str(),
+                       DefaultStart, DefaultEnd));
     m_start = static_cast<std::uint32_t>(firstYear);
     m_end = static_cast<std::uint32_t>(lastYear);
     expected = m_end - m_start + 2;

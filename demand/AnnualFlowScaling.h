@@ -75,14 +75,8 @@ class AnnualFlowScalingJSONHandler : public FlowScalingJSONHandler<S> {
 
   bool Uint(unsigned value) override {
     if (this->Manager == nullptr) return false;
-    if (this->Depth == 0 && (this->MemberIs("Start") || this->MemberIs("End"))) {
-      if (value < S::DefaultStart || value > S::DefaultEnd) {
-        this->Manager->AddMessage(
-            FormatString("Year %u of member '%s' lies outside the range %u-%u!", value,
-                         this->MemberName.c_str(), S::DefaultStart, S::DefaultEnd),
-            LevelError, this->Manager->GetTypeName(), "ReadFromJSON");
-        return false;
-      }
+    if (IsYearMember()) {
+      if (value < S::DefaultStart || value > S::DefaultEnd) return RefuseYear(value);
       if (this->MemberIs("Start")) {
         this->Manager->SetYears(value, this->Manager->GetEnd());
       } else {
@@ -91,5 +85,25 @@ class AnnualFlowScalingJSONHandler : public FlowScalingJSONHandler<S> {
       return true;
     }
     return Base::Uint(value);
+  }
+
+  // A year beyond 32 bits lies outside the range as well; it is refused, not passed over.
+  bool Uint64(std::uint64_t value) override {
+    if (this->Manager == nullptr) return false;
+    if (IsYearMember()) return RefuseYear(value);
+    return Base::Uint64(value);
+  }
+
+ private:
+  [[nodiscard]] bool IsYearMember() const {
+    return this->Depth == 0 && (this->MemberIs("Start") || this->MemberIs("End"));
+  }
+  bool RefuseYear(std::uint64_t value) {
+    this->Manager->AddMessage(
+        FormatString("Year %llu of member '%s' lies outside the range %u-%u!",
+                     static_cast<unsigned long long>(value), this->MemberName.c_str(),
+                     S::DefaultStart, S::DefaultEnd),
+        LevelError, this->Manager->GetTypeName(), "ReadFromJSON");
+    return false;
   }
 };

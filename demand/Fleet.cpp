@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/FileParser.h"
+#include "core/NumberText.h"
 #include "core/StringUtils.h"
 #include "demand/VehicleManager.h"
 
@@ -92,13 +93,19 @@ bool Fleet::InitialiseElementFromCSV(const std::string& text) {
     return false;
   }
 
-  // Years are bounded before the table grows to them.
-  const std::int32_t first = parser.GetFieldAsInt(1);
-  const std::int32_t last = parser.GetFieldAsInt(2);
-  if (first < FirstYear || first > LastYear || last < FirstYear || last > LastYear) {
+  // Years are bounded before the table grows to them; a year whose digits do not fit 32 bits
+  // lies outside too (it must not read as 0).
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  const bool firstFits = parser.GetFieldAsInt(1, first);
+  const bool lastFits = parser.GetFieldAsInt(2, last);
+  if (!firstFits || !lastFits || first < FirstYear || first > LastYear || last < FirstYear ||
+      last > LastYear) {
     Report(LevelError, method,
-           FormatString("Invalid year range %d-%d, years must lie within %d-%d!", first, last,
-                        FirstYear, LastYear));
+           FormatString("Invalid year range %s-%s, years must lie within %d-%d!",
+                        WholeNumberText(firstFits, first, parser.GetField(1)).c_str(),
+                        WholeNumberText(lastFits, last, parser.GetField(2)).c_str(), FirstYear,
+                        LastYear));
     return false;
   }
 

@@ -7,6 +7,7 @@
 
 #include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
+#include "core/NumberText.h"
 #include "demand/VehicleManager.h"
 
 namespace {
@@ -47,19 +48,28 @@ bool FleetManager::ReadFromCSV(const std::string& fileName) {
   if (!frame.OpenWithHeader(parser, fileName)) return false;
 
   const std::uint32_t headerFields = parser.GetFieldCount();
-  const std::int32_t firstYear = parser.GetFieldAsInt(static_cast<std::uint32_t>(HeadFields));
-  const std::int32_t lastYear = parser.GetFieldAsInt(headerFields == 0 ? 0 : headerFields - 1);
+  const auto firstField = static_cast<std::uint32_t>(HeadFields);
+  const std::uint32_t lastField = headerFields == 0 ? 0 : headerFields - 1;
+  std::int32_t firstYear = 0;
+  std::int32_t lastYear = 0;
+  const bool firstFits = parser.GetFieldAsInt(firstField, firstYear);
+  const bool lastFits = parser.GetFieldAsInt(lastField, lastYear);
   const std::string tooShortHeader = FormatString(
       "Header line too short - only '%u' fields parsed, but should have at least 7!", headerFields);
   // Years are bounded before any count is derived from them; a last year so
-  // far before the first that no field count follows is refused the same way.
+  // far before the first that no field count follows is refused the same way,
+  // and so is a year whose digits do not fit 32 bits (it must not read as 0).
   const auto outside = [](std::int32_t year) { return year < FirstYear || year > LastYear; };
   const std::int32_t implied = lastYear - firstYear + HeadFields + 1;
-  if (headerFields > static_cast<std::uint32_t>(HeadFields) &&
-      (outside(firstYear) || outside(lastYear) || implied < 0))
-    return fail(LevelError, FormatString("Invalid year range %d-%d in header line, years must lie "
-                                         "within %d-%d!",
-                                         firstYear, lastYear, FirstYear, LastYear));
+  if (headerFields > firstField &&
+      (!firstFits || !lastFits || outside(firstYear) || outside(lastYear) || implied < 0))
+    return fail(
+        LevelError,
+        FormatString("Invalid year range %s-%s in header line, years must lie "
+                     "within %d-%d!",
+                     WholeNumberText(firstFits, firstYear, parser.GetField(firstField)).c_str(),
+                     WholeNumberText(lastFits, lastYear, parser.GetField(lastField)).c_str(),
+                     FirstYear, LastYear));
   if (headerFields <= static_cast<std::uint32_t>(HeadFields))
     return fail(LevelError, tooShortHeader);
   const auto expected = static_cast<std::uint32_t>(implied);
@@ -68,7 +78,7 @@ bool FleetManager::ReadFromCSV(const std::string& fileName) {
                                          "the line!",
                                          expected, headerFields));
 
-  std::set<std::int32_t> seenFleetNumbers;
+  std::set<std::uint32_t> seenFleetNumbers;
   for (std::uint32_t lineNumber = 1; parser.ReadLine() > 0; ++lineNumber) {
     if (parser.ParseLine() <= 0)
       return fail(LevelError, FormatString("Failed to parse line %u!", lineNumber));
@@ -83,16 +93,26 @@ bool FleetManager::ReadFromCSV(const std::string& fileName) {
                                            fieldCount, lineNumber, expected));
     }
 
-    const std::int32_t fleetNumber = parser.GetFieldAsInt(0);
-    const std::int32_t start = parser.GetFieldAsInt(4);
-    const std::int32_t end = parser.GetFieldAsInt(5);
-    if (start != firstYear || end != lastYear)
-      return fail(LevelError,
-                  FormatString("Either start (%u) or end (%u) year do not match those expected "
-                               "(%u-%u) at line %u!",
-                               static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end),
-                               static_cast<std::uint32_t>(firstYear),
-                               static_cast<std::uint32_t>(lastYear), lineNumber));
+    // The fleet number becomes the unsigned ID1: a negative one, or one whose digits do not
+    // fit 32 bits, would name another fleet.
+    std::uint32_t fleetNumber = 0;
+    if (!parser.GetFieldAsUnsigned(0, fleetNumber))
+      return fail(LevelError, FormatString("Line %u, Invalid fleet number '%s'!", lineNumber,
+                                           parser.GetField(0).c_str()));
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    const bool startFits = parser.GetFieldAsInt(4, start);
+    const bool endFits = parser.GetFieldAsInt(5, end);
+    if (!startFits || !endFits || start != firstYear || end != lastYear)
+      return fail(
+          LevelError,
+          FormatString(
+              "Either start (%s) or end (%s) year do not match those expected (%u-%u) at line %u!",
+              WholeNumberText(startFits, static_cast<std::uint32_t>(start), parser.GetField(4))
+                  .c_str(),
+              WholeNumberText(endFits, static_cast<std::uint32_t>(end), parser.GetField(5)).c_str(),
+              static_cast<std::uint32_t>(firstYear), static_cast<std::uint32_t>(lastYear),
+              lineNumber));
 
     const std::string fleetKey = parser.GetField(1);
     if (seenFleetNumbers.insert(fleetNumber).second) {
@@ -104,7 +124,7 @@ bool FleetManager::ReadFromCSV(const std::string& fileName) {
                     FormatString("Failed to allocate memory for new fleet '%s' at line %u!",
                                  fleetKey.c_str(), lineNumber));
       }
-      fleet->ID1 = static_cast<std::uint64_t>(static_cast<std::uint32_t>(fleetNumber));
+      fleet->ID1 = fleetNumber;
       fleet->ID2 = 0;
       fleet->Key = fleetKey;
       fleet->SetName(parser.GetField(2));

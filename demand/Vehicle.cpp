@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 
 #include "core/FileParser.h"
@@ -154,7 +155,14 @@ bool Vehicle::InitialiseFromCSV(const std::string& line) {
   }
 
   const std::string& idField = parser.GetField(0);
-  ID1 = FindStringNoCase(idField, NotAvailableString) >= 0 ? 0 : StringToUInt64(idField);
+  std::uint64_t id = 0;
+  if (FindStringNoCase(idField, NotAvailableString) < 0 && !ReadLeadingUInt64(idField, id)) {
+    // Digits beyond 64 bits, or a negative number, name no vehicle number.
+    Report(LevelError, "InitialiseFromCSV", FormatString("Invalid ID '%s'!", idField.c_str()));
+    Reset();
+    return false;
+  }
+  ID1 = id;
   ID2 = 0;
   Key = parser.GetField(1);
   SetName(parser.GetField(2));
@@ -162,12 +170,21 @@ bool Vehicle::InitialiseFromCSV(const std::string& line) {
   static_cast<void>(SetFuel(parser.GetField(4)));
   static_cast<void>(SetEURO(parser.GetField(5)));
 
-  // A negative speed is a mistake in the table, not a very large speed.
+  // A negative speed is a mistake in the table, not a very large speed; one whose digits do not
+  // fit 32 bits is no speed either, not 0.
   bool speedsValid = true;
-  const std::int32_t minSpeed = parser.GetFieldAsInt(6);
-  const std::int32_t maxSpeed = parser.GetFieldAsInt(7);
-  for (const auto& [speed, field] : {std::pair{minSpeed, 6U}, std::pair{maxSpeed, 7U}}) {
-    if (speed < 0) {
+  std::int32_t minSpeed = 0;
+  std::int32_t maxSpeed = 0;
+  const bool minFits = parser.GetFieldAsInt(6, minSpeed);
+  const bool maxFits = parser.GetFieldAsInt(7, maxSpeed);
+  for (const auto& [speed, fits, field] :
+       {std::tuple{minSpeed, minFits, 6U}, std::tuple{maxSpeed, maxFits, 7U}}) {
+    if (!fits) {
+      Report(
+          LevelError, "InitialiseFromCSV",
+          FormatString("Invalid speed '%s' in field %u!", parser.GetField(field).c_str(), field));
+      speedsValid = false;
+    } else if (speed < 0) {
       Report(LevelError, "InitialiseFromCSV",
              FormatString("Negative speed %d in field %u!", speed, field));
       speedsValid = false;

@@ -36,11 +36,13 @@ bool PollutantUnitManager::AddUnitFromLine(const FileParser& parser, std::uint32
   unit->Key = parser.GetField(0);
   unit->Units = parser.GetField(1);
   // "NA" in either number field gives 0, which the validity test refuses
-  // for the scale factor; a negative precision wraps round and is refused too.
+  // for the scale factor; a negative precision, or one whose digits do not
+  // fit 32 bits, makes the unit invalid too (rather than wrap round or read
+  // as 0).
   unit->ScaleFactor = parser.GetFieldAsDouble(2, 0.0);
-  unit->Precision = static_cast<std::uint32_t>(parser.GetFieldAsInt(3));
+  const bool precisionRead = parser.GetFieldAsUnsigned(3, unit->Precision);
   unit->UseSci = IsTrueWord(parser.GetField(4));
-  if (!unit->IsValid()) {
+  if (!precisionRead || !unit->IsValid()) {
     Report(LevelError,
            FormatString("Line %u, Created PollutantUnit object is invalid!", lineNumber));
     return false;

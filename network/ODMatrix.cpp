@@ -435,6 +435,14 @@ bool ODMatrix::ReadCSVZones(FileParser& parser) {
       return false;
     }
     if (IsNumberText(parser.GetField(0)) && IsNumberText(parser.GetField(1))) {
+      // A zone is a whole unsigned number: one beyond 64 bits (or negative, or with a fraction) is
+      // refused at its line rather than read as some other zone.
+      std::uint64_t zone = 0;
+      if (!ParseUInt64(parser.GetField(0), zone) || !ParseUInt64(parser.GetField(1), zone)) {
+        AddMessage(FormatString("Line %d, Failed to set data!", static_cast<int>(lineNumber)),
+                   LevelFatal, className, ReadMethod);
+        return false;
+      }
       count(parser.GetField(0), 1);
       count(parser.GetField(1), -1);
       ++dataLines;

@@ -161,20 +161,26 @@ bool PartialTrafficState::ReadFromCSV(const std::string& path) {
     const std::string& first = parser.GetField(0);
     const std::string& second = parser.GetField(1);
     if (IsNumberText(first) && IsNumberText(second)) {
-      // A node ID beyond 32 bits must not pass as the 0 the field reader gives.
+      // A node ID beyond 32 bits, as a number or in its leading digits, must not pass as the 0
+      // the field reader gives.
       const double infinity = std::numeric_limits<double>::infinity();
+      std::int32_t aNode = 0;
+      std::int32_t bNode = 0;
       if (!FitsInt32(parser.GetFieldAsDouble(0, infinity)) ||
-          !FitsInt32(parser.GetFieldAsDouble(1, infinity)) ||
-          !AddLinkValue(WidenedInt(parser.GetFieldAsInt(0)), WidenedInt(parser.GetFieldAsInt(1)),
-                        parser.GetFieldAsDouble(2, 0.0))) {
+          !FitsInt32(parser.GetFieldAsDouble(1, infinity)) || !parser.GetFieldAsInt(0, aNode) ||
+          !parser.GetFieldAsInt(1, bNode) ||
+          !AddLinkValue(WidenedInt(aNode), WidenedInt(bNode), parser.GetFieldAsDouble(2, 0.0))) {
         return fail(FormatString("Line %u, Failed to set value!", line));
       }
       continue;
     }
-    if (StringNaturalCompare(first, "ID1") == 0) {
-      ID1 = WidenedInt(parser.GetFieldAsInt(1));
-    } else if (StringNaturalCompare(first, "ID2") == 0) {
-      ID2 = WidenedInt(parser.GetFieldAsInt(1));
+    if (StringNaturalCompare(first, "ID1") == 0 || StringNaturalCompare(first, "ID2") == 0) {
+      std::int32_t id = 0;
+      if (!parser.GetFieldAsInt(1, id)) {
+        return fail(
+            FormatString("Line %u, Failed to set %s '%s'!", line, first.c_str(), second.c_str()));
+      }
+      (StringNaturalCompare(first, "ID1") == 0 ? ID1 : ID2) = WidenedInt(id);
     } else {
       std::string error;
       if (!ApplyKeywordLine(*this, parser, line, error)) return fail(error);

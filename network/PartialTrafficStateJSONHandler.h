@@ -55,8 +55,14 @@ class PartialTrafficStateJSONHandler : public ModelObjectReaderHandler<T> {
         ++count;
       });
       if (count == 3) {
-        static_cast<void>(target->AddLinkValue(StringToUInt64(pieces[0]), StringToUInt64(pieces[1]),
-                                               ReadLeadingDouble(pieces[2])));
+        // A node beyond 64 bits, or a negative one, names no node: the read fails rather than
+        // take another node for it.
+        std::uint64_t aNode = 0;
+        std::uint64_t bNode = 0;
+        if (!ReadLeadingUInt64(pieces[0], aNode) || !ReadLeadingUInt64(pieces[1], bNode)) {
+          return false;
+        }
+        static_cast<void>(target->AddLinkValue(aNode, bNode, ReadLeadingDouble(pieces[2])));
       }
       return true;
     }

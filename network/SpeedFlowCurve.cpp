@@ -151,9 +151,10 @@ bool COBASimpleSpeed::InitialiseFromCSV(const std::string& text) {
   if (!SplitCurveText(parser, text, identity)) return false;
   // The lane count is a whole number as the parser reads one ("4.0" is 4,
   // "NA" 0, which the validity test refuses); a negative count is refused
-  // here rather than wrapped onto billions of lanes.
-  const std::int32_t laneCount = parser.GetFieldAsInt(12);
-  if (laneCount < 0) return false;
+  // here rather than wrapped onto billions of lanes, and one whose digits do
+  // not fit 32 bits rather than read as 0.
+  std::uint32_t laneCount = 0;
+  if (!parser.GetFieldAsUnsigned(12, laneCount)) return false;
   StoreCurveIdentity(*this, identity, parser);
   Name = parser.GetField(3);
   Speed_0 = parser.GetFieldAsDouble(4);
@@ -164,7 +165,7 @@ bool COBASimpleSpeed::InitialiseFromCSV(const std::string& text) {
   Power = parser.GetFieldAsDouble(9);
   Length = parser.GetFieldAsDouble(10);
   Lane_Width = parser.GetFieldAsDouble(11);
-  Lane_Count = static_cast<std::uint32_t>(laneCount);
+  Lane_Count = laneCount;
   Dual = parser.GetFieldAsBool(13);
   return true;
 }

@@ -337,7 +337,6 @@ bool TrafficState::ReadCSVLists(FileParser& parser, const CSVTableFrame& frame) 
   std::vector<std::string> fleetNames;
   std::vector<std::string> linkTexts;
   std::uint32_t line = 1;
-  bool nodeIDsFit = true;
   while (parser.ReadLine() > 0) {
     ++line;
     if (parser.ParseLine() <= 0) {
@@ -349,13 +348,17 @@ bool TrafficState::ReadCSVLists(FileParser& parser, const CSVTableFrame& frame) 
                                      line, count, 4U));
     }
     if (IsDataLine(parser)) {
-      linkTexts.push_back(FormatString("%d_%d", parser.GetFieldAsInt(0), parser.GetFieldAsInt(1)));
-      // A node ID beyond 32 bits names no link, as a negative one names none.
+      // A node ID beyond 32 bits, as a number or in its leading digits, names no link (as a
+      // negative one names none): the line is refused rather than read as node 0.
       const double infinity = std::numeric_limits<double>::infinity();
+      std::int32_t aNode = 0;
+      std::int32_t bNode = 0;
       if (!FitsInt32(parser.GetFieldAsDouble(0, infinity)) ||
-          !FitsInt32(parser.GetFieldAsDouble(1, infinity))) {
-        nodeIDsFit = false;
+          !FitsInt32(parser.GetFieldAsDouble(1, infinity)) || !parser.GetFieldAsInt(0, aNode) ||
+          !parser.GetFieldAsInt(1, bNode)) {
+        return frame.Fail(LevelError, FormatString("Line %u, Failed to set data value!", line));
       }
+      linkTexts.push_back(FormatString("%d_%d", aNode, bNode));
     } else if (StringNaturalCompare(parser.GetField(0), "Fleet") == 0) {
       fleetNames.push_back(parser.GetField(1));
     }
@@ -370,7 +373,7 @@ bool TrafficState::ReadCSVLists(FileParser& parser, const CSVTableFrame& frame) 
   // the link list fail here.
   const bool fleetsSet = SetFleetList(fleetNames);
   const bool linksSet = SetLinkKeys(linkTexts);
-  if (!fleetsSet || !linksSet || !nodeIDsFit)
+  if (!fleetsSet || !linksSet)
     return frame.Fail(LevelFatal, "Failed to allocate memory for data block!");
   return true;
 }
@@ -396,10 +399,14 @@ bool TrafficState::ReadCSVValues(FileParser& parser, const CSVTableFrame& frame)
       Data[index] = parser.GetFieldAsDouble(3, 0.0);
     } else if (StringNaturalCompare(keyword, "Fleet") == 0) {
       continue;
-    } else if (StringNaturalCompare(keyword, "ID1") == 0) {
-      ID1 = WidenedInt(parser.GetFieldAsInt(1));
-    } else if (StringNaturalCompare(keyword, "ID2") == 0) {
-      ID2 = WidenedInt(parser.GetFieldAsInt(1));
+    } else if (StringNaturalCompare(keyword, "ID1") == 0 ||
+               StringNaturalCompare(keyword, "ID2") == 0) {
+      std::int32_t id = 0;
+      if (!parser.GetFieldAsInt(1, id)) {
+        return frame.Fail(LevelError, FormatString("Line %u, Failed to set %s '%s'!", line,
+                                                   keyword.c_str(), parser.GetField(1).c_str()));
+      }
+      (StringNaturalCompare(keyword, "ID1") == 0 ? ID1 : ID2) = WidenedInt(id);
     } else if (StringNaturalCompare(keyword, "Key") == 0) {
       Key = parser.GetField(1);
     } else if (StringNaturalCompare(keyword, "Units") == 0) {

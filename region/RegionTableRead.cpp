@@ -168,10 +168,11 @@ class RegionTableReader {
 
   // An identifier field: a whole number of 0 to 65535 ("NA" and text that is
   // no number read as 0). A larger or negative number is refused rather than
-  // cut to its low 16 bits.
+  // cut to its low 16 bits, and so are leading digits beyond 32 bits.
   bool ReadIdentifier(std::uint32_t index, std::uint16_t& id) const {
     const double number = m_parser.GetFieldAsDouble(index, 0.0);
-    const std::int32_t whole = m_parser.GetFieldAsInt(index);
+    std::int32_t whole = 0;
+    if (!m_parser.GetFieldAsInt(index, whole)) return false;
     if (!(number >= 0.0 && number <= MaxRegionObjectIdentifier) || whole < 0 ||
         whole > static_cast<std::int32_t>(MaxRegionObjectIdentifier))
       return false;
@@ -180,13 +181,16 @@ class RegionTableReader {
   }
 
   // A node field, read as a 32-bit signed integer and widened with its sign.
-  // A number beyond 32 bits is refused rather than read as 0.
+  // A number beyond 32 bits, or leading digits beyond them, is refused rather
+  // than read as 0.
   bool ReadNodeID(std::uint32_t index, std::uint64_t& node) {
-    if (!FitsInt32(m_parser.GetFieldAsDouble(index, 0.0))) {
+    std::int32_t whole = 0;
+    if (!FitsInt32(m_parser.GetFieldAsDouble(index, 0.0)) ||
+        !m_parser.GetFieldAsInt(index, whole)) {
       return Fail(LevelError,
                   FormatString("Line %u, Node id '%s' does not fit 32 bits!", m_line, Text(index)));
     }
-    node = static_cast<std::uint64_t>(static_cast<std::int64_t>(m_parser.GetFieldAsInt(index)));
+    node = static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
     return true;
   }
 

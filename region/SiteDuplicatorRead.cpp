@@ -85,11 +85,12 @@ bool SiteDuplicator::ReadInstruction(const FileParser& parser, std::uint32_t lin
 
   bool readable = true;
   // A site or process id: the table's integer, refused outside 0 to 65535
-  // rather than cut to 16 bits (0, "NA" and text that is no number leave
+  // rather than cut to 16 bits, and refused when its digits do not fit 32
+  // bits rather than read as 0 (0, "NA" and text that is no number leave
   // the instruction incomplete).
   const auto readIdentifier = [&](std::uint32_t column, std::uint64_t& target) {
-    const std::int32_t value = parser.GetFieldAsInt(column - 1);
-    if (value < 0 ||
+    std::int32_t value = 0;
+    if (!parser.GetFieldAsInt(column - 1, value) || value < 0 ||
         static_cast<std::uint64_t>(value) > SiteDuplicationInstruction::MaxIdentifier) {
       Report(FormatString("Line %u, Column %u value '%s' is not a valid site or process ID!", line,
                           column, parser.GetField(column - 1).c_str()),

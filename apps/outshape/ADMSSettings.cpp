@@ -23,6 +23,13 @@ std::int32_t WindowSeconds(const TimeWindow& window, std::int32_t hour, std::int
   return window.IsValidSeconds(seconds) ? seconds : -1;
 }
 
+// The whole number of a setting line's value: -1, which no whole-number setting takes, when its
+// digits do not fit 32 bits (it must not read as 0).
+std::int32_t WholeSettingValue(const FileParser& parser) {
+  std::int32_t value = 0;
+  return parser.GetFieldAsInt(1, value) ? value : -1;
+}
+
 }  // namespace
 
 bool IsPlainOutputName(const std::string& name) {
@@ -82,7 +89,7 @@ bool ADMSSettings::ReadFromCSV(const std::string& path) {
     if (pollutant != ADMSToPollutant.end()) {
       ApplyPollutantLine(line, pollutant->first, parser.GetField(1));
     } else if (!ApplySettingLine(line, keyword, parser.GetField(1), parser.GetFieldAsDouble(1),
-                                 parser.GetFieldAsInt(1), parser.GetFieldAsBool(1))) {
+                                 WholeSettingValue(parser), parser.GetFieldAsBool(1))) {
       Report(LevelWarning,
              FormatString("Line %u, Unrecognised keyword '%s'!", line, keyword.c_str()));
     }

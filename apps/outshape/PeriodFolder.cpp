@@ -45,13 +45,16 @@ bool PeriodFolder::SetFromName() {
   parser.Separators = "_";
   parser.SetLine(Name);
   parser.ParseLine();
-  if (parser.GetFieldCount() != 4 || StringNaturalCompare(parser.GetField(0), "Period") != 0) {
+  // A number whose digits do not fit 32 bits is no period's: the name is of another form.
+  std::int32_t id = 0;
+  if (parser.GetFieldCount() != 4 || StringNaturalCompare(parser.GetField(0), "Period") != 0 ||
+      !parser.GetFieldAsInt(1, id)) {
     return Period.Window.IsValid();
   }
   TimeWindow& window = Period.Window;
   window.Start = ReadDateTime(parser.GetField(2), window);
   window.End = ReadDateTime(parser.GetField(3), window);
-  ID = parser.GetFieldAsInt(1);
+  ID = id;
   return window.IsValid();
 }
 

@@ -80,7 +80,9 @@ TEST_F(ADMSSettingsTest, ValuesOutsideTheirRulesAreIgnoredSilently) {
   EXPECT_EQ(settings.EIT_Version_Header, "EITVersion9");
   EXPECT_TRUE(settings.Records.empty()) << ::testing::PrintToString(MessageLines(settings));
 
-  ASSERT_TRUE(Read(settings, "Keyword,Value\nUse_Vehicles,1\nStart_Hour,1\n"));
+  // Digits beyond 32 bits are no hour either (they must not read as 0).
+  ASSERT_TRUE(
+      Read(settings, "Keyword,Value\nUse_Vehicles,1\nStart_Hour,1\nStart_Hour,4294967296\n"));
   EXPECT_FALSE(settings.Use_Vehicles);
   EXPECT_EQ(settings.Start_Hour, 1);
 }

@@ -38,6 +38,9 @@ TEST(PeriodFolderName, ReadsNumberAndWindowFromTheName) {
       // Not a period name: nothing changes.
       {"Outputs", 0, "2000-01-01 00:00:00", "2050-12-31 23:59:58", true},
       {"Period_3_20180101000000", 0, "2000-01-01 00:00:00", "2050-12-31 23:59:58", true},
+      // A number beyond 32 bits is no period's number (it must not read as period 0).
+      {"Period_4294967296_20180101000000_20180107235900", 0, "2000-01-01 00:00:00",
+       "2050-12-31 23:59:58", true},
       // A period name whose dates do not read leaves the bound unset.
       {"Period_4_20180101_20180107235900", 4, "UNDEFINED!", "2018-01-07 23:59:00", false},
       {"Period_5_20190229000000_20190301000000", 5, "UNDEFINED!", "2019-03-01 00:00:00", false},

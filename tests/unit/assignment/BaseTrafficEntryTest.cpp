@@ -264,6 +264,15 @@ INSTANTIATE_TEST_SUITE_P(
         EntryLineCase{"Entry,1,0,Vans,SCA,inf,NA,JSON,JSON,0,0", true, false, "", ""},
         EntryLineCase{"Entry,0,1,Cars,FWO,1,OD,BIN,JSON,30,15,1e999,0.25", true, false, "", ""},
         EntryLineCase{"Entry,0,7,Cars,FIX,1e-320,Routes,CSV,JSON", true, true, "", "Routes.csv"},
+        // A whole number that does not fit 32 bits, or a negative one in an unsigned field, is
+        // a line error too (never 0 or a wrapped value).
+        EntryLineCase{"Entry,4294967296,7,Cars,FIX,1,Routes,CSV,JSON", true, false, "", ""},
+        EntryLineCase{"Entry,0,-2147483649,Cars,FIX,1,Routes,CSV,JSON", true, false, "", ""},
+        EntryLineCase{"Entry,1,0,Vans,SCA,0.5,NA,JSON,JSON,4294967296,0", true, false, "", ""},
+        EntryLineCase{"Entry,1,0,Vans,SCA,0.5,NA,JSON,JSON,0,-1", true, false, "", ""},
+        EntryLineCase{"Entry,0,1,Cars,FWO,1,OD,BIN,JSON,-30,15,0.0001,0.25", true, false, "", ""},
+        EntryLineCase{"Entry,0,1,Cars,FWO,1,OD,BIN,JSON,30,2147483648,0.0001,0.25", true, false, "",
+                      ""},
         // Codes that make no entry.
         EntryLineCase{"Entry,0,7,Cars,NA,1,Routes,CSV,JSON", false, false, "", ""},
         EntryLineCase{"Entry,0,7,Cars,MOD,1,Routes,CSV,JSON", false, false, "", ""}));

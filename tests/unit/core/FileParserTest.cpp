@@ -299,6 +299,56 @@ TEST(FileParserTest, TypedGetters) {
   EXPECT_EQ(parser.GetField(1000), "");
 }
 
+// The checked whole-number getters read what GetFieldAsInt reads, but tell apart digits that do
+// not fit 32 bits (the plain getter's 0 would pass for a valid value) and, for an unsigned field,
+// a negative number (which would wrap round).
+TEST(FileParserTest, CheckedWholeNumbersRefuseWhatDoesNotFit) {
+  struct Case {
+    std::string field;
+    bool fits;
+    std::int32_t value;
+    bool fitsUnsigned;
+  };
+  const std::vector<Case> cases = {
+      {"42", true, 42, true},
+      {" +7", true, 7, true},
+      {"12.9", true, 12, true},
+      {"1e10", true, 1, true},  // leading digits only, as GetFieldAsInt reads them
+      {"NA", true, 0, true},
+      {"x", true, 0, true},
+      {"2147483647", true, 2147483647, true},
+      {"-2147483648", true, -2147483647 - 1, false},
+      {"-1", true, -1, false},
+      {"-0", true, 0, true},
+      {"2147483648", false, 0, false},
+      {"4294967296", false, 0, false},
+      {"-2147483649", false, 0, false},
+      {"99999999999999999999999", false, 0, false},
+      {"4294967296abc", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    FileParser parser;
+    parser.UseStandardConfiguration();
+    parser.SetLine("k," + c.field);
+    ASSERT_EQ(parser.ParseLine(), 2);
+    std::int32_t value = 99;
+    EXPECT_EQ(parser.GetFieldAsInt(1, value), c.fits);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(value, parser.GetFieldAsInt(1));
+    std::uint32_t unsignedValue = 99;
+    EXPECT_EQ(parser.GetFieldAsUnsigned(1, unsignedValue), c.fitsUnsigned);
+    EXPECT_EQ(unsignedValue, c.fitsUnsigned ? static_cast<std::uint32_t>(c.value) : 0U);
+  }
+  // A missing field is 0, as GetFieldAsInt gives it.
+  FileParser parser;
+  parser.SetLine("a");
+  ASSERT_EQ(parser.ParseLine(), 1);
+  std::int32_t value = 99;
+  EXPECT_TRUE(parser.GetFieldAsInt(1000, value));
+  EXPECT_EQ(value, 0);
+}
+
 // Options other than the standard ones, as the few callers with their own settings use them.
 TEST(FileParserTest, OtherOptions) {
   struct Case {

@@ -146,6 +146,34 @@ TEST(NumberTextTest, WholeNumbersAndNumberTexts) {
   EXPECT_TRUE(ParseUInt32("4294967295", small));
   EXPECT_EQ(StringToUInt64(" 99999999999999999999x"), std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(StringToUInt64("+12_3"), 12u);
+  EXPECT_EQ(StringToUInt64("-12"), 0u);
+
+  // The checked reading of the same digits: an overflow or a minus sign is no unsigned number.
+  struct UnsignedCase {
+    const char* text;
+    bool read;
+    std::uint64_t value;
+  };
+  for (const UnsignedCase& c :
+       {UnsignedCase{" +12_3", true, 12}, UnsignedCase{"x", true, 0},
+        UnsignedCase{"18446744073709551615", true, std::numeric_limits<std::uint64_t>::max()},
+        UnsignedCase{"18446744073709551616", false, 0}, UnsignedCase{"-12", false, 0},
+        UnsignedCase{" -0", false, 0}}) {
+    value = 99;
+    EXPECT_EQ(ReadLeadingUInt64(c.text, value), c.read) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+    if (c.read) {
+      EXPECT_EQ(value, StringToUInt64(c.text)) << c.text;
+    }
+  }
+
+  std::int32_t whole = 99;
+  EXPECT_TRUE(ReadLeadingInt32(" na", "NA", whole));
+  EXPECT_EQ(whole, 0);
+  EXPECT_FALSE(ReadLeadingInt32("4294967296", "NA", whole));
+  EXPECT_EQ(whole, 0);
+  EXPECT_EQ(WholeNumberText(true, 4294967295, "x"), "4294967295");
+  EXPECT_EQ(WholeNumberText(false, 0, "4294967296"), "4294967296");
 
   for (const char* text : {"7", " 7 ", "+1e3", "-.5", "1.", "1e-400", "0"})
     EXPECT_TRUE(IsNumberText(text)) << text;

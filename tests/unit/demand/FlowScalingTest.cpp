@@ -263,14 +263,18 @@ TEST(FlowScalingTest, WeeklyFleetCountThatDoesNotMatchLeavesNoNamesButKeepsTable
 TEST(FlowScalingTest, AnnualYearsOutsideTheRangeAreReported) {
   AnnualFlowScaling annual;
   ASSERT_TRUE(annual.SetFleetList({"Car"}));
-  std::string text = Written(annual);
-  text.replace(text.find("\"End\": 2050"), 12, "\"End\": 9999");
-  AnnualFlowScaling read;
-  EXPECT_FALSE(read.ReadFromJSON(text));
-  EXPECT_EQ(
-      demand_test::RecordLines(read),
-      std::vector<std::string>{
-          "[ERROR!] : AnnualFlowScaling::ReadFromJSON() - Year 9999 of member 'End' lies outside the range 2000-2050!"});
+  // A year beyond 32 bits is refused the same way, not passed over.
+  for (const std::string year : {"9999", "4294969346"}) {
+    SCOPED_TRACE(year);
+    std::string text = Written(annual);
+    text.replace(text.find("\"End\": 2050"), 12, "\"End\": " + year);
+    AnnualFlowScaling read;
+    EXPECT_FALSE(read.ReadFromJSON(text));
+    EXPECT_EQ(
+        demand_test::RecordLines(read),
+        std::vector<std::string>{"[ERROR!] : AnnualFlowScaling::ReadFromJSON() - Year " + year +
+                                 " of member 'End' lies outside the range 2000-2050!"});
+  }
 }
 
 TEST(FlowScalingTest, JSONTablesOutsideTheScalingsRangeAreRefused) {

@@ -136,6 +136,9 @@ TEST(PollutantUnitTest, BadLinesFailTheWholeTable) {
        "Line 2, Created PollutantUnit object is invalid!"},
       {"negative precision", Header + "PM10,g,1.0,-1,false\n",
        "Line 2, Created PollutantUnit object is invalid!"},
+      // Digits beyond 32 bits are no precision, not 0.
+      {"precision beyond 32 bits", Header + good + "PM10,g,1.0,4294967296,false\n",
+       "Line 3, Created PollutantUnit object is invalid!"},
       {"same name again", Header + good + "PM10,g,1.0,4,false\n" + "NOx,g,2.0,4,false\n",
        "Line 4, Failed to add PollutantUnit object!"},
       {"same name in another case", Header + good + "NOX,kg,1.0,4,false\n",

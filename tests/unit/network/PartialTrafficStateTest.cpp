@@ -183,6 +183,19 @@ TEST_F(PartialTrafficStates, JSONReaderRules) {
   PartialTrafficState none;
   EXPECT_FALSE(none.ReadFromJSON("{\"Key\": \"Car\", \"Data_Values\": [\"1,2\"]}"));
   EXPECT_FALSE(none.ReadFromJSON("{\"Key\": \"Car\""));
+
+  // A node beyond 64 bits, or a negative one, names no node: the read fails rather than take
+  // the largest node or node 0 for it.
+  for (const char* value : {"18446744073709551616,2,1", "1,99999999999999999999999,1", "-4,5,6"}) {
+    SCOPED_TRACE(value);
+    PartialTrafficState refused;
+    EXPECT_FALSE(refused.ReadFromJSON(
+        std::string("{\"Key\": \"Car\", \"Data_Values\": [\"4,5,6\", \"") + value + "\"]}"));
+  }
+  PartialTrafficState largest;
+  ASSERT_TRUE(
+      largest.ReadFromJSON("{\"Key\": \"Car\", \"Data_Values\": [\"18446744073709551615,2,1\"]}"));
+  EXPECT_EQ(largest.LinkValues.at(0).ANode, 18446744073709551615ULL);
 }
 
 TEST_F(PartialTrafficStates, CSVFixture) {

@@ -352,7 +352,7 @@ TEST_F(TrafficStateFiles, CSVFailures) {
       {"undeclared fleet", head + "1,2,Car,1\n1,2,HGV,1\n", {"Line 5, Failed to set data value!"}},
       {"node ID beyond 32 bits",
        head + "1,2,Car,1\n3000000000,2,Car,1\n",
-       {"Failed to allocate memory for data block!"}},
+       {"Line 5, Failed to set data value!"}},
       {"negative node ID", head + "1,-2,Car,1\n", {"Failed to allocate memory for data block!"}},
       {"three fields",
        head + "1,2,Car\n",
