@@ -13,7 +13,7 @@ namespace {
 
 using emissions_test::FixturePath;
 using emissions_test::MessageLines;
-using emissions_test::ScratchFolder;
+using rtc_test::TemporaryFolder;
 
 const std::string Header = "Pollutant,Units,Scale_Factor,Precision,Use_Sci\n";
 const std::string Cleared =
@@ -91,7 +91,7 @@ TEST(PollutantUnitTest, HeaderOnlyTableReadsAsNoUnits) {
 }
 
 TEST(PollutantUnitTest, NotationIsSetByTheWordTrueOnly) {
-  ScratchFolder folder;
+  TemporaryFolder folder;
   const std::string path = folder.Write("units.csv", Header +
                                                          "A,g,1.0,4,true\n"
                                                          "B,g,1.0,4,True\n"
@@ -150,7 +150,7 @@ TEST(PollutantUnitTest, BadLinesFailTheWholeTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder folder;
+    TemporaryFolder folder;
     PollutantUnitManager units;
     EXPECT_FALSE(units.ReadFromCSV(folder.Write("units.csv", c.text)));
     EXPECT_TRUE(units.Objects.empty());
@@ -159,8 +159,8 @@ TEST(PollutantUnitTest, BadLinesFailTheWholeTable) {
 }
 
 TEST(PollutantUnitTest, MissingOrEmptyTableIsReportedAlone) {
-  ScratchFolder folder;
-  const std::string missing = folder.Path("Pollutant_units_summary.csv");
+  TemporaryFolder folder;
+  const std::string missing = folder.PathOf("Pollutant_units_summary.csv");
   const std::string empty = folder.Write("Pollutant_units_hourly.csv", "");
   for (const std::string& path : {missing, empty}) {
     SCOPED_TRACE(path);
@@ -176,8 +176,8 @@ TEST(PollutantUnitTest, MissingOrEmptyTableIsReportedAlone) {
 TEST(PollutantUnitTest, ManagerFileRoundTrip) {
   PollutantUnitManager units;
   ASSERT_TRUE(units.ReadFromCSV(FixturePath("Pollutant_units_summary.csv")));
-  ScratchFolder folder;
-  const std::string path = folder.Path("units.json");
+  TemporaryFolder folder;
+  const std::string path = folder.PathOf("units.json");
   ASSERT_TRUE(units.WriteToFile(path));
 
   PollutantUnitManager reread;
