@@ -25,8 +25,8 @@ constexpr ProgramTexts EmitCalcTexts{
 
 int main(int argc, char* argv[]) {
   ProgramFrame frame(EmitCalcTexts);
-  // A waiting value takes the next word whatever it is: "-pols -path" lists "-path".
   using Need = CommandLineOptions::Need;
+  // A waiting value takes the next word whatever it is: "-pols -path" lists "-path".
   CommandLineOptions options(CommandLineOptions::PendingValues::BeforeOptionNames);
   options.Path(ProjectPath, Need::AWord)
       .Value("-pols", PollutantListText, "'-pols' set - '%s'.", Need::AWord,
