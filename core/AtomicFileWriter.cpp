@@ -61,9 +61,13 @@ void RemoveQuietly(const std::string& path) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string path) : m_path(std::move(path)) {
+AtomicFileWriter::AtomicFileWriter(std::string path, LinkAtPath link) : m_path(std::move(path)) {
   struct stat status {};
-  if (!m_path.empty() && ::stat(m_path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+  const bool isLink = ::lstat(m_path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+  // Told to, the link itself is the entry replaced, and whatever it names stays as it is.
+  const bool replaceLink = isLink && link == LinkAtPath::Replace;
+  if (!replaceLink && !m_path.empty() && ::stat(m_path.c_str(), &status) == 0 &&
+      !S_ISREG(status.st_mode)) {
     // A device, a pipe or a folder is not replaced: written directly (a folder fails to open).
     m_stream.open(m_path, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!m_stream.is_open()) {
@@ -72,8 +76,8 @@ AtomicFileWriter::AtomicFileWriter(std::string path) : m_path(std::move(path)) {
     }
     return;
   }
-  // A link keeps pointing at the file it names: that file is replaced, not the link.
-  if (::lstat(m_path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+  if (isLink && !replaceLink) {
+    // A link keeps pointing at the file it names: that file is replaced, not the link.
     if (char* resolved = ::realpath(m_path.c_str(), nullptr); resolved != nullptr) {
       m_target = resolved;
       std::free(resolved);

@@ -16,8 +16,9 @@
 //
 // A target that exists as something other than a plain file (a device such as
 // /dev/null, a pipe) is written directly; a link at the target keeps pointing
-// at the file it names, which is the one replaced. Appended files (the run
-// log) are not written this way.
+// at the file it names, which is the one replaced (unless the writer is told
+// to replace the link itself). Appended files (the run log) are not written
+// this way.
 
 #include <fstream>
 #include <initializer_list>
@@ -28,8 +29,13 @@
 
 class AtomicFileWriter {
  public:
+  // What a symbolic link at the path stands for: the file it names, which is
+  // written (so the link goes on pointing at the new text), or an entry of the
+  // folder that the new file takes the place of, never writing through it.
+  enum class LinkAtPath { WriteThrough, Replace };
+
   // Opens a temporary file beside `path` (binary: the text is written as it is).
-  explicit AtomicFileWriter(std::string path);
+  explicit AtomicFileWriter(std::string path, LinkAtPath link = LinkAtPath::WriteThrough);
   // Removes the temporary file unless Commit has moved it into place.
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;

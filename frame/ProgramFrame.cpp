@@ -47,9 +47,20 @@ std::string BuildBanner(const ProgramTexts& texts) {
 }
 
 CommandLineOptions& CommandLineOptions::Value(std::string name, std::string& target,
-                                              std::string reportFormat) {
-  m_values.push_back(ValueOption{std::move(name), &target, std::move(reportFormat)});
+                                              std::string reportFormat, Need need,
+                                              std::string missingMessage) {
+  m_values.push_back(ValueOption{std::move(name), &target, std::move(reportFormat), need,
+                                 std::move(missingMessage)});
   return *this;
+}
+
+CommandLineOptions& CommandLineOptions::Path(std::string& target, Need need) {
+  return Value("-path", target, "'-path' set - '%s'.", need, "No project path set!");
+}
+
+CommandLineOptions& CommandLineOptions::Shapefiles() {
+  return Flag("-useshps", UseShapefiles,
+              "'-useshps' set - reading links and nodes from shapefiles.");
 }
 
 CommandLineOptions& CommandLineOptions::Flag(std::string name, bool& target, std::string report,
@@ -112,6 +123,15 @@ bool CommandLineOptions::IsSet(const std::string& name) const {
   });
 }
 
+std::string CommandLineOptions::FirstMissingValue() const {
+  for (const ValueOption& option : m_values) {
+    const bool met = option.Needed == Need::Nothing ||
+                     (option.Set && (option.Needed == Need::AWord || !option.Target->empty()));
+    if (!met) return option.MissingMessage;
+  }
+  return {};
+}
+
 bool RunChain(std::initializer_list<ChainLink> links) {
   bool succeeded = true;
   for (const ChainLink& link : links) {
@@ -138,26 +158,35 @@ ProgramFrame::ProgramFrame(const ProgramTexts& texts) : StepLog("main"), m_texts
   SetConsoleTextAttribute(ConsoleHandle, ColourBrightGreen);
 }
 
-bool ProgramFrame::CheckWordCount(int argc) const {
-  if (argc >= m_texts.MinimumWordCount) return true;
-  Add(m_texts.WordCountMessage, LevelFatal);
-  return false;
-}
+bool ProgramFrame::ReadCommandLine(CommandLineOptions& options, int argc, char* argv[]) {
+  if (argc < m_texts.MinimumWordCount) {
+    Add(m_texts.WordCountMessage, LevelFatal);
+    return false;
+  }
+  m_timer.Restart();
 
-void ProgramFrame::ReportApplicationPath(const char* firstWord) {
-  BasePath = firstWord != nullptr ? firstWord : "";
-  const std::string report = SubstituteValue(m_texts.ApplicationPathFormat, BasePath);
-  Add(report, LevelInfo);
-  CommandArguments.push_back(report);
-}
+  BasePath = argv[0] != nullptr ? argv[0] : "";
+  const std::string applicationPath = SubstituteValue(m_texts.ApplicationPathFormat, BasePath);
+  Add(applicationPath, LevelInfo);
+  CommandArguments.push_back(applicationPath);
 
-void ProgramFrame::ReadOptions(CommandLineOptions& options, int argc, char* argv[]) {
+  options.Flag("-nopause", NoPause)
+      .Flag("-uselogs", UseLogs, "'-uselogs' set - echoing output to 'log.txt'.");
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i] != nullptr ? argv[i] : "");
   for (const CommandLineOptions::Report& report : options.Read(words)) {
     Add(report.Text, LevelInfo);
     if (report.KeptForLog) CommandArguments.push_back(report.Text);
   }
+
+  const std::string missing = options.FirstMissingValue();
+  if (missing.empty()) return true;
+  Add(missing, LevelFatal);
+  return false;
+}
+
+bool ProgramFrame::RunChain(std::initializer_list<ChainLink> steps) const {
+  return ::RunChain({CreateBasePath, When(UseLogs, OpenLogFile)}) && ::RunChain(steps);
 }
 
 int ProgramFrame::Finish(bool succeeded) const {

@@ -1,19 +1,18 @@
 #pragma once
 
 // What the five programs share around their own work: the banner, the console
-// colours, the command-line reports kept for the log file, the reading of the
-// options, the chain of steps, the elapsed time and the end of the run. Each
-// program keeps its own texts (ProgramTexts) and its own option table.
+// colours, the command line (its word count, the options every program reads
+// alike, the reports kept for the log file and the values a run cannot do
+// without), the chain of steps, the elapsed time and the end of the run. Each
+// program keeps its own texts (ProgramTexts) and fills the option table with
+// its own options.
 //
 //   int main(int argc, char* argv[]) {
 //     ProgramFrame frame(Texts);
-//     if (!frame.CheckWordCount(argc)) return frame.Finish(false);
-//     frame.ReportApplicationPath(argv[0]);
 //     CommandLineOptions options;
-//     options.Value("-path", ProjectPath, "'-path' set - '%s'.").Flag("-nopause", frame.NoPause);
-//     frame.ReadOptions(options, argc, argv);
-//     ...
-//     return frame.Finish(RunChain({CreateBasePath, When(frame.UseLogs, OpenLogFile), ...}));
+//     options.Path(ProjectPath, CommandLineOptions::Need::AWord).Shapefiles();
+//     if (!frame.ReadCommandLine(options, argc, argv)) return frame.Finish(false);
+//     return frame.Finish(frame.RunChain({LoadAndCheckSimulationSettings, ...}));
 //   }
 
 #include <cstdint>
@@ -63,12 +62,13 @@ inline constexpr std::size_t BannerWidth = 60;
 // followed by a line feed.
 [[nodiscard]] std::string BuildBanner(const ProgramTexts& texts);
 
-// The command line of one program: options that take the next word as their
+// The option table of one program: options that take the next word as their
 // value and flags, matched by StringNaturalCompare (so without regard to case
 // or blanks). A value option waiting for its value takes the next word,
 // whatever it is; a value option that is set no longer matches its name, so
 // a second "-path" falls through and its next word is read as an ordinary
-// word. Words that match nothing are ignored without a report.
+// word. Words that match nothing are ignored without a report. The frame
+// adds its own "-nopause" and "-uselogs" (ProgramFrame::ReadCommandLine).
 class CommandLineOptions {
  public:
   // Whether a waiting value is taken before any option name is tested
@@ -83,12 +83,25 @@ class CommandLineOptions {
     bool KeptForLog = true;
   };
 
+  // What a value option needs for the run to go on: nothing, a word after its
+  // name (an option still waiting when the words ran out took none), or a
+  // word that is not empty.
+  enum class Need { Nothing, AWord, ANonEmptyWord };
+
   explicit CommandLineOptions(PendingValues order = PendingValues::InOptionOrder)
       : m_order(order) {}
 
   // An option whose value is the next word; reported with `reportFormat`, whose
-  // "%s" takes the value, and always kept for the log.
-  CommandLineOptions& Value(std::string name, std::string& target, std::string reportFormat);
+  // "%s" takes the value, and always kept for the log. When its `need` is not
+  // met, `missingMessage` is the FATAL line that ends the run.
+  CommandLineOptions& Value(std::string name, std::string& target, std::string reportFormat,
+                            Need need = Need::Nothing, std::string missingMessage = {});
+
+  // "-path", the folder the program works on: "'-path' set - '%s'.", and
+  // "No project path set!" when its need is not met.
+  CommandLineOptions& Path(std::string& target, Need need);
+  // "-useshps": UseShapefiles, "'-useshps' set - reading links and nodes from shapefiles.".
+  CommandLineOptions& Shapefiles();
 
   // A flag; an empty report says nothing. Each occurrence reports again.
   CommandLineOptions& Flag(std::string name, bool& target, std::string report = {},
@@ -101,11 +114,17 @@ class CommandLineOptions {
   // waiting when the words ran out is not set.
   [[nodiscard]] bool IsSet(const std::string& name) const;
 
+  // After Read: the missing message of the first value option, in the order
+  // they were declared, whose need is not met; empty when every need is met.
+  [[nodiscard]] std::string FirstMissingValue() const;
+
  private:
   struct ValueOption {
     std::string Name;
     std::string* Target = nullptr;
     std::string ReportFormat;
+    Need Needed = Need::Nothing;
+    std::string MissingMessage;
     bool Waiting = false;
     bool Set = false;
   };
@@ -158,17 +177,20 @@ class ProgramFrame : public StepLog {
   ProgramFrame(const ProgramFrame&) = delete;
   ProgramFrame& operator=(const ProgramFrame&) = delete;
 
-  // False, with the program's FATAL line, when there are fewer words than it needs.
-  [[nodiscard]] bool CheckWordCount(int argc) const;
+  // The command line, up to the chain: with fewer words than the program
+  // needs, its FATAL line and false. Otherwise the run timer starts anew,
+  // BasePath takes the first word (reported at INFO, kept for the log), and
+  // the words after it are read with `options` and the frame's own flags
+  // ("-nopause" without a report, "-uselogs"); each report goes out at INFO
+  // and the kept ones into CommandArguments for the log file. Last, the first
+  // value whose need is not met adds its FATAL line and answers false.
+  [[nodiscard]] bool ReadCommandLine(CommandLineOptions& options, int argc, char* argv[]);
 
-  // Sets BasePath to the first word and reports it at INFO, kept for the log.
-  void ReportApplicationPath(const char* firstWord);
+  // The chain of a program that works on a project folder: CreateBasePath,
+  // OpenLogFile with -uselogs, then `steps` (see ::RunChain).
+  [[nodiscard]] bool RunChain(std::initializer_list<ChainLink> steps) const;
 
-  // Reads the words after the program's own with the options; each report goes
-  // out at INFO, and the kept ones into CommandArguments for the log file.
-  void ReadOptions(CommandLineOptions& options, int argc, char* argv[]);
-
-  // The run timer: started with the frame, restarted here.
+  // The run timer: started with the frame and by ReadCommandLine, restarted here.
   void StartTimer() { m_timer.Restart(); }
   [[nodiscard]] double ElapsedMilliseconds() const { return m_timer.GetElapsedMilliseconds(); }
 

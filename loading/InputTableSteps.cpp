@@ -147,6 +147,11 @@ bool LoadAndCheckLinks() {
   return network.BindLinksToNodes(Network::DefaultCoordinateTolerance);
 }
 
+bool LoadAndCheckNetworkTables() {
+  return LoadAndCheckVehicles() && LoadAndCheckFleets() && LoadAndCheckSpeedFlowCurves() &&
+         LoadAndCheckNodes() && LoadAndCheckLinks();
+}
+
 bool LoadAndCheckScalings() {
   const StepLog log("LoadAndCheckScalings");
   const LentMessageHandler lentToFleets(GlobalNetwork.Fleets);

@@ -29,6 +29,10 @@
 // node positions.
 [[nodiscard]] bool LoadAndCheckLinks();
 
+// The network's own tables in the order above: vehicles, fleets, speed-flow
+// curves, nodes and links; stops at the first step that fails.
+[[nodiscard]] bool LoadAndCheckNetworkTables();
+
 // BaseInputs/Weekly_scaling.csv, Monthly_scaling.csv and Annual_scaling.csv,
 // in that order, each of whose fleets must be the fleet table's.
 [[nodiscard]] bool LoadAndCheckScalings();

@@ -1,12 +1,10 @@
 #include "region/Process.h"
 
-#include <utility>
-#include <vector>
-
 #include "core/ModelObjectReaderHandler.h"
 #include "core/StringUtils.h"
-#include "region/RegionJSONWrite.h"
+#include "region/RegionJSON.h"
 #include "region/RegionKeyChange.h"
+#include "region/RegionObjectCopy.h"
 #include "region/RegionObjectID.h"
 #include "region/RegionPeriods.h"
 
@@ -50,13 +48,7 @@ bool Process::CheckPeriods(const TimeWindow& site) {
                GetTypeName(), Method);
     return false;
   }
-  for (auto& entry : Objects) {
-    ProcessPhase& phase = *entry.second;
-    if (Handler != nullptr) phase.SetHandler(Handler);
-    if (!phase.CheckPeriods(window)) passed = false;
-    phase.SetHandler(nullptr);
-  }
-  return passed;
+  return region_periods::CheckEach(Objects, Handler, window) && passed;
 }
 
 bool Process::CanShiftPeriod(std::int32_t seconds) const {
@@ -83,8 +75,7 @@ bool Process::ShiftToStart(const std::string& start) {
 // ---- Identifiers --------------------------------------------------------------------
 
 bool Process::ChangePhaseKey(std::uint64_t oldKey, std::uint64_t newKey) {
-  if (oldKey == newKey || Objects.find(oldKey) == Objects.end()) return false;
-  if (!region_keys::MoveEntries(Objects, {{oldKey, newKey}})) return false;
+  if (!region_keys::MoveEntry(Objects, oldKey, newKey)) return false;
   Objects.at(newKey)->ID1 = newKey;
   return true;
 }
@@ -92,16 +83,12 @@ bool Process::ChangePhaseKey(std::uint64_t oldKey, std::uint64_t newKey) {
 template <class Rekey>
 bool Process::RekeyPhases(Rekey&& rekey) {
   bool all = true;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> changes;
-  for (auto& [key, phase] : Objects) {
-    if (!rekey(*phase)) all = false;
-    if (phase->ID1 == key) {
-      all = false;
-    } else {
-      changes.emplace_back(key, phase->ID1);
-    }
-  }
-  return region_keys::MoveEntries(Objects, changes) && all;
+  const auto outcome = region_keys::RekeyEntries(
+      Objects, [&rekey, &all](std::uint64_t, StrongPtr<ProcessPhase>& phase) {
+        if (!rekey(*phase)) all = false;
+        return phase->ID1;
+      });
+  return outcome.Moved && outcome.Kept == 0 && all;
 }
 
 bool Process::SetSiteID(std::uint16_t id) {
@@ -119,33 +106,16 @@ bool Process::SetProcessID(std::uint16_t id) {
 // ---- JSON form -----------------------------------------------------------------------
 
 bool Process::ReadFromFile(const std::string& fileName) {
-  Clear();
-  ObjectCount = 0;
-  ProcessJSONHandler<Process> handler(this);
-  if (ParseJSONFile(fileName, handler) != JSONParseStatus::Success) return false;
-  return HasDeclaredCount();
+  return region_json::ParseFile<ProcessJSONHandler<Process>>(*this, fileName) && HasDeclaredCount();
 }
 
 bool Process::ReadFromJSON(const std::string& text) {
-  ProcessJSONHandler<Process> handler(this);
-  if (!ParseJSONText(text, handler)) return false;
-  return ModelObject::IsValid();
+  return region_json::ReadObject<ProcessJSONHandler<Process>>(*this, text);
 }
 
 bool Process::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
-  if (!stream) return false;
-  if (level == 0) level = 1;
   JSONMemberWriter writer(level);
-  writer.String("Type", GetTypeName());
-  writer.Uint64("ID1", ID1);
-  writer.Uint64("ID2", ID2);
-  writer.String("Key", Key);
-  writer.Uint64("SiteID", SiteID);
-  writer.Uint64("ProcessID", ProcessID);
-  writer.String("Start", Period.Window.GetStartString());
-  writer.String("End", Period.Window.GetEndString());
-  writer.String("Mask", Period.Mask.ToString());
-  writer.String("Description", Description);
+  region_json::WriteOwnMembers(writer, *this);
   return region_json::WriteWithChildren<ProcessPhaseManager>(stream, writer, *this);
 }
 
@@ -156,22 +126,11 @@ bool Process::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
 // ---- Copies and diagnostics --------------------------------------------------------------
 
 void Process::CopyFrom(const Process* other) {
-  if (other == nullptr || other == this) return;
-  ModelObject::CopyFrom(*other);
-  static_cast<void>(CopyObjects(*other));
-  Description = other->Description;
-  Period.Window = other->Period.Window;
-  Period.Mask = other->Period.Mask;
-  SiteID = other->SiteID;
-  ProcessID = other->ProcessID;
+  region_copy::CopyObject(*this, other, [] {});
 }
 
 void Process::CopyFrom(const ModelObject& source) {
-  if (const auto* process = dynamic_cast<const Process*>(&source)) {
-    CopyFrom(process);
-  } else {
-    ModelObject::CopyFrom(source);
-  }
+  region_copy::CopyFromModelObject(*this, source);
 }
 
 void Process::ClearAllMessages() {

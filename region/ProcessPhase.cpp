@@ -5,6 +5,7 @@
 
 #include "core/StringUtils.h"
 #include "region/RegionKeyChange.h"
+#include "region/RegionObjectCopy.h"
 #include "region/RegionObjectID.h"
 #include "region/RegionPeriods.h"
 
@@ -215,24 +216,18 @@ bool ProcessPhase::ShiftPeriod(std::int32_t seconds) {
 
 template <class MakeID1>
 bool ProcessPhase::RekeyStates(MakeID1&& makeID1) {
-  if (Objects.empty()) return true;
-  std::vector<std::pair<StateKey, StateKey>> changes;
-  bool allChanged = true;
-  for (const auto& entry : Objects) {
-    const StateKey newKey(makeID1(entry.first.first), entry.first.second);
-    if (newKey == entry.first) {
-      allChanged = false;
-      continue;
-    }
-    changes.emplace_back(entry.first, newKey);
-  }
-  if (!region_keys::MoveEntries(Objects, changes)) return false;
-  for (const auto& change : changes) {
+  const auto outcome = region_keys::RekeyEntries(
+      Objects, [&makeID1](const StateKey& key, const StrongPtr<PartialTrafficState>&) {
+        return StateKey(makeID1(key.first), key.second);
+      });
+  if (!outcome.Moved) return false;
+  // The states take their new identity once they stand under their new keys.
+  for (const auto& change : outcome.Changes) {
     PartialTrafficState& state = *Objects.at(change.second);
     state.ID1 = change.second.first;
     state.ID2 = change.second.second;
   }
-  return allChanged;
+  return outcome.Kept == 0;
 }
 
 bool ProcessPhase::SetProcessID(std::uint16_t id) {
@@ -248,8 +243,7 @@ bool ProcessPhase::SetSiteID(std::uint16_t id) {
 }
 
 bool ProcessPhase::ChangeStateKey(const StateKey& oldKey, const StateKey& newKey) {
-  if (oldKey == newKey || Objects.find(oldKey) == Objects.end()) return false;
-  if (!region_keys::MoveEntries(Objects, {{oldKey, newKey}})) return false;
+  if (!region_keys::MoveEntry(Objects, oldKey, newKey)) return false;
   PartialTrafficState& state = *Objects.at(newKey);
   state.ID1 = newKey.first;
   state.ID2 = newKey.second;
@@ -259,28 +253,18 @@ bool ProcessPhase::ChangeStateKey(const StateKey& oldKey, const StateKey& newKey
 // ---- Copies and diagnostics --------------------------------------------------------------
 
 void ProcessPhase::CopyFrom(const ProcessPhase* other) {
-  if (other == nullptr || other == this) return;
-  ModelObject::CopyFrom(*other);
-  // Clears this phase first (profiles and multipliers too) and gives every
-  // copied state a zero multiplier entry.
-  static_cast<void>(CopyObjects(*other));
-  Description = other->Description;
-  Period.Window = other->Period.Window;
-  Period.Mask = other->Period.Mask;
-  SiteID = other->SiteID;
-  ProcessID = other->ProcessID;
-  PhaseID = other->PhaseID;
-  TimePeriodProfile.Copy(&other->TimePeriodProfile);
-  InboundProfile.Copy(&other->InboundProfile);
-  OutboundProfile.Copy(&other->OutboundProfile);
+  // The copy of the states clears this phase first (profiles and multipliers
+  // too) and gives every copied state a zero multiplier entry; the profiles
+  // follow.
+  region_copy::CopyObject(*this, other, [this, other] {
+    TimePeriodProfile.Copy(&other->TimePeriodProfile);
+    InboundProfile.Copy(&other->InboundProfile);
+    OutboundProfile.Copy(&other->OutboundProfile);
+  });
 }
 
 void ProcessPhase::CopyFrom(const ModelObject& source) {
-  if (const auto* phase = dynamic_cast<const ProcessPhase*>(&source)) {
-    CopyFrom(phase);
-  } else {
-    ModelObject::CopyFrom(source);
-  }
+  region_copy::CopyFromModelObject(*this, source);
 }
 
 void ProcessPhase::ClearAllMessages() { ClearMessages(AllLevels); }

@@ -6,22 +6,16 @@
 #include "core/ModelObjectReaderHandler.h"
 #include "core/StringUtils.h"
 #include "region/ProcessPhase.h"
-#include "region/RegionJSONWrite.h"
+#include "region/RegionJSON.h"
 
 bool ProcessPhase::ReadFromFile(const std::string& fileName) {
-  Clear();
-  ObjectCount = 0;
-  ProcessPhaseJSONHandler<ProcessPhase> handler(this);
-  // A file that breaks off is not read, even when its count was met before the break.
-  if (ParseJSONFile(fileName, handler) != JSONParseStatus::Success) return false;
+  if (!region_json::ParseFile<ProcessPhaseJSONHandler<ProcessPhase>>(*this, fileName)) return false;
   if (!HasDeclaredCount()) return false;
   return UpdateScaling();
 }
 
 bool ProcessPhase::ReadFromJSON(const std::string& text) {
-  ProcessPhaseJSONHandler<ProcessPhase> handler(this);
-  if (!ParseJSONText(text, handler)) return false;
-  return ModelObject::IsValid();
+  return region_json::ReadObject<ProcessPhaseJSONHandler<ProcessPhase>>(*this, text);
 }
 
 bool ProcessPhase::AddObjectFromJSON(const std::string& typeName, const std::string& text) {
@@ -36,20 +30,9 @@ bool ProcessPhase::AddObjectFromJSON(const std::string& typeName, const std::str
 }
 
 bool ProcessPhase::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
-  if (!stream) return false;
-  if (level == 0) level = 1;
   JSONMemberWriter writer(level);
-  writer.String("Type", GetTypeName());
-  writer.Uint64("ID1", ID1);
-  writer.Uint64("ID2", ID2);
-  writer.String("Key", Key);
-  writer.Uint64("SiteID", SiteID);
-  writer.Uint64("ProcessID", ProcessID);
-  writer.Uint64("PhaseID", PhaseID);
-  writer.String("Start", Period.Window.GetStartString());
-  writer.String("End", Period.Window.GetEndString());
-  writer.String("Mask", Period.Mask.ToString());
-  writer.String("Description", Description);
+  region_json::WriteOwnMembers(writer, *this);
+  level = writer.GetLevel();  // 0 is taken as 1
 
   // Each profile as the one object of its array, laid out as the elements of
   // "Objects" are: one level deeper, its braces in line with the members.

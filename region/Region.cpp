@@ -5,7 +5,9 @@
 #include "core/ListText.h"
 #include "core/ModelObjectReaderHandler.h"
 #include "demand/AnnualDataTable.h"
-#include "region/RegionJSONWrite.h"
+#include "region/RegionJSON.h"
+#include "region/RegionObjectCopy.h"
+#include "region/RegionPeriods.h"
 
 Region::Region() : ModelObject(0, 0, UndefinedString) {}
 
@@ -126,30 +128,17 @@ bool Region::CheckPeriods(const TimeWindow& simulation) {
     AddMessage("Site map is empty!", LevelWarning, GetTypeName(), "CheckPeriods");
     return false;
   }
-  bool passed = true;
-  for (auto& entry : Objects) {
-    Site& site = *entry.second;
-    if (Handler != nullptr) site.SetHandler(Handler);
-    if (!site.CheckPeriods(simulation)) passed = false;
-    site.SetHandler(nullptr);
-  }
-  return passed;
+  return region_periods::CheckEach(Objects, Handler, simulation);
 }
 
 // ---- JSON form ------------------------------------------------------------------------
 
 bool Region::ReadFromFile(const std::string& fileName) {
-  Clear();
-  ObjectCount = 0;
-  RegionJSONHandler<Region> handler(this);
-  if (ParseJSONFile(fileName, handler) != JSONParseStatus::Success) return false;
-  return HasDeclaredCount();
+  return region_json::ParseFile<RegionJSONHandler<Region>>(*this, fileName) && HasDeclaredCount();
 }
 
 bool Region::ReadFromJSON(const std::string& text) {
-  RegionJSONHandler<Region> handler(this);
-  if (!ParseJSONText(text, handler)) return false;
-  return ModelObject::IsValid();
+  return region_json::ReadObject<RegionJSONHandler<Region>>(*this, text);
 }
 
 bool Region::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
@@ -182,11 +171,7 @@ void Region::CopyFrom(const Region* other) {
 }
 
 void Region::CopyFrom(const ModelObject& source) {
-  if (const auto* region = dynamic_cast<const Region*>(&source)) {
-    CopyFrom(region);
-  } else {
-    ModelObject::CopyFrom(source);
-  }
+  region_copy::CopyFromModelObject(*this, source);
 }
 
 void Region::DumpSites(std::uint32_t level) const {

@@ -3,6 +3,7 @@
 // Moving the entries of an object map to new keys, as the objects of the
 // site hierarchy do when one of their identifiers changes.
 
+#include <cstddef>
 #include <set>
 #include <utility>
 #include <vector>
@@ -40,6 +41,42 @@ bool MoveEntries(
   }
   for (auto& [newKey, object] : taken) map.emplace(newKey, std::move(object));
   return true;
+}
+
+// Moves the one entry under `oldKey` to `newKey`. False, with the map
+// unchanged, for equal keys, an absent entry or a taken new key.
+template <class Map>
+bool MoveEntry(Map& map, const typename Map::key_type& oldKey,
+               const typename Map::key_type& newKey) {
+  if (oldKey == newKey || map.find(oldKey) == map.end()) return false;
+  return MoveEntries(map, {{oldKey, newKey}});
+}
+
+// What RekeyEntries did: the entries that took a new key (old key, new key)
+// in map order, how many kept theirs, and whether the move was made.
+template <class Key>
+struct RekeyOutcome {
+  std::vector<std::pair<Key, Key>> Changes;
+  std::size_t Kept = 0;
+  bool Moved = false;
+};
+
+// The one re-keying walk of the site hierarchy: `newKeyOf(key, object)` gives
+// (and may first renew) the key of every entry in map order, and the entries
+// whose key changed are then moved together (MoveEntries).
+template <class Map, class NewKeyOf>
+RekeyOutcome<typename Map::key_type> RekeyEntries(Map& map, NewKeyOf&& newKeyOf) {
+  RekeyOutcome<typename Map::key_type> outcome;
+  for (auto& [key, object] : map) {
+    const typename Map::key_type newKey = newKeyOf(key, object);
+    if (newKey == key) {
+      ++outcome.Kept;
+    } else {
+      outcome.Changes.emplace_back(key, newKey);
+    }
+  }
+  outcome.Moved = MoveEntries(map, outcome.Changes);
+  return outcome;
 }
 
 }  // namespace region_keys

@@ -1,12 +1,13 @@
 #pragma once
 
 // The period rules that sites, processes and process phases share: setting a
-// period from its texts, the test against a parent period, the duration, and
-// moving a period in time.
+// period from its texts, the test against a parent period, the duration,
+// moving a period in time, and the check of every child against its parent.
 
 #include <cstdint>
 #include <string>
 
+#include "core/ErrorManager.h"
 #include "core/PeriodMask.h"
 #include "core/TimeWindow.h"
 
@@ -35,5 +36,21 @@ void Shift(TimePeriod& period, std::int32_t seconds);
 // does not fit 32 bits.
 [[nodiscard]] bool OffsetToStart(const TimeWindow& window, const std::string& start,
                                  std::int32_t& offset);
+
+// Checks every child in `children` (a map of strong pointers) against the
+// parent's `window`, in key order and also after a failure. Each child uses
+// the parent's message handler (when there is one) for its own check only,
+// and has none afterwards. True when every child passed.
+template <class Map>
+bool CheckEach(Map& children, MessageHandler handler, const TimeWindow& window) {
+  bool passed = true;
+  for (auto& entry : children) {
+    auto& child = *entry.second;
+    if (handler != nullptr) child.SetHandler(handler);
+    if (!child.CheckPeriods(window)) passed = false;
+    child.SetHandler(nullptr);
+  }
+  return passed;
+}
 
 }  // namespace region_periods

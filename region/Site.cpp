@@ -1,12 +1,10 @@
 #include "region/Site.h"
 
-#include <utility>
-#include <vector>
-
 #include "core/ModelObjectReaderHandler.h"
 #include "core/StringUtils.h"
-#include "region/RegionJSONWrite.h"
+#include "region/RegionJSON.h"
 #include "region/RegionKeyChange.h"
+#include "region/RegionObjectCopy.h"
 #include "region/RegionObjectID.h"
 #include "region/RegionPeriods.h"
 
@@ -56,12 +54,7 @@ bool Site::CheckPeriods(const TimeWindow& parent) {
     report(FormatString("Site '%s' process map is empty!", Key.c_str()), LevelWarning);
     return false;
   }
-  for (auto& entry : Objects) {
-    Process& process = *entry.second;
-    if (Handler != nullptr) process.SetHandler(Handler);
-    if (!process.CheckPeriods(window)) passed = false;
-    process.SetHandler(nullptr);
-  }
+  if (!region_periods::CheckEach(Objects, Handler, window)) passed = false;
   if (passed) report(FormatString("Site '%s' period checks passed - OK!", Key.c_str()), LevelInfo);
   return passed;
 }
@@ -81,15 +74,14 @@ bool Site::ShiftToStart(const std::string& start) {
 bool Site::SetSiteID(std::uint16_t id) {
   SiteID = id;
   UpdateKey();
-  if (Objects.empty()) return false;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> changes;
-  for (auto& [key, process] : Objects) {
-    // Renews the key of every process, phase and state, also when the
-    // identifier stays (their periods may have moved).
-    static_cast<void>(process->SetSiteID(id));
-    if (process->ID1 != key) changes.emplace_back(key, process->ID1);
-  }
-  return !changes.empty() && region_keys::MoveEntries(Objects, changes);
+  const auto outcome =
+      region_keys::RekeyEntries(Objects, [id](std::uint64_t, StrongPtr<Process>& process) {
+        // Renews the key of every process, phase and state, also when the
+        // identifier stays (their periods may have moved).
+        static_cast<void>(process->SetSiteID(id));
+        return process->ID1;
+      });
+  return !outcome.Changes.empty() && outcome.Moved;
 }
 
 std::uint32_t Site::ChangeLinkKey(std::uint64_t oldA, std::uint64_t oldB, std::uint64_t newA,
@@ -108,32 +100,16 @@ std::uint32_t Site::ChangeLinkKey(std::uint64_t oldA, std::uint64_t oldB, std::u
 // ---- JSON form -----------------------------------------------------------------------
 
 bool Site::ReadFromFile(const std::string& fileName) {
-  Clear();
-  ObjectCount = 0;
-  SiteJSONHandler<Site> handler(this);
-  if (ParseJSONFile(fileName, handler) != JSONParseStatus::Success) return false;
-  return HasDeclaredCount();
+  return region_json::ParseFile<SiteJSONHandler<Site>>(*this, fileName) && HasDeclaredCount();
 }
 
 bool Site::ReadFromJSON(const std::string& text) {
-  SiteJSONHandler<Site> handler(this);
-  if (!ParseJSONText(text, handler)) return false;
-  return ModelObject::IsValid();
+  return region_json::ReadObject<SiteJSONHandler<Site>>(*this, text);
 }
 
 bool Site::WriteToJSON(std::ostream& stream, std::uint32_t level, bool /*braces*/) const {
-  if (!stream) return false;
-  if (level == 0) level = 1;
   JSONMemberWriter writer(level);
-  writer.String("Type", GetTypeName());
-  writer.Uint64("ID1", ID1);
-  writer.Uint64("ID2", ID2);
-  writer.String("Key", Key);
-  writer.Uint64("SiteID", SiteID);
-  writer.String("Start", Period.Window.GetStartString());
-  writer.String("End", Period.Window.GetEndString());
-  writer.String("Mask", Period.Mask.ToString());
-  writer.String("Description", Description);
+  region_json::WriteOwnMembers(writer, *this);
   writer.String("Coords", GetPoint().ToString(","));
   writer.Uint64("NodeID", NodeID);
   return region_json::WriteWithChildren<ProcessManager>(stream, writer, *this);
@@ -146,24 +122,13 @@ bool Site::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
 // ---- Copies and diagnostics --------------------------------------------------------------
 
 void Site::CopyFrom(const Site* other) {
-  if (other == nullptr || other == this) return;
-  ModelObject::CopyFrom(*other);
-  static_cast<void>(CopyObjects(*other));
-  Description = other->Description;
-  Period.Window = other->Period.Window;
-  Period.Mask = other->Period.Mask;
-  SiteID = other->SiteID;
-  NodeID = other->NodeID;
-  SetPoint(other->GetPoint(0), 0);
+  region_copy::CopyObject(*this, other, [this, other] {
+    NodeID = other->NodeID;
+    SetPoint(other->GetPoint(0), 0);
+  });
 }
 
-void Site::CopyFrom(const ModelObject& source) {
-  if (const auto* site = dynamic_cast<const Site*>(&source)) {
-    CopyFrom(site);
-  } else {
-    ModelObject::CopyFrom(source);
-  }
-}
+void Site::CopyFrom(const ModelObject& source) { region_copy::CopyFromModelObject(*this, source); }
 
 void Site::ClearAllMessages() {
   ClearMessages(AllLevels);

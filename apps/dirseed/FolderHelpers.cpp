@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
+#include "core/AtomicFileWriter.h"
 #include "core/FileUtils.h"
 #include "core/StringConstants.h"
 
@@ -29,6 +32,29 @@ int ListNames(const std::string& folder, std::vector<std::string>& names) {
   if (error) return error.value();
   std::sort(names.begin(), names.end());
   return 0;
+}
+
+// Copies the file `source` to `target` through the atomic writer, so that the
+// target changes only once the whole copy was written: a copy that fails part
+// way leaves the earlier file as it was. A link at the target is replaced,
+// never written through; any other entry that is not a plain file (a folder,
+// a pipe) fails the copy.
+bool CopyFileAtomically(const std::string& source, const std::string& target) {
+  std::error_code error;
+  const fs::file_status existing = fs::symlink_status(target, error);
+  if (fs::exists(existing) && !fs::is_regular_file(existing) && !fs::is_symlink(existing))
+    return false;
+  std::ifstream input(source, std::ios::binary);
+  if (!input.is_open()) return false;
+  AtomicFileWriter file(target, AtomicFileWriter::LinkAtPath::Replace);
+  if (!file.IsOpen()) return false;
+  std::vector<char> buffer(std::size_t{1} << 16);
+  while (input.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+         input.gcount() > 0) {
+    if (!file.Stream().write(buffer.data(), input.gcount())) return false;
+  }
+  if (input.bad()) return false;
+  return file.Commit();
 }
 
 }  // namespace
@@ -85,7 +111,7 @@ std::uint32_t CopyFolderFiles(const std::string& source, const std::string& targ
   ListDirectoryFiles(files, source);
   std::uint32_t copied = 0;
   for (const std::string& file : files) {
-    if (CopyFile(file, JoinPath(target, ExtractFileName(file)))) {
+    if (CopyFileAtomically(file, JoinPath(target, ExtractFileName(file)))) {
       ++copied;
     } else if (failedFiles != nullptr) {
       failedFiles->push_back(file);

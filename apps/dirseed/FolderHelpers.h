@@ -20,9 +20,10 @@
                                        bool recursive);
 
 // Copies every plain file of `source` (ListDirectoryFiles) into the existing
-// folder `target`, replacing files of the same name. Answers the number
-// copied; the source paths of the files that could not be copied are added
-// to `failedFiles` when it is given.
+// folder `target`, replacing files (and links) of the same name. Each copy
+// goes through the atomic writer: a copy that fails part way leaves the
+// earlier file whole. Answers the number copied; the source paths of the
+// files that could not be copied are added to `failedFiles` when it is given.
 std::uint32_t CopyFolderFiles(const std::string& source, const std::string& target,
                               std::vector<std::string>* failedFiles = nullptr);
 

@@ -24,28 +24,16 @@ constexpr ProgramTexts DirSeedTexts{
 
 int main(int argc, char* argv[]) {
   ProgramFrame frame(DirSeedTexts);
-  if (!frame.CheckWordCount(argc)) return frame.Finish(false);
-  frame.StartTimer();
-  frame.ReportApplicationPath(argv[0]);
-
+  using Need = CommandLineOptions::Need;
   std::string parentFolder;
   std::string projectName;
   CommandLineOptions options;
-  options.Value("-path", parentFolder, "'-path' set - '%s'.")
-      .Value("-name", projectName, "'-name' set - '%s'.")
-      .Flag("-nopause", frame.NoPause)
-      .Flag("-uselogs", frame.UseLogs, "'-uselogs' set - echoing output to 'log.txt'.")
+  options.Path(parentFolder, Need::ANonEmptyWord)
+      .Value("-name", projectName, "'-name' set - '%s'.", Need::ANonEmptyWord,
+             "No project name set!")
       .Flag("-delete", DeleteExisting,
             "'-delete' set - existing project files will be removed if found.");
-  frame.ReadOptions(options, argc, argv);
-  if (parentFolder.empty()) {
-    frame.Fatal("No project path set!");
-    return frame.Finish(false);
-  }
-  if (projectName.empty()) {
-    frame.Fatal("No project name set!");
-    return frame.Finish(false);
-  }
+  if (!frame.ReadCommandLine(options, argc, argv)) return frame.Finish(false);
 
   const bool succeeded = RunChain({
       CreateBasePath,

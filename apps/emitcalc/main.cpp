@@ -6,9 +6,9 @@
 //   EmitCalc -path <project folder> -pols <pollutants or *> [-nopause] [-useshps] [-uselogs]
 
 #include "apps/emitcalc/EmitCalc.h"
+#include "core/ErrorManager.h"
 #include "emissions/PollutantSelection.h"
 #include "emissions/PollutantUnitSteps.h"
-#include "frame/BasePath.h"
 #include "frame/ProgramFrame.h"
 #include "loading/InputTableSteps.h"
 #include "loading/TimelineSteps.h"
@@ -25,39 +25,22 @@ constexpr ProgramTexts EmitCalcTexts{
 
 int main(int argc, char* argv[]) {
   ProgramFrame frame(EmitCalcTexts);
-  if (!frame.CheckWordCount(argc)) return frame.Finish(false);
-  frame.ReportApplicationPath(argv[0]);
-
+  using Need = CommandLineOptions::Need;
   // A waiting value takes the next word whatever it is: "-pols -path" lists "-path".
   CommandLineOptions options(CommandLineOptions::PendingValues::BeforeOptionNames);
-  options.Value("-path", ProjectPath, "'-path' set - '%s'.")
-      .Value("-pols", PollutantListText, "'-pols' set - '%s'.")
-      .Flag("-nopause", frame.NoPause)
-      .Flag("-useshps", UseShapefiles, "'-useshps' set - reading links and nodes from shapefiles.")
-      .Flag("-uselogs", frame.UseLogs, "'-uselogs' set - echoing output to 'log.txt'.");
-  frame.ReadOptions(options, argc, argv);
-  if (!options.IsSet("-path")) {
-    frame.Fatal("No project path set!");
-    return frame.Finish(false);
-  }
-  if (!options.IsSet("-pols")) {
-    frame.Fatal("No pollutant list set!");
-    return frame.Finish(false);
-  }
+  options.Path(ProjectPath, Need::AWord)
+      .Value("-pols", PollutantListText, "'-pols' set - '%s'.", Need::AWord,
+             "No pollutant list set!")
+      .Shapefiles();
+  if (!frame.ReadCommandLine(options, argc, argv)) return frame.Finish(false);
 
-  return frame.Finish(RunChain({
-      CreateBasePath,
-      When(frame.UseLogs, OpenLogFile),
+  return frame.Finish(frame.RunChain({
       CreateBaseTableVector,
       CheckPollutantsExist,
       LoadAndCheckSimulationSettings,
       LoadAndCheckPollutantUnitSummaryManager,
       LoadAndCheckPollutantUnitHourlyManager,
-      LoadAndCheckVehicles,
-      LoadAndCheckFleets,
-      LoadAndCheckSpeedFlowCurves,
-      LoadAndCheckNodes,
-      LoadAndCheckLinks,
+      LoadAndCheckNetworkTables,
       LoadAndCheckScalings,
       LoadAndCheckRegion,
       ApplySiteDuplications,

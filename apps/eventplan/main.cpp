@@ -5,11 +5,8 @@
 //
 //   EventPlan -path <project folder> [-nopause] [-uselogs]
 
-#include <string>
-
 #include "apps/eventplan/EventPlanSteps.h"
 #include "core/ErrorManager.h"
-#include "frame/BasePath.h"
 #include "frame/ProgramFrame.h"
 #include "loading/InputTableSteps.h"
 #include "loading/TimelineSteps.h"
@@ -27,31 +24,16 @@ constexpr ProgramTexts EventPlanTexts{
 
 int main(int argc, char* argv[]) {
   ProgramFrame frame(EventPlanTexts);
-  if (!frame.CheckWordCount(argc)) return frame.Finish(false);
-  frame.ReportApplicationPath(argv[0]);
-
-  CommandLineOptions options;
-  options.Value("-path", ProjectPath, "'-path' set - '%s'.")
-      .Flag("-nopause", frame.NoPause)
-      .Flag("-uselogs", frame.UseLogs, "'-uselogs' set - echoing output to 'log.txt'.");
-  frame.ReadOptions(options, argc, argv);
   // An empty word after -path is no project folder: nothing may be read from
   // or written to the root of the file system.
-  if (!options.IsSet("-path") || ProjectPath.empty()) {
-    frame.Fatal("No project path set!");
-    return frame.Finish(false);
-  }
+  CommandLineOptions options;
+  options.Path(ProjectPath, CommandLineOptions::Need::ANonEmptyWord);
+  if (!frame.ReadCommandLine(options, argc, argv)) return frame.Finish(false);
 
   // Nothing is written before the checks and the timetable have succeeded.
-  return frame.Finish(RunChain({
-      CreateBasePath,
-      When(frame.UseLogs, OpenLogFile),
+  return frame.Finish(frame.RunChain({
       LoadAndCheckSimulationSettings,
-      LoadAndCheckVehicles,
-      LoadAndCheckFleets,
-      LoadAndCheckSpeedFlowCurves,
-      LoadAndCheckNodes,
-      LoadAndCheckLinks,
+      LoadAndCheckNetworkTables,
       LoadAndCheckScalings,
       LoadAndCheckRegion,
       ApplySiteDuplications,

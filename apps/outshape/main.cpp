@@ -25,12 +25,8 @@ constexpr ProgramTexts OutShapeTexts{
 
 int main(int argc, char* argv[]) {
   ProgramFrame frame(OutShapeTexts);
-  if (!frame.CheckWordCount(argc)) return frame.Finish(false);
-  frame.ReportApplicationPath(argv[0]);
-
   CommandLineOptions options;
-  options.Value("-path", ProjectPath, "'-path' set - '%s'.")
-      .Flag("-nopause", frame.NoPause)
+  options.Path(ProjectPath, CommandLineOptions::Need::AWord)
       .Flag("-dumplinks", DumpLinksRequested, "'-dumplinks' set - outputting links to shapefile.")
       .Flag("-dumpnodes", DumpNodesRequested, "'-dumpnodes' set - outputting nodes to shapefile.")
       .Flag("-dumpbounds", DumpBoundsRequested,
@@ -39,16 +35,11 @@ int main(int argc, char* argv[]) {
           "-connectors", IncludeConnectors,
           "'-connectors' set - outputting centroids and centroid connectors alongside links or nodes.",
           false)
-      .Flag("-useshps", UseShapefiles, "'-useshps' set - reading links and nodes from shapefiles.")
-      .Flag("-uselogs", frame.UseLogs, "'-uselogs' set - echoing output to 'log.txt'.")
+      .Shapefiles()
       .Flag("-aspolys", LinksAsPolygons, "'-aspolys' set - also outputting link polygons.")
       .Flag("-speedflow", SpeedFlowRequested, "'-speedflow' set - processing traffic data.")
       .Flag("-ADMS", ADMSRequested, "'-ADMS set - processing pollution data.");
-  frame.ReadOptions(options, argc, argv);
-  if (!options.IsSet("-path")) {
-    frame.Fatal("No project path set!");
-    return frame.Finish(false);
-  }
+  if (!frame.ReadCommandLine(options, argc, argv)) return frame.Finish(false);
   frame.StartTimer();
 
   const bool succeeded = RunChain({

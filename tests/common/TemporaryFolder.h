@@ -5,12 +5,14 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace rtc_test {
 
@@ -44,17 +46,30 @@ class TemporaryFolder {
   [[nodiscard]] std::string PathOf(const std::string& name) const {
     return (m_path / name).string();
   }
-  // Writes `text` to a file of the folder and answers its path.
+  // Writes `text` to a file of the folder (`name` may hold sub-folders, which
+  // are made as needed) and answers its path.
   std::string Write(const std::string& name, const std::string& text) const {
-    const std::string path = PathOf(name);
+    const std::filesystem::path path = m_path / name;
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
     std::ofstream stream(path, std::ios::binary | std::ios::trunc);
     stream << text;
-    return path;
+    return path.string();
   }
 
  private:
   std::filesystem::path m_path;
 };
+
+// Every name directly inside a folder, hidden ones included, sorted: what a
+// failed write must not leave behind shows here.
+inline std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 inline std::string ReadWholeFile(const std::string& path) {
   std::ifstream stream(path, std::ios::binary);

@@ -36,21 +36,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Names directly inside a folder, sorted.
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::string ReadFile(const fs::path& path) { return rtc_test::ReadWholeFile(path.string()); }
 
 std::string Line(const std::string& level, const std::string& method, const std::string& message) {
   return "[" + level + "] : DirSeed::" + method + "() - " + message;
@@ -139,9 +125,9 @@ TEST_F(DirSeedTest, FreshProjectGetsTwelveFoldersInOrderAndTheBaseData) {
 
   std::vector<std::string> sortedNames = FolderNames;
   std::sort(sortedNames.begin(), sortedNames.end());
-  EXPECT_EQ(Names(Project()), sortedNames);
+  EXPECT_EQ(rtc_test::FolderNames(Project()), sortedNames);
   EXPECT_EQ(
-      Names(Project() / "BaseData"),
+      rtc_test::FolderNames(Project() / "BaseData"),
       (std::vector<std::string>{"Fleets_sim_table.csv", "NOx.csv", "Vehicles_sim_table.csv"}));
   EXPECT_EQ(ReadFile(Project() / "BaseData" / "NOx.csv"), "pollutant\n");
   for (const std::string& name : FolderNames) {
@@ -237,7 +223,7 @@ TEST_F(DirSeedTest, DeleteEmptiesElevenFoldersKeepsInputsAndNeverFollowsLinks) {
     EXPECT_TRUE(fs::is_empty(folder)) << folder;
   }
   EXPECT_EQ(
-      Names(Project() / "BaseData"),
+      rtc_test::FolderNames(Project() / "BaseData"),
       (std::vector<std::string>{"Fleets_sim_table.csv", "NOx.csv", "Vehicles_sim_table.csv"}));
   EXPECT_EQ(ReadFile(Root() / "outside" / "keep.txt"), "outside\n");
   EXPECT_EQ(ReadFile(Root() / "elsewhere" / "keep.txt"), "elsewhere\n");
@@ -498,7 +484,7 @@ TEST(DirSeedBuild, BaseDataBesideTheBuiltProgramIsTheSourceBaseData) {
   const fs::path built = fs::path(RTC_BIN_DIR) / "BaseData";
   ASSERT_TRUE(fs::is_directory(built));
   std::vector<std::string> plainFiles;
-  for (const std::string& name : Names(source)) {
+  for (const std::string& name : rtc_test::FolderNames(source)) {
     if (name.front() != '.' && fs::is_regular_file(source / name)) plainFiles.push_back(name);
   }
   ASSERT_FALSE(plainFiles.empty()) << "no base data in " << source;
@@ -508,7 +494,7 @@ TEST(DirSeedBuild, BaseDataBesideTheBuiltProgramIsTheSourceBaseData) {
       RTC_BIN_DIR "/DirSeed", {"-path", work.Path().string(), "-name", "Project", "-nopause"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
   const fs::path copied = work.Path() / "Project" / "BaseData";
-  EXPECT_EQ(Names(copied), plainFiles);
+  EXPECT_EQ(rtc_test::FolderNames(copied), plainFiles);
   for (const std::string& name : plainFiles)
     EXPECT_EQ(ReadFile(copied / name), ReadFile(source / name)) << name;
 }

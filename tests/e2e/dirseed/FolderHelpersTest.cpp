@@ -1,5 +1,7 @@
 // DirSeed's folder helpers on small folders of their own.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,9 +11,13 @@
 
 #include "apps/dirseed/FolderHelpers.h"
 #include "core/FileUtils.h"
-#include "tests/e2e/common/RunProgram.h"
+#include "tests/common/FileSizeLimit.h"
+#include "tests/common/TemporaryFolder.h"
 
 namespace fs = std::filesystem;
+using rtc_test::FileSizeLimit;
+using rtc_test::FolderNames;
+using rtc_test::ReadWholeFile;
 using rtc_test::TemporaryFolder;
 
 namespace {
@@ -74,39 +80,97 @@ TEST(DeleteFolderContents, RemovesLinksButNotWhatTheyPointTo) {
   EXPECT_TRUE(fs::exists(outside / "keep.csv"));
 }
 
-TEST(CopyFolderFiles, CopiesPlainFilesOnlyAndReplacesThem) {
-  TemporaryFolder root("folder-helpers");
-  const fs::path source = root.Path() / "Source";
-  const fs::path target = root.Path() / "Target";
-  WriteFile(source / "c.csv", "c");
-  WriteFile(source / "a.csv", "a");
-  WriteFile(source / "b.csv", "b");
-  WriteFile(source / "Sub" / "d.csv", "d");
-  WriteFile(source / ".hidden", "h");
-  fs::create_directories(target);
+// A source and a target folder side by side in a scratch folder of their own.
+class CopyFolderFilesTest : public ::testing::Test {
+ protected:
+  // Copies every file of Source into Target; the files that failed go to Failed.
+  std::uint32_t Copy() {
+    Failed.clear();
+    return CopyFolderFiles(Source.string(), Target.string(), &Failed);
+  }
+
+  TemporaryFolder Root{"folder-helpers"};
+  const fs::path Source = Root.Path() / "Source";
+  const fs::path Target = Root.Path() / "Target";
+  std::vector<std::string> Failed;
+};
+
+TEST_F(CopyFolderFilesTest, CopiesPlainFilesOnlyAndReplacesThem) {
+  WriteFile(Source / "c.csv", "c");
+  WriteFile(Source / "a.csv", "a");
+  WriteFile(Source / "b.csv", "b");
+  WriteFile(Source / "Sub" / "d.csv", "d");
+  WriteFile(Source / ".hidden", "h");
+  fs::create_directories(Target);
 
   std::vector<std::string> files;
-  EXPECT_EQ(ListDirectoryFiles(files, source.string()), 3U);
-  EXPECT_EQ(files, (std::vector<std::string>{source.string() + "/a.csv", source.string() + "/b.csv",
-                                             source.string() + "/c.csv"}));
+  EXPECT_EQ(ListDirectoryFiles(files, Source.string()), 3U);
+  EXPECT_EQ(files, (std::vector<std::string>{Source.string() + "/a.csv", Source.string() + "/b.csv",
+                                             Source.string() + "/c.csv"}));
 
-  EXPECT_EQ(CopyFolderFiles(source.string(), target.string()), 3U);
-  WriteFile(target / "a.csv", "old");
-  std::vector<std::string> failed;
-  EXPECT_EQ(CopyFolderFiles(source.string(), target.string(), &failed), 3U);
-  EXPECT_TRUE(failed.empty());
-  std::ifstream in(target / "a.csv");
-  std::string text;
-  in >> text;
-  EXPECT_EQ(text, "a");
-  EXPECT_FALSE(fs::exists(target / "Sub"));
-  EXPECT_FALSE(fs::exists(target / ".hidden"));
+  EXPECT_EQ(CopyFolderFiles(Source.string(), Target.string()), 3U);
+  WriteFile(Target / "a.csv", "old");
+  EXPECT_EQ(Copy(), 3U);
+  EXPECT_TRUE(Failed.empty());
+  EXPECT_EQ(ReadWholeFile((Target / "a.csv").string()), "a");
+  EXPECT_FALSE(fs::exists(Target / "Sub"));
+  EXPECT_FALSE(fs::exists(Target / ".hidden"));
 
   // Without a target folder nothing is copied, and every file is named.
-  EXPECT_EQ(CopyFolderFiles(source.string(), (root.Path() / "Missing").string(), &failed), 0U);
-  EXPECT_EQ(failed.size(), 3U);
-  EXPECT_EQ(ListDirectoryFiles(files, (root.Path() / "Missing").string()), 0U);
+  EXPECT_EQ(CopyFolderFiles(Source.string(), (Root.Path() / "Missing").string(), &Failed), 0U);
+  EXPECT_EQ(Failed.size(), 3U);
+  EXPECT_EQ(ListDirectoryFiles(files, (Root.Path() / "Missing").string()), 0U);
   EXPECT_TRUE(files.empty());
+}
+
+TEST_F(CopyFolderFilesTest, CopiesGiveTheSourceBytesAndReplaceALinkItself) {
+  // Every byte value, line ends of both kinds and NULs, longer than one read of the copy.
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes += static_cast<char>((i * 7 + i / 256) % 256);
+  bytes += "\r\n\n";
+  WriteFile(Source / "binary.bin", bytes);
+  WriteFile(Source / "empty.csv", "");
+  WriteFile(Source / "linked.csv", "fresh\n");
+  WriteFile(Root.Path() / "Outside" / "shared.csv", "shared\n");
+  WriteFile(Target / "binary.bin", "old");
+  fs::create_symlink(Root.Path() / "Outside" / "shared.csv", Target / "linked.csv");
+
+  EXPECT_EQ(Copy(), 3U);
+  EXPECT_TRUE(Failed.empty());
+  EXPECT_EQ(ReadWholeFile((Target / "binary.bin").string()), bytes);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Target / "empty.csv")));
+  EXPECT_EQ(fs::file_size(Target / "empty.csv"), 0U);
+  // The link's own entry takes the copy; the file it named is not written through it.
+  EXPECT_FALSE(fs::is_symlink(Target / "linked.csv"));
+  EXPECT_EQ(ReadWholeFile((Target / "linked.csv").string()), "fresh\n");
+  EXPECT_EQ(ReadWholeFile((Root.Path() / "Outside" / "shared.csv").string()), "shared\n");
+  EXPECT_EQ(FolderNames(Target),
+            (std::vector<std::string>{"binary.bin", "empty.csv", "linked.csv"}));
+}
+
+TEST_F(CopyFolderFilesTest, ACopyThatFailsPartWayLeavesTheEarlierFile) {
+  WriteFile(Source / "large.csv", std::string(1 << 20, 'x'));
+  WriteFile(Target / "large.csv", "earlier\n");
+  {
+    // The device fills up part way through the copy.
+    const FileSizeLimit limit(4096);
+    EXPECT_EQ(Copy(), 0U);
+  }
+  EXPECT_EQ(Failed, std::vector<std::string>{(Source / "large.csv").string()});
+  EXPECT_EQ(ReadWholeFile((Target / "large.csv").string()), "earlier\n");
+  EXPECT_EQ(FolderNames(Target), std::vector<std::string>{"large.csv"});
+}
+
+TEST_F(CopyFolderFilesTest, AnEntryThatIsNoFileIsLeftAndNamed) {
+  WriteFile(Source / "a.csv", "a");
+  WriteFile(Source / "pipe.csv", "p");
+  fs::create_directories(Target);
+  // Opening a pipe to write would wait for a reader.
+  ASSERT_EQ(::mkfifo((Target / "pipe.csv").c_str(), 0600), 0);
+  EXPECT_EQ(Copy(), 1U);
+  EXPECT_EQ(Failed, std::vector<std::string>{(Source / "pipe.csv").string()});
+  EXPECT_TRUE(fs::is_fifo(Target / "pipe.csv"));
+  EXPECT_EQ(ReadWholeFile((Target / "a.csv").string()), "a");
 }
 
 TEST(ExtractFileName, TakesThePartAfterTheLastSeparator) {

@@ -18,6 +18,7 @@
 #include "core/TimeWindow.h"
 #include "region/Region.h"
 #include "region/SimulationEventManager.h"
+#include "tests/common/CSVRows.h"
 #include "tests/e2e/common/RunProgram.h"
 #include "tests/e2e/eventplan/EventPlanTestSupport.h"
 
@@ -28,6 +29,7 @@ using eventplan_test::ReadWholeFile;
 using eventplan_test::Seconds;
 using eventplan_test::Text;
 using eventplan_test::WriteWholeFile;
+using rtc_test::ReadCSVRows;
 
 std::string Executable() { return std::string(RTC_BIN_DIR) + "/EventPlan"; }
 
@@ -35,23 +37,6 @@ fs::path ExampleProject() { return fs::path(RTC_TEST_DATA) / ".." / ".." / "exam
 
 std::string Line(const std::string& level, const std::string& method, const std::string& text) {
   return "[" + level + "] : EventPlan::" + method + "() - " + text;
-}
-
-// The rows of a CSV table split at commas (the example's tables quote nothing).
-std::vector<std::vector<std::string>> ReadCSV(const fs::path& path) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream lines(ReadWholeFile(path.string()));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    std::vector<std::string> fields;
-    std::istringstream cells(line);
-    std::string cell;
-    while (std::getline(cells, cell, ',')) fields.push_back(cell);
-    rows.push_back(fields);
-  }
-  return rows;
 }
 
 // A project folder in a temporary folder with the output folders DirSeed makes.
@@ -115,7 +100,7 @@ std::int32_t NextMonthStart(std::int32_t t) {
 
 ExampleTimeline ReadExample(const fs::path& inputs) {
   ExampleTimeline timeline;
-  for (const auto& row : ReadCSV(inputs / "Simulation_settings.csv")) {
+  for (const auto& row : ReadCSVRows(inputs / "Simulation_settings.csv")) {
     if (row.size() < 2) continue;
     if (row[0] == "Start") timeline.Start = Seconds(row[1]);
     if (row[0] == "End") timeline.End = Seconds(row[1]);
@@ -124,7 +109,7 @@ ExampleTimeline ReadExample(const fs::path& inputs) {
   }
   std::map<int, std::int32_t> siteStarts;
   std::map<int, std::vector<StateSpan>> siteStates;
-  for (const auto& row : ReadCSV(inputs / "Region.csv")) {
+  for (const auto& row : ReadCSVRows(inputs / "Region.csv")) {
     if (row.size() < 8) continue;
     if (row[0] == "Site") {
       siteStarts[std::stoi(row[1])] = Seconds(row[5]);
@@ -138,7 +123,7 @@ ExampleTimeline ReadExample(const fs::path& inputs) {
     timeline.States.insert(timeline.States.end(), states.begin(), states.end());
   }
   // A duplicated site runs its source's states moved to its own start.
-  for (const auto& row : ReadCSV(inputs / "Site_duplications.csv")) {
+  for (const auto& row : ReadCSVRows(inputs / "Site_duplications.csv")) {
     if (row.size() < 5 || row[0] != "Duplicate") continue;
     const int source = std::stoi(row[1]);
     const std::int32_t shift = Seconds(row[4]) - siteStarts.at(source);
@@ -324,10 +309,10 @@ TEST_F(TownRun, TimetableEventsBindToTheWrittenRegion) {
 // the vehicles' PCU values weighted by the fleet's shares of that year.
 double FleetPCUValue(const fs::path& inputs, const std::string& fleet, int year) {
   std::map<std::string, double> vehiclePCU;
-  for (const auto& row : ReadCSV(inputs / "Vehicles_sim_table.csv")) {
+  for (const auto& row : ReadCSVRows(inputs / "Vehicles_sim_table.csv")) {
     if (row.size() >= 9 && row[0] != "ID") vehiclePCU[row[1]] = std::stod(row[8]);
   }
-  const auto rows = ReadCSV(inputs / "Fleets_sim_table.csv");
+  const auto rows = ReadCSVRows(inputs / "Fleets_sim_table.csv");
   const auto column = std::find(rows.front().begin(), rows.front().end(), std::to_string(year));
   const auto at = static_cast<std::size_t>(column - rows.front().begin());
   double shares = 0.0;

@@ -24,13 +24,7 @@ OutputFile Text(const std::string& method, const std::string& path, const std::s
           }};
 }
 
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using rtc_test::FolderNames;
 
 class OutputFileSetTest : public eventplan_test::ScratchFolderTest {
  protected:
@@ -60,7 +54,7 @@ TEST_F(OutputFileSetTest, AllFilesReplacedAndReported) {
                 "[INFO] : EventPlan::WriteOne() - Written '" + PathOf("A/One.json") + "'!",
                 "[INFO] : EventPlan::WriteTwo() - Written '" + PathOf("B/Two.json") + "'!",
                 "[INFO] : EventPlan::WriteThree() - Written '" + PathOf("B/Three.json") + "'!"}));
-  EXPECT_EQ(Names(Folder() / "B"), (std::vector<std::string>{"Three.json", "Two.json"}));
+  EXPECT_EQ(FolderNames(Folder() / "B"), (std::vector<std::string>{"Three.json", "Two.json"}));
 }
 
 TEST_F(OutputFileSetTest, OneFailureReplacesNothing) {
@@ -90,8 +84,8 @@ TEST_F(OutputFileSetTest, OneFailureReplacesNothing) {
     EXPECT_EQ(ReadWholeFile(PathOf("B/Two.json")), "earlier\n");
     EXPECT_EQ(ReadWholeFile(PathOf("B/Three.json")), "earlier\n");
     // No temporary file is left behind.
-    EXPECT_EQ(Names(Folder() / "A"), std::vector<std::string>{"One.json"});
-    EXPECT_EQ(Names(Folder() / "B"), (std::vector<std::string>{"Three.json", "Two.json"}));
+    EXPECT_EQ(FolderNames(Folder() / "A"), std::vector<std::string>{"One.json"});
+    EXPECT_EQ(FolderNames(Folder() / "B"), (std::vector<std::string>{"Three.json", "Two.json"}));
   }
 }
 

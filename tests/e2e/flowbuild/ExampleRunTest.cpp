@@ -38,7 +38,7 @@ struct Entry {
 
 std::vector<Entry> ReadEntries(const fs::path& table) {
   std::vector<Entry> entries;
-  for (const auto& fields : flowbuild_test::ReadCSV(table)) {
+  for (const auto& fields : flowbuild_test::ReadCSVRows(table)) {
     if (fields.empty() || fields[0] != "Entry") continue;
     entries.push_back(
         Entry{std::stoi(fields[1]), std::stoi(fields[2]), fields[3], fields[4], fields});

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "network/TrafficState.h"
+#include "tests/common/CSVRows.h"
 #include "tests/e2e/common/RunProgram.h"
 
 namespace flowbuild_test {
@@ -34,29 +35,10 @@ inline void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-inline std::string ReadText(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
+inline std::string ReadText(const fs::path& path) { return rtc_test::ReadWholeFile(path.string()); }
 
-// The lines of a CSV text split at commas (no quoting in these tables).
-inline std::vector<std::vector<std::string>> ReadCSV(const fs::path& path) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream lines(ReadText(path));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    std::vector<std::string> fields;
-    std::istringstream cells(line);
-    std::string cell;
-    while (std::getline(cells, cell, ',')) fields.push_back(cell);
-    rows.push_back(fields);
-  }
-  return rows;
-}
+// The lines of a CSV table split at commas (no quoting in these tables).
+using rtc_test::ReadCSVRows;
 
 // A project folder in a temporary folder: a copy of a source project, with
 // the BaseWeek output folder that DirSeed would have made.

@@ -57,19 +57,19 @@ struct TableNetwork {
   std::map<std::string, Curve> Curves;
 
   explicit TableNetwork(const std::filesystem::path& inputs) {
-    const auto nodes = ReadCSV(inputs / "Nodes.csv");
+    const auto nodes = ReadCSVRows(inputs / "Nodes.csv");
     for (std::size_t i = 1; i < nodes.size(); ++i) {
       const std::uint64_t id = std::stoull(nodes[i][0]);
       Positions[id] = {std::stod(nodes[i][3]), std::stod(nodes[i][4])};
       if (nodes[i][2] == "Centroid") Centroids.insert(id);
     }
-    const auto links = ReadCSV(inputs / "Links.csv");
+    const auto links = ReadCSVRows(inputs / "Links.csv");
     for (std::size_t i = 1; i < links.size(); ++i) {
       const LinkKey key{std::stoull(links[i][0]), std::stoull(links[i][1])};
       LinkCurves[key] = links[i][3];
       StatedLengths[key] = std::stod(links[i][5]);
     }
-    const auto curves = ReadCSV(inputs / "Speed_flow_curves.csv");
+    const auto curves = ReadCSVRows(inputs / "Speed_flow_curves.csv");
     for (std::size_t i = 1; i < curves.size(); ++i) {
       const auto& f = curves[i];
       Curve curve;
@@ -149,7 +149,7 @@ struct TableNetwork {
 // (origin, destination) -> demand of an OD matrix CSV, times a factor.
 inline std::map<LinkKey, double> ReadDemand(const std::filesystem::path& path, double factor) {
   std::map<LinkKey, double> demand;
-  const auto rows = ReadCSV(path);
+  const auto rows = ReadCSVRows(path);
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const auto& f = rows[i];
     if (f.size() < 3 || f[0].empty() || !std::isdigit(static_cast<unsigned char>(f[0][0])))

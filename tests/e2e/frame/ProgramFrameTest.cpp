@@ -124,6 +124,136 @@ TEST(OptionReading, QuietFlagsReportNothingAndUnkeptReportsAreMarked) {
   EXPECT_FALSE(reports[0].KeptForLog);
 }
 
+// What each value needs before the run may go on, and the FATAL line of the
+// first one, in the order of the table, whose need is not met.
+TEST(OptionReading, FirstUnmetNeedNamesItsValue) {
+  using Need = CommandLineOptions::Need;
+  const struct {
+    std::vector<std::string> Words;
+    std::string Missing;
+  } cases[] = {
+      {{}, "No project path set!"},
+      {{"-name", "N"}, "No project path set!"},
+      // An empty word is a path given but not one the run can use.
+      {{"-path", "", "-name", "N"}, "No project path set!"},
+      {{"-path", "P"}, "No name set!"},
+      // A value still waiting when the words ran out was not given.
+      {{"-path", "P", "-name"}, "No name set!"},
+      // An empty name is a word, which is all the name needs.
+      {{"-path", "P", "-name", ""}, ""},
+      {{"-name", "N", "-path", "P", "-pols"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Words));
+    std::string path;
+    std::string name;
+    std::string pollutants;
+    CommandLineOptions options;
+    options.Path(path, Need::ANonEmptyWord)
+        .Value("-name", name, "'-name' set - '%s'.", Need::AWord, "No name set!")
+        .Value("-pols", pollutants, "'-pols' set - '%s'.");
+    static_cast<void>(options.Read(c.Words));
+    EXPECT_EQ(options.FirstMissingValue(), c.Missing);
+  }
+}
+
+// The command line as a program's main reads it: the word count, the
+// application path, the frame's own flags beside the program's options, the
+// reports (at INFO, and those kept for the log), and the first unmet need.
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CommandArguments.clear();
+    ProgramLog.ClearMessages(AllLevels);
+  }
+  void TearDown() override {
+    ProgramLog.SetHandler(nullptr);
+    ProgramLog.ClearMessages(AllLevels);
+    CommandArguments.clear();
+    UseShapefiles = false;
+  }
+  static std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    for (const ErrorRecord& record : ProgramLog.Records) lines.push_back(record.FormatMessage());
+    return lines;
+  }
+  // Runs ReadCommandLine of a frame of `texts` on `words` (the program's own path first).
+  static bool Read(const ProgramTexts& texts, std::vector<std::string> words,
+                   CommandLineOptions& options, bool& noPause, bool& useLogs) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ProgramFrame frame(texts);
+    ProgramLog.SetHandler(nullptr);  // the records stay for the test
+    const bool read = frame.ReadCommandLine(options, static_cast<int>(words.size()), argv.data());
+    noPause = frame.NoPause;
+    useLogs = frame.UseLogs;
+    return read;
+  }
+};
+
+TEST_F(CommandLineTest, ReportsOptionsAndKeepsThemForTheLog) {
+  std::string path;
+  bool connectors = false;
+  CommandLineOptions options;
+  options.Path(path, CommandLineOptions::Need::AWord)
+      .Shapefiles()
+      .Flag("-connectors", connectors, "'-connectors' set.", false);
+  bool noPause = false;
+  bool useLogs = false;
+  ASSERT_TRUE(Read(ProgramTexts{.Name = "Tester", .ApplicationPathFormat = "App : '%s'."},
+                   {"bin/Tester", "-NOPAUSE", "-connectors", "-uselogs", "-path", "P", "-useshps"},
+                   options, noPause, useLogs));
+  EXPECT_TRUE(noPause);
+  EXPECT_TRUE(useLogs);
+  EXPECT_TRUE(connectors);
+  EXPECT_TRUE(UseShapefiles);
+  EXPECT_EQ(path, "P");
+  EXPECT_EQ(BasePath, "bin/Tester");
+  const std::string info = "[INFO] : Tester::main() - ";
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         info + "App : 'bin/Tester'.",
+                         info + "'-connectors' set.",
+                         info + "'-uselogs' set - echoing output to 'log.txt'.",
+                         info + "'-path' set - 'P'.",
+                         info + "'-useshps' set - reading links and nodes from shapefiles.",
+                     }));
+  EXPECT_EQ(CommandArguments, (std::vector<std::string>{
+                                  "App : 'bin/Tester'.",
+                                  "'-uselogs' set - echoing output to 'log.txt'.",
+                                  "'-path' set - 'P'.",
+                                  "'-useshps' set - reading links and nodes from shapefiles.",
+                              }));
+}
+
+TEST_F(CommandLineTest, TooFewWordsOrAMissingValueEndWithTheirFatalLine) {
+  const ProgramTexts texts{
+      .Name = "Tester", .MinimumWordCount = 3, .WordCountMessage = "Too few words!"};
+  bool noPause = false;
+  bool useLogs = false;
+  {
+    std::string path;
+    CommandLineOptions options;
+    options.Path(path, CommandLineOptions::Need::AWord);
+    EXPECT_FALSE(Read(texts, {"bin/Tester", "-path"}, options, noPause, useLogs));
+    // Nothing is read after too few words: not even the application path.
+    EXPECT_EQ(Lines(), std::vector<std::string>{"[FATAL!] : Tester::main() - Too few words!"});
+    EXPECT_TRUE(CommandArguments.empty());
+  }
+  ProgramLog.ClearMessages(AllLevels);
+  {
+    std::string path;
+    CommandLineOptions options;
+    options.Path(path, CommandLineOptions::Need::AWord);
+    EXPECT_FALSE(Read(texts, {"bin/Tester", "-nopause", "-path"}, options, noPause, useLogs));
+    EXPECT_TRUE(noPause);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           "[INFO] : Tester::main() - Application Path : 'bin/Tester'.",
+                           "[FATAL!] : Tester::main() - No project path set!",
+                       }));
+  }
+}
+
 class ChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,6 +289,31 @@ TEST_F(ChainTest, AThrowingStepEndsTheChainWithAFatalLine) {
   EXPECT_FALSE(later);
   ASSERT_EQ(ProgramLog.Records.size(), 1U);
   EXPECT_EQ(ProgramLog.Records[0].FormatMessage(), "[FATAL!] : Tester::main() - disk gone");
+}
+
+TEST_F(ChainTest, AProgramsChainStartsWithTheBasePathAndTheLog) {
+  std::vector<std::string> ran;
+  const auto step = [&ran](std::string name, bool result) {
+    return [&ran, name, result] {
+      ran.push_back(name);
+      return result;
+    };
+  };
+  ProgramFrame frame(ProgramTexts{.Name = "Tester"});
+  ProgramLog.SetHandler(nullptr);
+  BasePath = "as invoked";
+  EXPECT_FALSE(frame.RunChain({step("one", true), step("two", false), step("three", true)}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"one", "two"}));
+  EXPECT_NE(BasePath, "as invoked");  // CreateBasePath ran first
+
+  // With -uselogs the log is opened before any step; a log that cannot be
+  // opened ends the chain there.
+  ran.clear();
+  frame.UseLogs = true;
+  ProjectPath = "/nonexistent-project-folder";
+  EXPECT_FALSE(frame.RunChain({step("one", true)}));
+  EXPECT_TRUE(ran.empty());
+  ProjectPath.clear();
 }
 
 TEST_F(ChainTest, ReadInputAnnouncesTheFileAndNamesAFailure) {

@@ -19,11 +19,7 @@ namespace {
 
 // Every name in the folder, hidden ones included: a failed write must leave no temporary file.
 std::vector<std::string> AllNames(const TemporaryFolder& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder.Path()))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+  return rtc_test::FolderNames(folder.Path());
 }
 
 }  // namespace
@@ -108,6 +104,17 @@ TEST(AtomicFileWriterTest, DevicesAreWrittenDirectlyAndLinksKept) {
   }));
   EXPECT_TRUE(fs::is_symlink(folder.PathOf("link.json")));
   EXPECT_EQ(ReadWholeFile(real), "new");
+
+  // Told to replace the link, the writer puts the file in the link's place
+  // and leaves the file it named alone.
+  AtomicFileWriter replacing(folder.PathOf("link.json"), AtomicFileWriter::LinkAtPath::Replace);
+  ASSERT_TRUE(replacing.IsOpen());
+  replacing.Stream() << "own";
+  EXPECT_TRUE(replacing.Commit());
+  EXPECT_FALSE(fs::is_symlink(folder.PathOf("link.json")));
+  EXPECT_EQ(ReadWholeFile(folder.PathOf("link.json")), "own");
+  EXPECT_EQ(ReadWholeFile(real), "new");
+  EXPECT_EQ(AllNames(folder), (std::vector<std::string>{"link.json", "real.json"}));
 }
 
 TEST(AtomicFileWriterTest, FileSetsAreRenamedTogether) {

@@ -18,7 +18,7 @@ namespace {
 
 using emissions_test::BaseDataPath;
 using emissions_test::ReadWholeFile;
-using emissions_test::ScratchFolder;
+using rtc_test::TemporaryFolder;
 
 std::vector<std::string> BaseTableFiles() {
   std::vector<std::string> files;
@@ -48,14 +48,14 @@ TEST(BaseDataTest, PollutantTablesReadAndWriteBackUnchanged) {
     ASSERT_TRUE(tables.ReadFromFile(file));
     EXPECT_TRUE(tables.Records.empty());
     // The files are in the writer's own form; only "Pollutant" is not read back.
-    ScratchFolder folder;
-    ASSERT_TRUE(tables.WriteToFile(folder.Path("written.json")));
+    TemporaryFolder folder;
+    ASSERT_TRUE(tables.WriteToFile(folder.PathOf("written.json")));
     std::string expected = ReadWholeFile(file);
     const std::string pollutant = "\"Pollutant\": \"" + GetPollutantNameFromTableFile(file) + "\"";
     for (std::size_t at = expected.find(pollutant); at != std::string::npos;
          at = expected.find(pollutant))
       expected.replace(at, pollutant.size(), "\"Pollutant\": \"UNDEFINED!\"");
-    EXPECT_EQ(ReadWholeFile(folder.Path("written.json")), expected);
+    EXPECT_EQ(ReadWholeFile(folder.PathOf("written.json")), expected);
   }
 }
 

@@ -78,10 +78,10 @@ TEST(PollutantProcessor, LinkEmissionsHourlyFilesAndSummaryAgainstHandComputatio
   EXPECT_EQ(folder, "Period_1_20200105000000_20200105015959");
   for (std::uint32_t hour = 0; hour < 2; ++hour) {
     SCOPED_TRACE(hour);
-    const std::string base = project.Folder.Path("BaselinePollution/NOx/" + folder + "/NOx_0_" +
-                                                 std::to_string(hour) + ".json");
-    const std::string site = project.Folder.Path("SiteActivePollution/NOx/" + folder + "/NOx_0_" +
-                                                 std::to_string(hour) + ".json");
+    const std::string base = project.Folder.PathOf("BaselinePollution/NOx/" + folder + "/NOx_0_" +
+                                                   std::to_string(hour) + ".json");
+    const std::string site = project.Folder.PathOf("SiteActivePollution/NOx/" + folder + "/NOx_0_" +
+                                                   std::to_string(hour) + ".json");
     EXPECT_NEAR(HourlyCell(base, 1, 2, 0), urbanBaseline, 1e-9);
     EXPECT_NEAR(HourlyCell(base, 1, 2, 1), urbanConstruction, 1e-9);
     EXPECT_NEAR(HourlyCell(base, 2, 3, 0), ruralBaseline, 1e-9);
@@ -92,7 +92,7 @@ TEST(PollutantProcessor, LinkEmissionsHourlyFilesAndSummaryAgainstHandComputatio
   }
   // Hours without occurrence in the period are neither read nor written.
   EXPECT_FALSE(std::filesystem::exists(
-      project.Folder.Path("BaselinePollution/NOx/" + folder + "/NOx_0_2.json")));
+      project.Folder.PathOf("BaselinePollution/NOx/" + folder + "/NOx_0_2.json")));
 
   // Two hours, each occurring once, summary factor 0.001.
   const double b = (urbanBaseline + ruralBaseline) * 2 * 0.001;
@@ -126,7 +126,7 @@ TEST(PollutantProcessor, LinkEmissionsHourlyFilesAndSummaryAgainstHandComputatio
       ",kg\n"
       "NOx,SitesActive," +
       year + FormatString("%.4f", b + sc) + ",kg\n";
-  EXPECT_EQ(ReadWholeFile(project.Folder.Path("Summary/summary.csv")), expected);
+  EXPECT_EQ(ReadWholeFile(project.Folder.PathOf("Summary/summary.csv")), expected);
   EXPECT_EQ(project.Processor.GetMissedLookups(), 0u);
   EXPECT_TRUE(ProcessorProject::HasLine(
       "[INFO] : PollutantProcessor::DoGlobalStartEvents() - Current year set to 2020."));
@@ -136,7 +136,7 @@ TEST(PollutantProcessor, NoiseLevelsFromTheSoundPowerAndNoSummaryValues) {
   ProcessorProject project;
   WriteTwoHours(project, FirstPeriod(project));
   ASSERT_TRUE(RunProcessor(project, {"Noise"}));
-  const std::string path = project.Folder.Path(
+  const std::string path = project.Folder.PathOf(
       "BaselinePollution/Noise/" + MakePeriodFolderName(FirstPeriod(project)) + "/Noise_0_0.json");
   // The hourly unit writes 2 decimals.
   EXPECT_NEAR(HourlyCell(path, 1, 2, 0), HandLeq(TableValue(false, 42.5, 5.0), 42.5, 100), 0.0051);
@@ -146,7 +146,7 @@ TEST(PollutantProcessor, NoiseLevelsFromTheSoundPowerAndNoSummaryValues) {
   // Noise adds nothing to the summary: the file holds its header only, after the warning.
   EXPECT_TRUE(ProcessorProject::HasLine(
       "[WARNING!] : PollutantProcessor::WriteSummaryToFile() - Summary list is empty!"));
-  EXPECT_EQ(ReadWholeFile(project.Folder.Path("Summary/summary.csv")),
+  EXPECT_EQ(ReadWholeFile(project.Folder.PathOf("Summary/summary.csv")),
             "Pollutant,Scenario,Period,Fleet,Start,End,Hours,Value,Units\n");
 }
 
@@ -166,7 +166,7 @@ TEST(PollutantProcessor, SummaryFindsPeriodsByIdAndOrdersThemNaturally) {
   }
   ASSERT_TRUE(RunProcessor(project, {"NOx"}))
       << ::testing::PrintToString(ProcessorProject::Lines());
-  const std::string text = ReadWholeFile(project.Folder.Path("Summary/summary.csv"));
+  const std::string text = ReadWholeFile(project.Folder.PathOf("Summary/summary.csv"));
   // Period 2 before period 10; each row carries its own period's window and hours.
   EXPECT_NE(
       text.find("NOx,Baseline,2,Baseline,2020-01-05 00:00:00,2020-01-05 00:59:59,1.0,0.0800,kg\n"
@@ -180,7 +180,7 @@ TEST(PollutantProcessor, SummaryFindsPeriodsByIdAndOrdersThemNaturally) {
       std::string::npos)
       << text;
   // Without hourly outputs no pollution folder is made.
-  EXPECT_FALSE(std::filesystem::exists(project.Folder.Path("BaselinePollution/NOx")));
+  EXPECT_FALSE(std::filesystem::exists(project.Folder.PathOf("BaselinePollution/NOx")));
   EXPECT_TRUE(ProcessorProject::HasLine(
       "[INFO] : PollutantProcessor::CreatePeriodDirectories() - Skipping 'NOx_baseline' directory creation as hourly "
       "outputs are not required!"));
@@ -197,18 +197,18 @@ TEST(PollutantProcessor, NamesHoldingUnderscoresKeepTheirSummaryParts) {
   project.Settings.Hourly_Outputs = false;
   WriteTwoHours(project, FirstPeriod(project));
   project.Write("FleetPolTables/NO_x_processed_fleets.json",
-                ReadWholeFile(project.Folder.Path("FleetPolTables/NOx_processed_fleets.json")));
+                ReadWholeFile(project.Folder.PathOf("FleetPolTables/NOx_processed_fleets.json")));
   const std::string units =
       "Pollutant,Units,Scale_Factor,Precision,Use_Sci\nNO_x,kg,0.001,4,false\n";
   project.Write("BaseInputs/Pollutant_units_summary.csv", units);
   project.Write("BaseInputs/Pollutant_units_hourly.csv", units);
   ASSERT_TRUE(project.SummaryUnits.ReadFromCSV(
-      project.Folder.Path("BaseInputs/Pollutant_units_summary.csv")));
+      project.Folder.PathOf("BaseInputs/Pollutant_units_summary.csv")));
   ASSERT_TRUE(project.HourlyUnits.ReadFromCSV(
-      project.Folder.Path("BaseInputs/Pollutant_units_hourly.csv")));
+      project.Folder.PathOf("BaseInputs/Pollutant_units_hourly.csv")));
   ASSERT_TRUE(RunProcessor(project, {"NO_x"}))
       << ::testing::PrintToString(ProcessorProject::Lines());
-  const std::string text = ReadWholeFile(project.Folder.Path("Summary/summary.csv"));
+  const std::string text = ReadWholeFile(project.Folder.PathOf("Summary/summary.csv"));
   EXPECT_NE(
       text.find(
           "\nNO_x,Baseline,1,Construction,2020-01-05 00:00:00,2020-01-05 01:59:59,2.0,0.0800,kg\n"),
@@ -236,8 +236,8 @@ TEST(PollutantProcessor, MissedLookupsAreCountedAndReported) {
       "[WARNING!] : PollutantProcessor::DoProcessPollutant() - 8 look-up(s) of pollutant 'NOx' found no value in its "
       "tables (no entry for the year, fleet, road type, gradient or speed, or a speed that is negative, not a number "
       "or too large) and counted as 0!"));
-  const std::string path = project.Folder.Path("BaselinePollution/NOx/" +
-                                               MakePeriodFolderName(period) + "/NOx_0_0.json");
+  const std::string path = project.Folder.PathOf("BaselinePollution/NOx/" +
+                                                 MakePeriodFolderName(period) + "/NOx_0_0.json");
   EXPECT_EQ(HourlyCell(path, 1, 2, 0), 0.0);
   // The keys are still made, with what the other cells gave.
   EXPECT_EQ(project.Processor.GetSummaryList().count("NOx_Baseline_1_Construction"), 1u);
@@ -482,7 +482,7 @@ TEST(PollutantProcessor, FailuresStopTheRunWithTheirMessages) {
       {"summary file that cannot be written",
        [](ProcessorProject& p, const SimulationPeriod& period) {
          WriteTwoHours(p, period);
-         std::filesystem::create_directories(p.Folder.Path("Summary/summary.csv"));
+         std::filesystem::create_directories(p.Folder.PathOf("Summary/summary.csv"));
        },
        {"NOx"},
        {"[ERROR!] : PollutantProcessor::WriteSummaryToFile() - Failed to write summary output file "
@@ -496,7 +496,7 @@ TEST(PollutantProcessor, FailuresStopTheRunWithTheirMessages) {
     const std::vector<std::pair<std::string, std::string>> markers = {
         {"<F>", project.TrafficFolder(period, false)},
         {"<S>", project.TrafficFolder(period, true)},
-        {"<P>", project.Folder.Path()}};
+        {"<P>", project.Folder.Text()}};
     c.Prepare(project, period);
     EXPECT_FALSE(RunProcessor(project, c.Pollutants));
     for (std::string line : c.Lines) {
@@ -510,7 +510,7 @@ TEST(PollutantProcessor, FailuresStopTheRunWithTheirMessages) {
           << ::testing::PrintToString(ProcessorProject::Lines());
     }
     if (std::string(c.Name) != "summary file that cannot be written") {
-      EXPECT_FALSE(std::filesystem::exists(project.Folder.Path("Summary/summary.csv")));
+      EXPECT_FALSE(std::filesystem::exists(project.Folder.PathOf("Summary/summary.csv")));
     }
   }
 }
@@ -526,7 +526,8 @@ TEST(LinkEmissionPlan, UnusableSpeedsMissTheTable) {
   LinkEmissionPlan plan;
   ASSERT_TRUE(plan.BuildLinks(project.RoadNetwork.Links));
   PollutantTableManager tables;
-  ASSERT_TRUE(tables.ReadFromFile(project.Folder.Path("FleetPolTables/NOx_processed_fleets.json")));
+  ASSERT_TRUE(
+      tables.ReadFromFile(project.Folder.PathOf("FleetPolTables/NOx_processed_fleets.json")));
   plan.BindTables(tables);
   plan.PrepareYear(2020);
   const std::uint32_t slot = plan.FindSlot("baseline");  // the natural comparison

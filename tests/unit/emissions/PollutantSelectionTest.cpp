@@ -14,7 +14,7 @@ namespace {
 
 using emissions_test::FixturePath;
 using emissions_test::ReadWholeFile;
-using emissions_test::ScratchFolder;
+using rtc_test::TemporaryFolder;
 
 std::vector<std::string>& Printed() {
   static std::vector<std::string> lines;
@@ -33,7 +33,7 @@ class EmitCalcStepTest : public ::testing::Test {
     m_savedName = ProgramName;
     m_savedPath = ProjectPath;
     ProgramName = "EmitCalc";
-    ProjectPath = m_project.Path();
+    ProjectPath = m_project.Text();
     ProgramLog.ClearMessages(AllLevels);
     ProgramLog.SetHandler(&CapturePrinted);
     Printed().clear();
@@ -53,12 +53,12 @@ class EmitCalcStepTest : public ::testing::Test {
   std::string Touch(const std::string& name) const {
     return m_project.Write("FleetPolTables/" + name, "{}");
   }
-  [[nodiscard]] std::string TablesFolder() const { return m_project.Path("FleetPolTables"); }
+  [[nodiscard]] std::string TablesFolder() const { return m_project.PathOf("FleetPolTables"); }
   std::string CopyToBaseInputs(const std::string& fixture, const std::string& name) const {
     return m_project.Write("BaseInputs/" + name, ReadWholeFile(FixturePath(fixture)));
   }
 
-  ScratchFolder m_project;
+  TemporaryFolder m_project;
 
  private:
   std::string m_savedName;

@@ -14,7 +14,7 @@ namespace {
 using emissions_test::FixturePath;
 using emissions_test::MessageLines;
 using emissions_test::ReadWholeFile;
-using emissions_test::ScratchFolder;
+using rtc_test::TemporaryFolder;
 
 // "0,1,2,...,n-1": value i at position i.
 std::string Counting(std::uint32_t n) {
@@ -472,8 +472,8 @@ TEST(PollutantTableTest, ManagerReadsATableFile) {
 
   // Written back, the file is the same text but for "Pollutant", which the
   // reader does not take (the file name names the pollutant).
-  ScratchFolder folder;
-  const std::string path = folder.Path("NOx_processed_fleets.json");
+  TemporaryFolder folder;
+  const std::string path = folder.PathOf("NOx_processed_fleets.json");
   ASSERT_TRUE(tables.WriteToFile(path));
   std::string expected = ReadWholeFile(FixturePath("NOx_processed_fleets.json"));
   for (std::size_t at = expected.find("\"NOx\""); at != std::string::npos;
@@ -517,13 +517,13 @@ TEST(PollutantTableTest, BadTableFilesFail) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder folder;
+    TemporaryFolder folder;
     PollutantTableManager tables;
     EXPECT_FALSE(tables.ReadFromFile(folder.Write("NOx_processed_fleets.json", c.text)));
     EXPECT_EQ(MessageLines(tables), c.messages);
   }
   // Good tables read; a truncated file is reported; a missing one is left to the caller.
-  ScratchFolder folder;
+  TemporaryFolder folder;
   PollutantTableManager tables;
   EXPECT_TRUE(tables.ReadFromFile(folder.Write("good.json", ManagerFile(2, {good, other}))));
   const std::string truncated =
@@ -531,7 +531,7 @@ TEST(PollutantTableTest, BadTableFilesFail) {
   EXPECT_FALSE(tables.ReadFromFile(truncated));
   ASSERT_EQ(tables.Records.size(), 1U);
   EXPECT_EQ(tables.Records[0].Message.rfind("Failed to parse '" + truncated + "': ", 0), 0U);
-  EXPECT_FALSE(tables.ReadFromFile(folder.Path("missing.json")));
+  EXPECT_FALSE(tables.ReadFromFile(folder.PathOf("missing.json")));
   EXPECT_TRUE(tables.Records.empty());
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using emissions_test::FixturePath;
 using emissions_test::MessageLines;
-using emissions_test::ScratchFolder;
+using rtc_test::TemporaryFolder;
 
 const std::string Header = "Pollutant,Units,Scale_Factor,Precision,Use_Sci\n";
 const std::string Cleared =
@@ -91,7 +91,7 @@ TEST(PollutantUnitTest, HeaderOnlyTableReadsAsNoUnits) {
 }
 
 TEST(PollutantUnitTest, NotationIsSetByTheWordTrueOnly) {
-  ScratchFolder folder;
+  TemporaryFolder folder;
   const std::string path = folder.Write("units.csv", Header +
                                                          "A,g,1.0,4,true\n"
                                                          "B,g,1.0,4,True\n"
@@ -153,7 +153,7 @@ TEST(PollutantUnitTest, BadLinesFailTheWholeTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder folder;
+    TemporaryFolder folder;
     PollutantUnitManager units;
     EXPECT_FALSE(units.ReadFromCSV(folder.Write("units.csv", c.text)));
     EXPECT_TRUE(units.Objects.empty());
@@ -162,8 +162,8 @@ TEST(PollutantUnitTest, BadLinesFailTheWholeTable) {
 }
 
 TEST(PollutantUnitTest, MissingOrEmptyTableIsReportedAlone) {
-  ScratchFolder folder;
-  const std::string missing = folder.Path("Pollutant_units_summary.csv");
+  TemporaryFolder folder;
+  const std::string missing = folder.PathOf("Pollutant_units_summary.csv");
   const std::string empty = folder.Write("Pollutant_units_hourly.csv", "");
   for (const std::string& path : {missing, empty}) {
     SCOPED_TRACE(path);
@@ -179,8 +179,8 @@ TEST(PollutantUnitTest, MissingOrEmptyTableIsReportedAlone) {
 TEST(PollutantUnitTest, ManagerFileRoundTrip) {
   PollutantUnitManager units;
   ASSERT_TRUE(units.ReadFromCSV(FixturePath("Pollutant_units_summary.csv")));
-  ScratchFolder folder;
-  const std::string path = folder.Path("units.json");
+  TemporaryFolder folder;
+  const std::string path = folder.PathOf("units.json");
   ASSERT_TRUE(units.WriteToFile(path));
 
   PollutantUnitManager reread;

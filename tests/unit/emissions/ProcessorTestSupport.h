@@ -106,19 +106,19 @@ class ProcessorProject {
                                                  "/demand/Vehicles_sim_table.csv"));
     EXPECT_TRUE(RoadNetwork.Fleets.ReadFromCSV(std::string(RTC_TEST_DATA) +
                                                "/demand/Fleets_sim_table.csv"));
-    EXPECT_TRUE(RoadNetwork.Nodes.ReadFromCSV(Folder.Path("BaseInputs/Nodes.csv")));
-    EXPECT_TRUE(RoadNetwork.Links.ReadFromCSV(Folder.Path("BaseInputs/Links.csv")));
+    EXPECT_TRUE(RoadNetwork.Nodes.ReadFromCSV(Folder.PathOf("BaseInputs/Nodes.csv")));
+    EXPECT_TRUE(RoadNetwork.Links.ReadFromCSV(Folder.PathOf("BaseInputs/Links.csv")));
     EXPECT_TRUE(RoadNetwork.BindLinksToNodes(false));
     EXPECT_TRUE(RoadNetwork.BindLinksToNodes(Network::DefaultCoordinateTolerance));
-    EXPECT_TRUE(HourlyUnits.ReadFromCSV(Folder.Path("BaseInputs/Pollutant_units_hourly.csv")));
-    EXPECT_TRUE(SummaryUnits.ReadFromCSV(Folder.Path("BaseInputs/Pollutant_units_summary.csv")));
+    EXPECT_TRUE(HourlyUnits.ReadFromCSV(Folder.PathOf("BaseInputs/Pollutant_units_hourly.csv")));
+    EXPECT_TRUE(SummaryUnits.ReadFromCSV(Folder.PathOf("BaseInputs/Pollutant_units_summary.csv")));
 
     Settings.Hourly_Outputs = true;
     EXPECT_TRUE(Settings.Period.Window.SetStartString("2020-01-01 00:00:00"));
     EXPECT_TRUE(Settings.Period.Window.SetEndString("2020-12-31 23:59:59"));
     AddPeriod(1, PeriodStart, PeriodEnd, true);
 
-    ProjectPath = Folder.Path();
+    ProjectPath = Folder.Text();
     Processor.Wire({&Settings, &RoadNetwork, &SiteRegion,
                     reinterpret_cast<BaseTrafficTable*>(&TableStandIn), &Timetable, &HourlyUnits,
                     &SummaryUnits});
@@ -153,8 +153,8 @@ class ProcessorProject {
 
   // The traffic folder of a period: BaselineTraffic or SiteActiveTraffic / Period_...
   [[nodiscard]] std::string TrafficFolder(const SimulationPeriod& period, bool siteActive) const {
-    return Folder.Path(std::string(siteActive ? "SiteActiveTraffic/" : "BaselineTraffic/") +
-                       MakePeriodFolderName(period));
+    return Folder.PathOf(std::string(siteActive ? "SiteActiveTraffic/" : "BaselineTraffic/") +
+                         MakePeriodFolderName(period));
   }
 
   // Writes a flow or speed state of the period's hour over the given rows (fleets Baseline,
@@ -195,7 +195,7 @@ class ProcessorProject {
     return std::find(Lines().begin(), Lines().end(), line) != Lines().end();
   }
 
-  ScratchFolder Folder;
+  rtc_test::TemporaryFolder Folder{"rtc-emissions"};
   Network RoadNetwork;
   Simulation Settings;
   Region SiteRegion;

@@ -254,6 +254,24 @@ TEST(ProcessPhaseTest, ReKeyingMovesEveryState) {
   EXPECT_EQ(phase.Objects.size(), 2u);
 }
 
+TEST(ProcessPhaseTest, ReKeyingThatWouldOverwriteAStateMovesNothing) {
+  HourPhase hour;
+  ProcessPhase& phase = hour.phase;
+  // A state filed as if it belonged to site 2: giving the phase site 2 would
+  // move the site-1 state onto its key.
+  phase.SiteID = 2;
+  PartialTrafficState* other = AddState(phase, "HGV", 0, PartialTrafficState::FlowModeInbound);
+  phase.SiteID = 1;
+  ASSERT_EQ(phase.Objects.size(), 2u);
+  const ProcessPhase::StateKey before(hour.state->ID1, hour.state->ID2);
+
+  EXPECT_FALSE(phase.SetSiteID(2));
+  ASSERT_EQ(phase.Objects.size(), 2u);
+  EXPECT_EQ(phase.Objects.at(before).Get(), hour.state);
+  EXPECT_EQ(hour.state->ID1, before.first);
+  EXPECT_EQ(phase.Objects.at({other->ID1, other->ID2}).Get(), other);
+}
+
 TEST(ProcessPhaseTest, ScalingFailures) {
   // No states: nothing changes.
   ProcessPhase empty(1, 2, 3, "E", Start, End);

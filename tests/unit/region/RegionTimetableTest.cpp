@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TimelineTestSupport.h"
+#include "RegionTestSupport.h"
 #include "network/Network.h"
 #include "region/Region.h"
 #include "region/RegionObjectID.h"
@@ -14,15 +14,15 @@
 
 namespace {
 
-using timeline_test::DataPath;
-using timeline_test::MessageLines;
+using region_test::DataPath;
+using region_test::MessageLines;
 
 // The region of tests/data/region/duplication after its duplications, and a
 // timetable whose one period holds the start event of every object in it.
-class RegionTimetableTest : public timeline_test::ScratchFolderTest {
+class RegionTimetableTest : public region_test::ScratchFolderTest {
  protected:
   void SetUp() override {
-    timeline_test::ScratchFolderTest::SetUp();
+    region_test::ScratchFolderTest::SetUp();
     ASSERT_TRUE(settings.ReadFromCSV(DataPath("duplication/Simulation_settings.csv")));
     ASSERT_TRUE(network.Nodes.ReadFromCSV(DataPath("duplication/Nodes.csv")));
     ASSERT_TRUE(region.ReadFromCSV(DataPath("duplication/Region.csv")));
@@ -94,7 +94,7 @@ TEST_F(RegionTimetableTest, StartEventsReadBackBindToTheSameObjects) {
   // Written again, the bound table gives the same file.
   const std::string again = PathOf("Again.json");
   ASSERT_TRUE(read.WriteToFile(again));
-  EXPECT_EQ(timeline_test::ReadWholeFile(again), timeline_test::ReadWholeFile(path));
+  EXPECT_EQ(region_test::ReadWholeFile(again), region_test::ReadWholeFile(path));
 }
 
 TEST_F(RegionTimetableTest, OnlyStartTypesBindAndUseFilesBindsNothing) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TimelineTestSupport.h"
+#include "RegionTestSupport.h"
 #include "core/ModelObject.h"
 #include "core/Pointers.h"
 #include "region/SimulationEvent.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-using timeline_test::MessageLines;
+using region_test::MessageLines;
 
 struct TypeCase {
   std::uint32_t code;

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "TimelineTestSupport.h"
+#include "RegionTestSupport.h"
 #include "core/TimeWindow.h"
 #include "region/Simulation.h"
 
 namespace {
 
-using timeline_test::DataPath;
-using timeline_test::HasMessage;
-using timeline_test::MessageLines;
+using region_test::DataPath;
+using region_test::HasMessage;
+using region_test::MessageLines;
 
-class SimulationReadTest : public timeline_test::ScratchFolderTest {
+class SimulationReadTest : public region_test::ScratchFolderTest {
  protected:
   bool Read(const std::string& text) {
     return settings.ReadFromCSV(Write("Simulation_settings.csv", text));
@@ -90,7 +90,7 @@ struct SettingCase {
 
 std::string Number(double value) { return std::to_string(value); }
 
-class SimulationSettingLineTest : public timeline_test::ScratchFolderTest,
+class SimulationSettingLineTest : public region_test::ScratchFolderTest,
                                   public ::testing::WithParamInterface<SettingCase> {};
 
 TEST_P(SimulationSettingLineTest, StoresTheValue) {
@@ -157,7 +157,7 @@ struct FailureCase {
   const char* message;
 };
 
-class SimulationFailureTest : public timeline_test::ScratchFolderTest,
+class SimulationFailureTest : public region_test::ScratchFolderTest,
                               public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SimulationFailureTest, ReportsAndFails) {

@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "TimelineTestSupport.h"
+#include "RegionTestSupport.h"
 #include "region/SiteDuplicator.h"
 
 namespace {
 
-using timeline_test::HasMessage;
-using timeline_test::MessageLines;
+using region_test::HasMessage;
+using region_test::MessageLines;
 
 constexpr char Header[] =
     "Instruction,Site,New_Site,Name,Start,Node,Process_or_A,B,Target_or_A,B\n";
 
-class SiteDuplicatorReadTest : public timeline_test::ScratchFolderTest {
+class SiteDuplicatorReadTest : public region_test::ScratchFolderTest {
  protected:
   bool Read(const std::string& text) {
     duplicator.FilePath = Write("Site_duplications.csv", text);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TimelineTestSupport.h"
+#include "RegionTestSupport.h"
 #include "network/Network.h"
 #include "region/Region.h"
 #include "region/RegionObjectID.h"
@@ -15,9 +15,9 @@
 
 namespace {
 
-using timeline_test::DataPath;
-using timeline_test::HasMessage;
-using timeline_test::MessageLines;
+using region_test::DataPath;
+using region_test::HasMessage;
+using region_test::MessageLines;
 
 constexpr char Header[] =
     "Instruction,Site,New_Site,Name,Start,Node,Process_or_A,B,Target_or_A,B\n";
@@ -32,10 +32,10 @@ std::uint64_t PhaseKey(std::uint16_t site, std::uint16_t process, std::uint16_t 
 
 // The region, nodes and settings of tests/data/region/duplication, and a
 // duplicator over them.
-class SiteDuplicationTest : public timeline_test::ScratchFolderTest {
+class SiteDuplicationTest : public region_test::ScratchFolderTest {
  protected:
   void SetUp() override {
-    timeline_test::ScratchFolderTest::SetUp();
+    region_test::ScratchFolderTest::SetUp();
     ASSERT_TRUE(settings.ReadFromCSV(DataPath("duplication/Simulation_settings.csv")));
     ASSERT_TRUE(network.Nodes.ReadFromCSV(DataPath("duplication/Nodes.csv")));
     ASSERT_TRUE(region.ReadFromCSV(DataPath("duplication/Region.csv")))

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "TimelineTestSupport.h"
+#include "RegionTestSupport.h"
 #include "core/ModelObject.h"
 #include "core/Pointers.h"
 #include "region/SimulationEventManager.h"
 
 namespace {
 
-using timeline_test::DataPath;
-using timeline_test::ReadWholeFile;
+using region_test::DataPath;
+using region_test::ReadWholeFile;
 
 class NamedObject : public ModelObject {
  public:
@@ -22,7 +22,7 @@ class NamedObject : public ModelObject {
   [[nodiscard]] std::string GetTypeName() const override { return "Site"; }
 };
 
-class TimetableFileTest : public timeline_test::ScratchFolderTest {
+class TimetableFileTest : public region_test::ScratchFolderTest {
  protected:
   static void Insert(SimulationEventManager& table, std::uint32_t id, const char* start,
                      const char* end, std::vector<SimulationEvent> events) {
@@ -141,7 +141,7 @@ struct ReadCase {
   std::size_t periods;
 };
 
-class TimetableReadTest : public timeline_test::ScratchFolderTest,
+class TimetableReadTest : public region_test::ScratchFolderTest,
                           public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(TimetableReadTest, ReadsAsDeclared) {
