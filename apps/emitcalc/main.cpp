@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
   using Need = CommandLineOptions::Need;
   // A waiting value takes the next word whatever it is: "-pols -path" lists "-path".
   CommandLineOptions options(CommandLineOptions::PendingValues::BeforeOptionNames);
-  options.Path(ProjectPath, Need::AWord)
+  options.Path(ProjectPath, Need::ANonEmptyWord)
       .Value("-pols", PollutantListText, "'-pols' set - '%s'.", Need::AWord,
              "No pollutant list set!")
       .Shapefiles();

@@ -26,7 +26,7 @@ constexpr ProgramTexts OutShapeTexts{
 int main(int argc, char* argv[]) {
   ProgramFrame frame(OutShapeTexts);
   CommandLineOptions options;
-  options.Path(ProjectPath, CommandLineOptions::Need::AWord)
+  options.Path(ProjectPath, CommandLineOptions::Need::ANonEmptyWord)
       .Flag("-dumplinks", DumpLinksRequested, "'-dumplinks' set - outputting links to shapefile.")
       .Flag("-dumpnodes", DumpNodesRequested, "'-dumpnodes' set - outputting nodes to shapefile.")
       .Flag("-dumpbounds", DumpBoundsRequested,

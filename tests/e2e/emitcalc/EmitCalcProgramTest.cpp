@@ -219,6 +219,11 @@ TEST_F(EmitCalcProgramTest, CommandLines) {
        0,
        {Line("WARNING!", "EmitCalc::CheckPollutantsExist",
              "Couldn't find base pollutant table 'CO'!")}},
+      // An empty word would make the file-system root the project folder.
+      {"empty project path",
+       {"-path", "", "-pols", "NOx", "-nopause"},
+       1,
+       {Line("FATAL!", "EmitCalc::main", "No project path set!")}},
       {"-pols as the last word",
        {"-path", "<P>", "-nopause", "-pols"},
        1,

@@ -229,6 +229,11 @@ TEST_F(OutShapeProgramTest, CommandLineFailures) {
   const ProgramRun noPath = RunProgram(Program, {"-speedflow", "-nopause", "-path"});
   EXPECT_EQ(noPath.ExitStatus, 1);
   EXPECT_TRUE(noPath.HasLine(Line("FATAL!", "main", "No project path set!"))) << noPath.Output;
+  // An empty word would make the file-system root the project folder.
+  const ProgramRun emptyPath = RunProgram(Program, {"-path", "", "-speedflow", "-nopause"});
+  EXPECT_EQ(emptyPath.ExitStatus, 1);
+  EXPECT_TRUE(emptyPath.HasLine(Line("FATAL!", "main", "No project path set!")))
+      << emptyPath.Output;
 }
 
 }  // namespace
