@@ -337,7 +337,7 @@ TEST(PollutantProcessor, HourBegunInTheGapBetweenPeriodsIsSummedOnce) {
   EXPECT_NEAR(late1, 0.16, 1e-12);
   // Construction, Add_Mode 1: value x flow, in the early hours only.
   const double construction = TableValue(false, 42.49, 1.0) * 10 * 2 * 0.001;  // 0.08
-  const std::string summary = ReadWholeFile(project.Folder.Path("Summary/summary.csv"));
+  const std::string summary = ReadWholeFile(project.Folder.PathOf("Summary/summary.csv"));
   EXPECT_NE(summary.find("NOx,Baseline,2,Baseline,2020-01-05 17:00:59,2020-01-05 17:59:00,1.0,"
                          "0.1600,kg\n"),
             std::string::npos)
@@ -351,9 +351,9 @@ TEST(PollutantProcessor, HourBegunInTheGapBetweenPeriodsIsSummedOnce) {
             std::string::npos)
       << summary;
   // The hour's pollutant file is written once, into the later period's folder.
-  EXPECT_TRUE(std::filesystem::exists(project.Folder.Path(
+  EXPECT_TRUE(std::filesystem::exists(project.Folder.PathOf(
       "BaselinePollution/NOx/" + MakePeriodFolderName(late) + "/NOx_0_17.json")));
-  EXPECT_FALSE(std::filesystem::exists(project.Folder.Path(
+  EXPECT_FALSE(std::filesystem::exists(project.Folder.PathOf(
       "BaselinePollution/NOx/" + MakePeriodFolderName(early) + "/NOx_0_17.json")));
 }
 
