@@ -19,9 +19,6 @@ using StateKey = Network::StateKey;
 
 StateKey Key(std::uint64_t key) { return {key, key}; }
 
-// What became of one all-or-nothing pass.
-enum class PassResult { Done, PassFailed, TransferFailed };
-
 }  // namespace
 
 TrafficFWAssignment::TrafficFWAssignment(Network* network, ODMatrix* matrix,
@@ -49,6 +46,8 @@ TrafficFWAssignment::TrafficFWAssignment(Network* network, ODMatrix* matrix,
   InitialiseBaseTrafficStates();
   Initialise();
 }
+
+TrafficFWAssignment::~TrafficFWAssignment() = default;
 
 void TrafficFWAssignment::Report(const std::string& message, MessageLevel level, const char* method,
                                  bool fail) {
@@ -165,6 +164,7 @@ bool TrafficFWAssignment::Assign() {
     ++Iteration;
     if (Failed) break;
   }
+  m_pass.reset();
   if (Failed) return false;
   Report("Completed assignment step - OK!", LevelInfo, Method, false);
 
@@ -185,32 +185,38 @@ bool TrafficFWAssignment::Assign() {
   return StepResult(before);
 }
 
-namespace {
-
-// Runs one all-or-nothing pass for the Frank-Wolfe assignment: its messages
-// reach the owner's handler as they are written, or the owner's log when it
-// has none, and its flows are copied into `target`.
-PassResult RunPass(ErrorManager& owner, Network* network, ODMatrix* matrix,
-                   const StrongPtr<NetworkBGL>& graph, const std::string& fleet,
-                   const WeakPtr<TrafficState>& costs, const WeakPtr<TrafficState>& target) {
-  TrafficBasicAssignment pass(network, matrix, WeakPtr<NetworkBGL>(graph), {1.0}, false,
-                              TrafficBasicAssignment::ModeOriginsInZoneOrder,
-                              TrafficBasicAssignment::UpdateNever, 0, true);
-  pass.MoveMessagesTo(owner);
-  pass.SetHandler(owner.GetHandler());
-  if (!costs.Expired()) pass.ReInitialiseState(costs, fleet);
+TrafficFWAssignment::PassResult TrafficFWAssignment::RunPass(const WeakPtr<TrafficState>& costs,
+                                                             std::uint64_t target) {
+  if (m_pass && m_pass->RestartFromInitialFlows()) {
+    if (!m_passSetupRecords.empty()) {
+      AddMessages(m_passSetupRecords.cbegin(), m_passSetupRecords.cend());
+    }
+  } else {
+    m_pass = std::make_unique<TrafficBasicAssignment>(
+        NetworkPtr, Matrix, WeakPtr<NetworkBGL>(Graph), std::vector<double>{1.0}, false,
+        TrafficBasicAssignment::ModeOriginsInZoneOrder, TrafficBasicAssignment::UpdateNever, 0,
+        true);
+    // Only the flows of a pass are read.
+    m_pass->SetFlowsOnly(true);
+    m_passSetupRecords = m_pass->Records;
+    m_pass->MoveMessagesTo(*this);
+  }
+  TrafficBasicAssignment& pass = *m_pass;
+  pass.SetHandler(GetHandler());
+  if (!costs.Expired()) pass.ReInitialiseState(costs, m_fleet);
   pass.Assign();
   pass.SetHandler(nullptr);
-  pass.MoveMessagesTo(owner);
-  if (pass.IsFailed()) return PassResult::PassFailed;
-  if (!TransferFleetData(fleet, false, pass.GetState(TrafficBasicAssignment::CurrentFlowsKey),
-                         target, 1.0)) {
+  pass.MoveMessagesTo(*this);
+  if (pass.IsFailed()) {
+    m_pass.reset();
+    return PassResult::PassFailed;
+  }
+  if (!TransferFleetData(m_fleet, false, pass.GetState(TrafficBasicAssignment::CurrentFlowsKey),
+                         States.GetState(Key(target)), 1.0)) {
     return PassResult::TransferFailed;
   }
   return PassResult::Done;
 }
-
-}  // namespace
 
 bool TrafficFWAssignment::PreAssign() {
   static constexpr char Method[] = "PreAssign";
@@ -218,8 +224,7 @@ bool TrafficFWAssignment::PreAssign() {
   Converged = false;
   Iteration = 1;
   // The first pass routes on the costs of the flows already on the network.
-  const PassResult result = RunPass(*this, NetworkPtr, Matrix, Graph, m_fleet,
-                                    WeakPtr<TrafficState>(), States.GetState(Key(InitFlowsKey)));
+  const PassResult result = RunPass(WeakPtr<TrafficState>(), InitFlowsKey);
   if (result == PassResult::PassFailed) {
     Report("Initial all-or-nothing assignment failed!", LevelError, Method, true);
   } else if (result == PassResult::TransferFailed) {
@@ -241,9 +246,7 @@ bool TrafficFWAssignment::FrankWolfeIteration() {
     Failed = true;
     return false;
   }
-  const PassResult result =
-      RunPass(*this, NetworkPtr, Matrix, Graph, m_fleet, States.GetState(Key(AuxCostsKey)),
-              States.GetState(Key(AuxFlowsKey)));
+  const PassResult result = RunPass(States.GetState(Key(AuxCostsKey)), AuxFlowsKey);
   if (result == PassResult::PassFailed) {
     Report("Assignment failed!", LevelError, Method, true);
   } else if (result == PassResult::TransferFailed) {

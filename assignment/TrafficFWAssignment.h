@@ -10,6 +10,7 @@
 // copies them into the network's base states as its post mode asks.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ class TrafficFWAssignment : public ErrorManager {
                       std::uint32_t postMode, std::uint32_t maxIterations,
                       double convergenceCriterion, std::uint32_t lambdaIterations,
                       double lambdaCriterion);
-  ~TrafficFWAssignment() override = default;
+  ~TrafficFWAssignment() override;
   TrafficFWAssignment(const TrafficFWAssignment&) = delete;
   TrafficFWAssignment& operator=(const TrafficFWAssignment&) = delete;
 
@@ -90,10 +91,13 @@ class TrafficFWAssignment : public ErrorManager {
   bool InitialiseBaseTrafficStates();
   bool Initialise();
 
+  // What became of one all-or-nothing pass.
+  enum class PassResult { Done, PassFailed, TransferFailed };
   // One all-or-nothing pass of the whole demand, on `costs` when given (else
-  // on the costs of the network's flows); its flows go into `target`.
-  // False when the pass failed.
-  bool RunAllOrNothing(const WeakPtr<TrafficState>& costs, std::uint64_t target);
+  // on the costs of the network's flows); its flows go into `target`. Its
+  // messages reach this object's handler as they are written, or this
+  // object's log when it has none.
+  PassResult RunPass(const WeakPtr<TrafficState>& costs, std::uint64_t target);
   // The derivative of the Beckmann objective at `lambda` along the
   // direction: the sum over links of cost(x + lambda d) times the link's PCU
   // change. `trialKey` is the state that receives the trial flows; their
@@ -120,4 +124,10 @@ class TrafficFWAssignment : public ErrorManager {
   // length come from flat lists built once, in the row order of the states.
   std::vector<StrongPtr<SpeedFlowCurve>> m_linkCurves;
   std::vector<double> m_linkLengths;
+  // The all-or-nothing pass, built by the first pass and restarted by the
+  // later ones: the network's states and the demand do not change while the
+  // assignment runs, so every pass would be built alike. What building it
+  // reported is reported again by every pass.
+  std::unique_ptr<TrafficBasicAssignment> m_pass;
+  std::vector<ErrorRecord> m_passSetupRecords;
 };
