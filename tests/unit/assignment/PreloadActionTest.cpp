@@ -156,25 +156,51 @@ TEST_F(Preload, DecibelSumOfLevels) {
     EXPECT_NEAR(Flows().Data[i], expected[i], 1e-9) << i;
 }
 
-TEST_F(Preload, ZeroDivisorsLeaveTheFlowsAndFailTheAction) {
+// Under DIV every divisor is checked before any cell changes: one zero
+// among the twelve, wherever the merge would meet it, fails the action and
+// leaves the network's flow state as it was, to the byte.
+TEST_F(Preload, OneZeroDivisorFailsTheActionBeforeAnyCellChanges) {
+  struct Case {
+    const char* where;
+    const char* divisor;  // replaced by 0
+  };
+  // The merge walks the pre-load's links as it lists them: 3_4 first, 1_2 last.
+  const Case cases[] = {{"first cell merged", "34.1000"},
+                        {"a middle cell", "21.2000"},
+                        {"last cell merged", "12.3000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    for (std::size_t i = 0; i < Flows().Data.size(); ++i) {
+      Flows().Data[i] = 10.0 + 0.1 * static_cast<double>(i);
+    }
+    const std::vector<double> before = Flows().Data;
+    std::string beforeText;
+    Flows().AppendJSON(beforeText, 0);
+    WriteJSONPreload({{"\"Default_Op\": 1", "\"Default_Op\": 4"}, {c.divisor, "0"}});
+    EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,JSON,JSON", network));
+    EXPECT_EQ(std::vector<std::string>(CapturedLines().end() - 2, CapturedLines().end()),
+              (std::vector<std::string>{
+                  MessageLine("ERROR!", Assignment, "Assign",
+                              "Division by zero in 1 cell(s) of the pre-load state - nothing was "
+                              "merged!"),
+                  MessageLine("ERROR!", Entry, "DoAction",
+                              "Assignment has unrecoverable errors - halting!")}));
+    ASSERT_EQ(Flows().Data.size(), before.size());
+    EXPECT_EQ(std::memcmp(Flows().Data.data(), before.data(), before.size() * sizeof(double)), 0);
+    std::string afterText;
+    Flows().AppendJSON(afterText, 0);
+    EXPECT_EQ(afterText, beforeText);
+    EXPECT_TRUE(std::filesystem::is_empty(Out()));
+  }
+
+  // Every divisor zero: the count says so, and still nothing changes.
   SetAllFlows(10.0);
-  WriteJSONPreload({{"\"Default_Op\": 1", "\"Default_Op\": 4"},
-                    {"\"12.1000,12.2000,12.3000\"", "\"0,12.2000,0.0\""}});
-  EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,JSON,JSON", network));
-  EXPECT_EQ(
-      std::vector<std::string>(CapturedLines().end() - 2, CapturedLines().end()),
-      (std::vector<std::string>{
-          MessageLine("ERROR!", Assignment, "Assign",
-                      "Division by zero in 2 cell(s) of the pre-load state - their flows were left "
-                      "unchanged!"),
-          MessageLine("ERROR!", Entry, "DoAction",
-                      "Assignment has unrecoverable errors - halting!")}));
-  std::vector<double> expected;
-  for (double p : FixtureByNetworkOrder) expected.push_back(10.0 / p);
-  expected[0] = 10.0;
-  expected[2] = 10.0;
-  EXPECT_EQ(Flows().Data, expected);
-  EXPECT_TRUE(std::filesystem::is_empty(Out()));
+  EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,0,Preload,JSON,JSON", network));
+  EXPECT_EQ(CapturedLines()[CapturedLines().size() - 2],
+            MessageLine("ERROR!", Assignment, "Assign",
+                        "Division by zero in 12 cell(s) of the pre-load state - nothing was "
+                        "merged!"));
+  EXPECT_EQ(Flows().Data, std::vector<double>(12, 10.0));
 }
 
 TEST_F(Preload, MissingFleetsLinksOrCellsLeaveTheNetworkUntouched) {
