@@ -25,13 +25,11 @@ TrafficFWAssignment::TrafficFWAssignment(Network* network, ODMatrix* matrix,
                                          WeakPtr<NetworkBGL> graph, std::uint32_t postMode,
                                          std::uint32_t maxIterations, double convergenceCriterion,
                                          std::uint32_t lambdaIterations, double lambdaCriterion)
-    : PostMode(postMode),
+    : StateTableAssignment(ClassName, network, matrix, postMode),
       MaxIterations(maxIterations),
       LambdaIterations(lambdaIterations),
       ConvergenceCriterion(convergenceCriterion),
-      LambdaCriterion(lambdaCriterion),
-      NetworkPtr(network),
-      Matrix(matrix) {
+      LambdaCriterion(lambdaCriterion) {
   Graph = graph.Lock();
   if (!Graph) {
     Report("Expired graph pointer in assignment constructor!", LevelFatal, ClassName, true);
@@ -42,18 +40,11 @@ TrafficFWAssignment::TrafficFWAssignment(Network* network, ODMatrix* matrix,
            true);
     return;
   }
-  m_fleet = Matrix->Key;
   InitialiseBaseTrafficStates();
   Initialise();
 }
 
 TrafficFWAssignment::~TrafficFWAssignment() = default;
-
-void TrafficFWAssignment::Report(const std::string& message, MessageLevel level, const char* method,
-                                 bool fail) {
-  AddMessage(message, level, ClassName, method);
-  if (fail) Failed = true;
-}
 
 std::vector<double>* TrafficFWAssignment::Values(std::uint64_t key) {
   const auto found = States.Objects.find(Key(key));
@@ -418,26 +409,7 @@ bool TrafficFWAssignment::UpdateInitialFlows() {
 }
 
 bool TrafficFWAssignment::PostAssign() {
-  static constexpr char Method[] = "PostAssign";
-  if (Failed) return false;
-  const std::size_t before = ErrorCount();
-  if (PostMode == 0) return StepResult(before);
-  struct Copy {
-    std::uint32_t Bit;
-    std::uint64_t Own;
-    std::uint64_t Base;
-    const char* Message;
-  };
-  static constexpr Copy Copies[] = {
-      {1, FinalFlowsKey, Network::FlowStateKey, "Failed to transfer flows to network!"},
-      {2, FinalSpeedsKey, Network::SpeedStateKey, "Failed to transfer speeds to network!"},
-      {4, FinalCostsKey, Network::CostStateKey, "Failed to transfer costs to network!"}};
-  for (const Copy& copy : Copies) {
-    if ((PostMode & copy.Bit) == 0) continue;
-    if (!TransferFleetData(m_fleet, false, States.GetState(Key(copy.Own)),
-                           NetworkPtr->BaseStates.GetState(Key(copy.Base)), 1.0)) {
-      Report(copy.Message, LevelError, Method, true);
-    }
-  }
-  return StepResult(before);
+  return CopyFinalStates(
+      {FinalFlowsKey, FinalSpeedsKey, FinalCostsKey, "Failed to transfer flows to network!",
+       "Failed to transfer speeds to network!", "Failed to transfer costs to network!"});
 }

@@ -15,16 +15,15 @@
 #include <vector>
 
 #include "assignment/NetworkBGL.h"
-#include "core/ErrorManager.h"
+#include "assignment/StateTableAssignment.h"
 #include "core/Pointers.h"
 #include "network/ODMatrix.h"
-#include "network/TrafficStateManager.h"
 
 class Network;
 class SpeedFlowCurve;
 class TrafficBasicAssignment;
 
-class TrafficFWAssignment : public ErrorManager {
+class TrafficFWAssignment : public StateTableAssignment {
  public:
   // The working states, each under (k, k).
   static constexpr std::uint64_t PreloadFlowsKey = 6000000;
@@ -48,8 +47,6 @@ class TrafficFWAssignment : public ErrorManager {
                       double convergenceCriterion, std::uint32_t lambdaIterations,
                       double lambdaCriterion);
   ~TrafficFWAssignment() override;
-  TrafficFWAssignment(const TrafficFWAssignment&) = delete;
-  TrafficFWAssignment& operator=(const TrafficFWAssignment&) = delete;
 
   // The whole assignment; afterwards "Final_Flows" holds the fleet's flows.
   bool Assign();
@@ -65,26 +62,13 @@ class TrafficFWAssignment : public ErrorManager {
   bool UpdateInitialFlows();
   bool PostAssign();
 
-  [[nodiscard]] bool IsFailed() const { return Failed; }
-  [[nodiscard]] WeakPtr<TrafficState> GetState(std::uint64_t key) const {
-    return States.GetState(key, key);
-  }
-
   bool Converged = false;
-  bool Failed = false;
-  std::uint32_t PostMode;
   std::uint32_t Iteration = 0;
   std::uint32_t MaxIterations;
   std::uint32_t LambdaIterations;
   double ConvergenceCriterion;
   double LambdaCriterion;
   double Lambda = LambdaNotSet;
-  Network* NetworkPtr;
-  ODMatrix* Matrix;
-  StrongPtr<NetworkBGL> Graph;
-  TrafficStateManager States;
-  std::vector<std::string> StateNames;
-  std::vector<std::string> StateUnits;
 
  private:
   void SetStateNames();
@@ -111,13 +95,6 @@ class TrafficFWAssignment : public ErrorManager {
   // The data of a working state (one column, one value per link).
   std::vector<double>* Values(std::uint64_t key);
 
-  [[nodiscard]] std::size_t ErrorCount() const { return CountMessages(LevelError | LevelFatal); }
-  [[nodiscard]] bool StepResult(std::size_t errorsBefore) const {
-    return !Failed && ErrorCount() == errorsBefore;
-  }
-  void Report(const std::string& message, MessageLevel level, const char* method, bool fail);
-
-  std::string m_fleet;
   double m_fleetPCU = 0.0;
   // Link costs are computed a dozen times per iteration (routing costs and
   // the step search): each link's curve (none: the link keeps its cost) and
