@@ -23,10 +23,24 @@ std::string AssignmentEntry::GetInputFileName() const {
   return MakeDataFileName(Filename, In_Data_Type);
 }
 
-void AssignmentEntry::CopyAssignmentMembers(const AssignmentEntry& other) {
-  CopyBase(other);
+void AssignmentEntry::CopyMembers(const AssignmentEntry& other) {
+  BaseTrafficEntry::CopyMembers(other);
   Scale_Factor = other.Scale_Factor;
   Filename = other.Filename;
+}
+
+bool AssignmentEntry::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
+  JSONMemberWriter writer(level);
+  WriteEntryIdentity(writer);
+  writer.Uint64("In_Data_Type", In_Data_Type);
+  writer.Uint64("Out_Data_Type", Out_Data_Type);
+  WriteKindMembers(writer);
+  writer.Double("Scale_Factor", Scale_Factor);
+  return writer.WriteObject(stream);
+}
+
+void AssignmentEntry::WriteKindMembers(JSONMemberWriter& writer) const {
+  writer.String("Filename", Filename);
 }
 
 bool AssignmentEntry::ReadCSVFields(const FileParser& parser) {
@@ -80,15 +94,9 @@ bool AssignmentEntry::RunAssignmentFrame(Network* network, const std::string& in
 
 // ---- MathOpAssignmentEntry -----------------------------------------------------------
 
-bool MathOpAssignmentEntry::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
-  JSONMemberWriter writer(level);
-  WriteEntryIdentity(writer);
-  writer.Uint64("In_Data_Type", In_Data_Type);
-  writer.Uint64("Out_Data_Type", Out_Data_Type);
+void MathOpAssignmentEntry::WriteKindMembers(JSONMemberWriter& writer) const {
   writer.String("Filename", Filename);
   writer.Uint64("Math_Op", Math_Op);
-  writer.Double("Scale_Factor", Scale_Factor);
-  return writer.WriteObject(stream);
 }
 
 bool MathOpAssignmentEntry::ReadCSVFields(const FileParser& parser) {
@@ -100,7 +108,19 @@ bool MathOpAssignmentEntry::ReadCSVFields(const FileParser& parser) {
   return true;
 }
 
-void MathOpAssignmentEntry::CopyMathOpMembers(const MathOpAssignmentEntry& other) {
-  CopyAssignmentMembers(other);
+void MathOpAssignmentEntry::CopyMembers(const MathOpAssignmentEntry& other) {
+  AssignmentEntry::CopyMembers(other);
   Math_Op = other.Math_Op;
+}
+
+// ---- MatrixAssignmentEntry -----------------------------------------------------------
+
+void MatrixAssignmentEntry::WriteKindMembers(JSONMemberWriter& writer) const {
+  writer.Uint64("Post_Mode", Post_Mode);
+  writer.String("Filename", Filename);
+}
+
+void MatrixAssignmentEntry::CopyMembers(const MatrixAssignmentEntry& other) {
+  AssignmentEntry::CopyMembers(other);
+  Post_Mode = other.Post_Mode;
 }

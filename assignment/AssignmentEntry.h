@@ -2,10 +2,12 @@
 
 // The five assignment actions (PRE, FIX, FWO, INC, BAS): entries that load a
 // demand file from the table's input folder, scale it, assign it to the
-// network and write their fleet's final flows. This class holds what they
-// share: the input file (Filename, Scale_Factor), the validity rule, the
-// fields 5 to 8 of their "Entry" lines, and the common frame of DoAction in
-// which each kind fills its own steps (AssignmentSteps).
+// network and write their fleet's final flows. AssignmentEntry holds what
+// they share: the input file (Filename, Scale_Factor), the validity rule,
+// the fields 5 to 8 of their "Entry" lines, the frame of their JSON objects
+// and the common frame of DoAction in which each kind fills its own steps
+// (AssignmentSteps). MathOpAssignmentEntry adds what PRE and FIX share,
+// MatrixAssignmentEntry what FWO, INC and BAS share.
 
 #include <cstdint>
 #include <ostream>
@@ -57,6 +59,39 @@ class AssignmentSteps {
   [[nodiscard]] static TrafficState* GetNetworkFlows(const Network* network);
 };
 
+// The steps of the two actions whose assignment changes the network's flow
+// state in place (PRE, FIX): the demand is a state of link values, the
+// assignment runs as soon as it is built, and the final flows are the
+// network's own.
+template <class Demand>
+class InPlaceAssignmentSteps : public AssignmentSteps {
+ public:
+  // The demand reports through the entry's handler when it has one.
+  InPlaceAssignmentSteps(BaseTrafficEntry& entry, Network* network)
+      : m_entry(entry), m_network(network) {
+    if (entry.Handler != nullptr) m_demand.SetHandler(entry.Handler);
+  }
+
+  [[nodiscard]] bool IsMatrixDemand() const override { return false; }
+  [[nodiscard]] const TrafficState* GetFinalFlows() const override {
+    return GetNetworkFlows(m_network);
+  }
+
+ protected:
+  // Runs the assignment built over the demand and moves its messages into
+  // the entry's log; false when it failed.
+  template <class Assignment>
+  static bool RunAtOnce(Assignment& assignment, ErrorManager& entryLog) {
+    assignment.Failed = !assignment.Assign();
+    MoveMessages(assignment, entryLog);
+    return !assignment.Failed;
+  }
+
+  BaseTrafficEntry& m_entry;
+  Network* m_network;
+  Demand m_demand;
+};
+
 class AssignmentEntry : public BaseTrafficEntry {
  public:
   AssignmentEntry(const AssignmentEntry&) = default;
@@ -71,6 +106,9 @@ class AssignmentEntry : public BaseTrafficEntry {
   [[nodiscard]] std::string GetInputFileName() const override;
   [[nodiscard]] bool IsModelAction() const override { return true; }
   [[nodiscard]] bool IsScaleAction() const override { return false; }
+  // "Type", "ID1", "ID2", "Key", "In_Data_Type", "Out_Data_Type", the
+  // kind's members (WriteKindMembers), "Scale_Factor".
+  bool WriteToJSON(std::ostream& stream, std::uint32_t level) const override;
 
   double Scale_Factor = 1.0;
   std::string Filename = UndefinedString;
@@ -80,9 +118,12 @@ class AssignmentEntry : public BaseTrafficEntry {
       : BaseTrafficEntry(actionType, DataTypeUnknown) {}
 
   // The identity, data types, Scale_Factor and Filename of `other`.
-  void CopyAssignmentMembers(const AssignmentEntry& other);
+  void CopyMembers(const AssignmentEntry& other);
   // Fields 5 Scale_Factor, 6 Filename, 7 In_Data_Type, 8 Out_Data_Type.
   bool ReadCSVFields(const FileParser& parser) override;
+  // The JSON members between the data types and "Scale_Factor", in the
+  // kind's order; "Filename" alone unless the kind has more.
+  virtual void WriteKindMembers(JSONMemberWriter& writer) const;
 
   // The common frame of an assignment action (method "DoAction"): reports
   // the action, loads the demand from the input folder, scales it, builds
@@ -127,13 +168,6 @@ class AssignmentEntryJSONHandler : public TrafficEntryJSONHandler<T> {
 // Default_Op chooses the operation.
 class MathOpAssignmentEntry : public AssignmentEntry {
  public:
-  MathOpAssignmentEntry(const MathOpAssignmentEntry&) = default;
-  MathOpAssignmentEntry& operator=(const MathOpAssignmentEntry&) = default;
-  ~MathOpAssignmentEntry() override = default;
-
-  // "Type", "ID1", "ID2", "Key", "In_Data_Type", "Out_Data_Type",
-  // "Filename", "Math_Op", "Scale_Factor".
-  bool WriteToJSON(std::ostream& stream, std::uint32_t level) const override;
   [[nodiscard]] bool NeedsForwardGraph() const override { return false; }
   [[nodiscard]] bool NeedsReversedGraph() const override { return false; }
 
@@ -146,7 +180,10 @@ class MathOpAssignmentEntry : public AssignmentEntry {
   [[nodiscard]] std::uint32_t GetCSVFieldCount() const override { return 8; }
   // Fields 5 to 8, then 9 Math_Op: "NA" gives 1 (ADD), else ParseMathOp.
   bool ReadCSVFields(const FileParser& parser) override;
-  void CopyMathOpMembers(const MathOpAssignmentEntry& other);
+  // "Filename", "Math_Op".
+  void WriteKindMembers(JSONMemberWriter& writer) const override;
+  // Those of every assignment kind and Math_Op.
+  void CopyMembers(const MathOpAssignmentEntry& other);
 };
 
 // The members of the PRE and FIX entries: those of every assignment kind
@@ -161,4 +198,43 @@ class MathOpAssignmentEntryJSONHandler : public AssignmentEntryJSONHandler<T> {
   void ReadKindUnsigned(T& entry, std::uint32_t value) override {
     if (this->MemberIs("Math_Op")) entry.Math_Op = value;
   }
+};
+
+// The three actions that assign an origin-destination matrix (BAS, FWO,
+// INC): the forward routing graph, and a Post_Mode read only from the JSON
+// form. The steps they share are in MatrixAssignmentSteps.
+class MatrixAssignmentEntry : public AssignmentEntry {
+ public:
+  [[nodiscard]] bool NeedsForwardGraph() const override { return true; }
+  [[nodiscard]] bool NeedsReversedGraph() const override { return false; }
+
+  std::uint32_t Post_Mode = 1;
+
+ protected:
+  explicit MatrixAssignmentEntry(std::uint32_t actionType) : AssignmentEntry(actionType) {}
+
+  [[nodiscard]] std::uint32_t GetCSVFieldCount() const override { return 8; }
+  // "Post_Mode", "Filename".
+  void WriteKindMembers(JSONMemberWriter& writer) const override;
+  // Those of every assignment kind and Post_Mode.
+  void CopyMembers(const MatrixAssignmentEntry& other);
+};
+
+// The members of the matrix entries: those of every assignment kind and
+// "Post_Mode". Kinds add theirs in ReadMatrixKindUnsigned (and ReadKindReal).
+template <class T>
+class MatrixAssignmentEntryJSONHandler : public AssignmentEntryJSONHandler<T> {
+ public:
+  explicit MatrixAssignmentEntryJSONHandler(T* target = nullptr)
+      : AssignmentEntryJSONHandler<T>(target) {}
+
+ protected:
+  void ReadKindUnsigned(T& entry, std::uint32_t value) override {
+    if (this->MemberIs("Post_Mode")) {
+      entry.Post_Mode = value;
+    } else {
+      ReadMatrixKindUnsigned(entry, value);
+    }
+  }
+  virtual void ReadMatrixKindUnsigned(T& /*entry*/, std::uint32_t /*value*/) {}
 };

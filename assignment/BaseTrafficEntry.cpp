@@ -84,7 +84,7 @@ TrafficState* LockNetworkFlows(const Network* network, ErrorManager& log, const 
 BaseTrafficEntry::BaseTrafficEntry(std::uint32_t actionType, std::uint32_t inDataType)
     : ActionType(actionType), In_Data_Type(inDataType) {}
 
-void BaseTrafficEntry::CopyBase(const BaseTrafficEntry& other) {
+void BaseTrafficEntry::CopyMembers(const BaseTrafficEntry& other) {
   CopyFrom(other);
   In_Data_Type = other.In_Data_Type;
   Out_Data_Type = other.Out_Data_Type;

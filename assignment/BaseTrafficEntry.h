@@ -98,7 +98,7 @@ class BaseTrafficEntry : public ModelObject, public ErrorManager {
 
   // Copies the whole entry (identity, data types and the kind's members)
   // from another entry of the same kind; nothing for a null entry, this
-  // entry or another kind. Every kind overrides it and calls CopyBase.
+  // entry or another kind. Every kind has it from TrafficEntryKind.
   virtual void Copy(const BaseTrafficEntry* other) = 0;
 
   // Produces the period's traffic state of the fleet and writes it into
@@ -151,8 +151,9 @@ class BaseTrafficEntry : public ModelObject, public ErrorManager {
   // that is negative or does not fit).
   virtual bool ReadCSVFields(const FileParser& parser) = 0;
 
-  // The identity and both data types of `other`.
-  void CopyBase(const BaseTrafficEntry& other);
+  // The identity and both data types of `other`. Each level of the kinds
+  // adds its members under the same name; Copy calls the kind's.
+  void CopyMembers(const BaseTrafficEntry& other);
 
   // In_Data_Type and Out_Data_Type both lie in 1 to 5.
   [[nodiscard]] bool HasValidDataTypes() const;
@@ -174,6 +175,28 @@ class BaseTrafficEntry : public ModelObject, public ErrorManager {
   void ReportProcessing();
   // A message of DoAction under the entry's type name.
   void ReportAction(MessageLevel level, const std::string& message);
+};
+
+// What every kind of entry does alike, for the kind `Kind` built on `Base`
+// and read by `Handler<Kind>`: ReadFromJSON parses the text with the kind's
+// handler and ends with IsValid; Copy takes another entry of the same kind
+// through the kind's CopyMembers (a kind that adds no members to its base
+// has its base's).
+template <class Kind, class Base, template <class> class Handler>
+class TrafficEntryKind : public Base {
+ public:
+  [[nodiscard]] bool ReadFromJSON(const std::string& text) override {
+    Handler<Kind> handler(static_cast<Kind*>(this));
+    return ParseJSONText(text, handler) && this->IsValid();
+  }
+  void Copy(const BaseTrafficEntry* other) override {
+    const auto* source = dynamic_cast<const Kind*>(other);
+    if (source == nullptr || source == this) return;
+    static_cast<Kind*>(this)->CopyMembers(*source);
+  }
+
+ protected:
+  using Base::Base;
 };
 
 // A manager's CopyObjects copies each entry whole.

@@ -9,25 +9,19 @@
 
 #include "assignment/AssignmentEntry.h"
 
-class FixedRouteAssignmentEntry : public MathOpAssignmentEntry {
+// The members of the FIX entry: those of every assignment kind and "Math_Op".
+template <class T>
+using FixedRouteAssignmentEntryJSONHandler = MathOpAssignmentEntryJSONHandler<T>;
+
+class FixedRouteAssignmentEntry
+    : public TrafficEntryKind<FixedRouteAssignmentEntry, MathOpAssignmentEntry,
+                              FixedRouteAssignmentEntryJSONHandler> {
  public:
-  FixedRouteAssignmentEntry() : MathOpAssignmentEntry(ActionFixedRoute) {}
-  FixedRouteAssignmentEntry(const FixedRouteAssignmentEntry&) = default;
-  FixedRouteAssignmentEntry& operator=(const FixedRouteAssignmentEntry&) = default;
-  ~FixedRouteAssignmentEntry() override = default;
+  FixedRouteAssignmentEntry() : TrafficEntryKind(ActionFixedRoute) {}
 
   [[nodiscard]] std::string GetTypeName() const override { return "FixedRouteAssignmentEntry"; }
-  [[nodiscard]] bool ReadFromJSON(const std::string& text) override;
-  void Copy(const BaseTrafficEntry* other) override;
   // Loads a partial traffic state (JSON or CSV) from the input folder and applies it; the graph is
   // not used.
   bool DoAction(Network* network, const std::string& inDirectory, const std::string& outDirectory,
                 WeakPtr<NetworkBGL> graph) override;
-};
-
-template <class T>
-class FixedRouteAssignmentEntryJSONHandler : public MathOpAssignmentEntryJSONHandler<T> {
- public:
-  explicit FixedRouteAssignmentEntryJSONHandler(T* target = nullptr)
-      : MathOpAssignmentEntryJSONHandler<T>(target) {}
 };

@@ -10,26 +10,19 @@
 
 #include "assignment/AssignmentEntry.h"
 
-class FrankWolfeAssignmentEntry : public AssignmentEntry {
+template <class T>
+class FrankWolfeAssignmentEntryJSONHandler;
+
+class FrankWolfeAssignmentEntry
+    : public TrafficEntryKind<FrankWolfeAssignmentEntry, MatrixAssignmentEntry,
+                              FrankWolfeAssignmentEntryJSONHandler> {
  public:
-  FrankWolfeAssignmentEntry() : AssignmentEntry(ActionFrankWolfe) {}
-  FrankWolfeAssignmentEntry(const FrankWolfeAssignmentEntry&) = default;
-  FrankWolfeAssignmentEntry& operator=(const FrankWolfeAssignmentEntry&) = default;
-  ~FrankWolfeAssignmentEntry() override = default;
+  FrankWolfeAssignmentEntry() : TrafficEntryKind(ActionFrankWolfe) {}
 
   [[nodiscard]] std::string GetTypeName() const override { return "FrankWolfeAssignmentEntry"; }
-  [[nodiscard]] bool ReadFromJSON(const std::string& text) override;
-  // "Type", "ID1", "ID2", "Key", "In_Data_Type", "Out_Data_Type",
-  // "Post_Mode", "Filename", "Max_Iter", "Lambda_Iter", "Conv_Crit",
-  // "Lambda_Crit", "Scale_Factor".
-  bool WriteToJSON(std::ostream& stream, std::uint32_t level) const override;
-  void Copy(const BaseTrafficEntry* other) override;
   bool DoAction(Network* network, const std::string& inDirectory, const std::string& outDirectory,
                 WeakPtr<NetworkBGL> graph) override;
-  [[nodiscard]] bool NeedsForwardGraph() const override { return true; }
-  [[nodiscard]] bool NeedsReversedGraph() const override { return false; }
 
-  std::uint32_t Post_Mode = 1;
   std::uint32_t Max_Iter = 20;
   std::uint32_t Lambda_Iter = 20;
   double Conv_Crit = 0.001;
@@ -39,19 +32,24 @@ class FrankWolfeAssignmentEntry : public AssignmentEntry {
   [[nodiscard]] std::uint32_t GetCSVFieldCount() const override { return 13; }
   // Fields 5 to 8, then 9 Max_Iter, 10 Lambda_Iter, 11 Conv_Crit, 12 Lambda_Crit.
   bool ReadCSVFields(const FileParser& parser) override;
+  // "Post_Mode", "Filename", "Max_Iter", "Lambda_Iter", "Conv_Crit", "Lambda_Crit".
+  void WriteKindMembers(JSONMemberWriter& writer) const override;
+
+ private:
+  friend TrafficEntryKind;
+  // Those of every matrix kind and the iteration limits and criteria.
+  void CopyMembers(const FrankWolfeAssignmentEntry& other);
 };
 
 template <class T>
-class FrankWolfeAssignmentEntryJSONHandler : public AssignmentEntryJSONHandler<T> {
+class FrankWolfeAssignmentEntryJSONHandler : public MatrixAssignmentEntryJSONHandler<T> {
  public:
   explicit FrankWolfeAssignmentEntryJSONHandler(T* target = nullptr)
-      : AssignmentEntryJSONHandler<T>(target) {}
+      : MatrixAssignmentEntryJSONHandler<T>(target) {}
 
  protected:
-  void ReadKindUnsigned(T& entry, std::uint32_t value) override {
-    if (this->MemberIs("Post_Mode")) {
-      entry.Post_Mode = value;
-    } else if (this->MemberIs("Max_Iter")) {
+  void ReadMatrixKindUnsigned(T& entry, std::uint32_t value) override {
+    if (this->MemberIs("Max_Iter")) {
       entry.Max_Iter = value;
     } else if (this->MemberIs("Lambda_Iter")) {
       entry.Lambda_Iter = value;

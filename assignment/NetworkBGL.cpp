@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <limits>
 
 #include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/breadth_first_search.hpp>
+#include <boost/graph/detail/d_ary_heap.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <boost/property_map/property_map.hpp>
 
@@ -58,6 +62,29 @@ class TreeRecorder : public boost::default_dijkstra_visitor {
 }  // namespace
 
 struct NetworkBGL::Impl {
+  using VertexIndex = boost::property_map<Graph, boost::vertex_index_t>::const_type;
+  template <class T>
+  using VertexMap = boost::iterator_property_map<typename std::vector<T>::iterator, VertexIndex>;
+  using Queue = boost::d_ary_heap_indirect<Vertex, 4, VertexMap<std::size_t>, VertexMap<double>,
+                                           std::less<double>>;
+
+  // The maps and the queue of the search live as long as the graph, so that
+  // growing a tree allocates nothing once the queue has reached its size.
+  explicit Impl(std::size_t vertexCount)
+      : predecessors(vertexCount, 0),
+        distances(vertexCount, 0.0),
+        colours(vertexCount, boost::white_color),
+        heapPositions(vertexCount, 0),
+        queue(Distances(), VertexMap<std::size_t>(heapPositions.begin(), VertexIndex())) {}
+
+  [[nodiscard]] VertexMap<std::size_t> Predecessors() {
+    return {predecessors.begin(), VertexIndex()};
+  }
+  [[nodiscard]] VertexMap<double> Distances() { return {distances.begin(), VertexIndex()}; }
+  [[nodiscard]] VertexMap<boost::default_color_type> Colours() {
+    return {colours.begin(), VertexIndex()};
+  }
+
   Graph graph;
   // Node IDs in vertex order; vertices are added in ascending node ID, so
   // this is the node-to-vertex map as a sorted list.
@@ -66,6 +93,9 @@ struct NetworkBGL::Impl {
   std::vector<Edge> edges;
   std::vector<std::size_t> predecessors;
   std::vector<double> distances;
+  std::vector<boost::default_color_type> colours;
+  std::vector<std::size_t> heapPositions;
+  Queue queue;
 };
 
 NetworkBGL::NetworkBGL() = default;
@@ -85,11 +115,12 @@ bool NetworkBGL::Create(const Network& network, bool reversed) {
   m_reversed = reversed;
   if (network.Nodes.Objects.empty() || network.Links.Objects.empty()) return false;
 
-  auto impl = std::make_unique<Impl>();
+  const std::size_t nodeCount = network.Nodes.Objects.size();
+  const std::size_t linkCount = network.Links.Objects.size();
+  if (nodeCount >= NoIndex || linkCount >= NoIndex) return false;
+  std::unique_ptr<Impl> impl;
   try {
-    const std::size_t nodeCount = network.Nodes.Objects.size();
-    const std::size_t linkCount = network.Links.Objects.size();
-    if (nodeCount >= NoIndex || linkCount >= NoIndex) return false;
+    impl = std::make_unique<Impl>(nodeCount);
     impl->nodeIDs.reserve(nodeCount);
     for (const auto& entry : network.Nodes.Objects) {
       impl->nodeIDs.push_back(entry.first);
@@ -112,8 +143,6 @@ bool NetworkBGL::Create(const Network& network, bool reversed) {
                                   : boost::add_edge(aVertex, bVertex, property, impl->graph);
       impl->edges.push_back(added.first);
     }
-    impl->predecessors.assign(nodeCount, 0);
-    impl->distances.assign(nodeCount, 0.0);
     if (boost::num_vertices(impl->graph) != nodeCount ||
         boost::num_edges(impl->graph) != linkCount) {
       return false;
@@ -181,16 +210,30 @@ bool NetworkBGL::CalculateShortestPaths(std::uint64_t sourceNodeID) {
     std::fill(m_settledIn.begin(), m_settledIn.end(), 0);
     m_treeNumber = 1;
   }
-  Graph& graph = m_impl->graph;
-  const auto index = boost::get(boost::vertex_index, graph);
+  // As boost::dijkstra_shortest_paths does it, over the maps and the queue
+  // kept with the graph: every vertex unreached (itself as predecessor, the
+  // largest distance), the source at 0, then the search.
+  Impl& impl = *m_impl;
+  const std::size_t vertexCount = impl.nodeIDs.size();
+  std::fill_n(impl.distances.begin(), vertexCount, std::numeric_limits<double>::max());
+  for (std::size_t v = 0; v < vertexCount; ++v) impl.predecessors[v] = v;
+  std::fill_n(impl.colours.begin(), vertexCount, boost::white_color);
+  impl.distances[source] = 0.0;
+  // A search stopped by a negative weight leaves vertices queued.
+  while (!impl.queue.empty()) impl.queue.pop();
+
+  using Visitor =
+      boost::detail::dijkstra_bfs_visitor<TreeRecorder, Impl::Queue,
+                                          boost::property_map<Graph, double EdgeProperty::*>::type,
+                                          Impl::VertexMap<std::size_t>, Impl::VertexMap<double>,
+                                          boost::closed_plus<double>, std::less<double>>;
+  Graph& graph = impl.graph;
+  Visitor visitor(TreeRecorder(&m_settled, &m_treeSteps, &m_settledIn, m_treeNumber), impl.queue,
+                  boost::get(&EdgeProperty::Weight, graph), impl.Predecessors(), impl.Distances(),
+                  boost::closed_plus<double>(), std::less<double>(), 0.0);
+  const Vertex start = source;
   try {
-    boost::dijkstra_shortest_paths(
-        graph, static_cast<Vertex>(source),
-        boost::predecessor_map(
-            boost::make_iterator_property_map(m_impl->predecessors.begin(), index))
-            .distance_map(boost::make_iterator_property_map(m_impl->distances.begin(), index))
-            .weight_map(boost::get(&EdgeProperty::Weight, graph))
-            .visitor(TreeRecorder(&m_settled, &m_treeSteps, &m_settledIn, m_treeNumber)));
+    boost::breadth_first_visit(graph, &start, &start + 1, impl.queue, visitor, impl.Colours());
   } catch (const std::exception&) {
     // A negative edge weight: the search refuses it. No tree.
     m_settled.clear();

@@ -8,25 +8,19 @@
 
 #include "assignment/AssignmentEntry.h"
 
-class PreloadAssignmentEntry : public MathOpAssignmentEntry {
+// The members of the PRE entry: those of every assignment kind and "Math_Op".
+template <class T>
+using PreloadAssignmentEntryJSONHandler = MathOpAssignmentEntryJSONHandler<T>;
+
+class PreloadAssignmentEntry
+    : public TrafficEntryKind<PreloadAssignmentEntry, MathOpAssignmentEntry,
+                              PreloadAssignmentEntryJSONHandler> {
  public:
-  PreloadAssignmentEntry() : MathOpAssignmentEntry(ActionPreload) {}
-  PreloadAssignmentEntry(const PreloadAssignmentEntry&) = default;
-  PreloadAssignmentEntry& operator=(const PreloadAssignmentEntry&) = default;
-  ~PreloadAssignmentEntry() override = default;
+  PreloadAssignmentEntry() : TrafficEntryKind(ActionPreload) {}
 
   [[nodiscard]] std::string GetTypeName() const override { return "PreloadAssignmentEntry"; }
-  [[nodiscard]] bool ReadFromJSON(const std::string& text) override;
-  void Copy(const BaseTrafficEntry* other) override;
   // Loads a traffic state (JSON, binary or CSV) from the input folder and applies it; the graph is
   // not used.
   bool DoAction(Network* network, const std::string& inDirectory, const std::string& outDirectory,
                 WeakPtr<NetworkBGL> graph) override;
-};
-
-template <class T>
-class PreloadAssignmentEntryJSONHandler : public MathOpAssignmentEntryJSONHandler<T> {
- public:
-  explicit PreloadAssignmentEntryJSONHandler(T* target = nullptr)
-      : MathOpAssignmentEntryJSONHandler<T>(target) {}
 };

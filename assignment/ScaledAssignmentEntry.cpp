@@ -3,11 +3,6 @@
 #include "core/StringUtils.h"
 #include "network/TrafficState.h"
 
-bool ScaledAssignmentEntry::ReadFromJSON(const std::string& text) {
-  ScaledAssignmentEntryJSONHandler<ScaledAssignmentEntry> handler(this);
-  return ParseJSONText(text, handler) && IsValid();
-}
-
 bool ScaledAssignmentEntry::IsValid() const {
   return HasValidDataTypes() && HasLocalKey() &&
          StringNaturalCompare(UC_ID.c_str(), Key.c_str()) == 0;
@@ -25,14 +20,12 @@ bool ScaledAssignmentEntry::WriteToJSON(std::ostream& stream, std::uint32_t leve
   return writer.WriteObject(stream);
 }
 
-void ScaledAssignmentEntry::Copy(const BaseTrafficEntry* other) {
-  const auto* source = dynamic_cast<const ScaledAssignmentEntry*>(other);
-  if (source == nullptr || source == this) return;
-  CopyBase(*source);
-  Day_ID = source->Day_ID;
-  Time_ID = source->Time_ID;
-  UC_ID = source->UC_ID;
-  Scale_Factor = source->Scale_Factor;
+void ScaledAssignmentEntry::CopyMembers(const ScaledAssignmentEntry& other) {
+  BaseTrafficEntry::CopyMembers(other);
+  Day_ID = other.Day_ID;
+  Time_ID = other.Time_ID;
+  UC_ID = other.UC_ID;
+  Scale_Factor = other.Scale_Factor;
 }
 
 std::string ScaledAssignmentEntry::GetInputFileName() const {

@@ -11,22 +11,21 @@
 
 #include "assignment/BaseTrafficEntry.h"
 
-class ScaledAssignmentEntry : public BaseTrafficEntry {
+template <class T>
+class ScaledAssignmentEntryJSONHandler;
+
+class ScaledAssignmentEntry : public TrafficEntryKind<ScaledAssignmentEntry, BaseTrafficEntry,
+                                                      ScaledAssignmentEntryJSONHandler> {
  public:
-  ScaledAssignmentEntry() : BaseTrafficEntry(ActionScaled, DataTypeUnknown) {}
-  ScaledAssignmentEntry(const ScaledAssignmentEntry&) = default;
-  ScaledAssignmentEntry& operator=(const ScaledAssignmentEntry&) = default;
-  ~ScaledAssignmentEntry() override = default;
+  ScaledAssignmentEntry() : TrafficEntryKind(ActionScaled, DataTypeUnknown) {}
 
   [[nodiscard]] std::string GetTypeName() const override { return "ScaledAssignmentEntry"; }
-  [[nodiscard]] bool ReadFromJSON(const std::string& text) override;
   // Both data types lie in 1 to 5 and UC_ID is the entry's own fleet: the
   // output file of another fleet is never read.
   [[nodiscard]] bool IsValid() const override;
   // "Type", "ID1", "ID2", "Key", "In_Data_Type", "Out_Data_Type", "Day_ID",
   // "Time_ID", "UC_ID", "Scale_Factor".
   bool WriteToJSON(std::ostream& stream, std::uint32_t level) const override;
-  void Copy(const BaseTrafficEntry* other) override;
   // Reads the source output from `outDirectory`, scales it and writes it as
   // this period's output; the input folder and the graph are not used.
   bool DoAction(Network* network, const std::string& inDirectory, const std::string& outDirectory,
@@ -53,6 +52,10 @@ class ScaledAssignmentEntry : public BaseTrafficEntry {
   bool ReadCSVFields(const FileParser& parser) override;
 
  private:
+  friend TrafficEntryKind;
+  // The identity, data types, Day_ID, Time_ID, UC_ID and Scale_Factor of `other`.
+  void CopyMembers(const ScaledAssignmentEntry& other);
+
   std::string UC_ID = UndefinedString;
 };
 

@@ -368,6 +368,18 @@ bool TrafficBasicAssignment::ReInitialiseState(WeakPtr<TrafficState> costs,
   return StepResult(before);
 }
 
+bool TrafficBasicAssignment::RestartFromInitialFlows() {
+  if (m_failed) return false;
+  StrongPtr<TrafficState> initial(States.GetState(Own(InitialFlowsKey)));
+  StrongPtr<TrafficState> current(States.GetState(Own(CurrentFlowsKey)));
+  if (!initial || !current || initial->Data.size() != current->Data.size()) return false;
+  // Both hold the fleet's column of the network's flows as built; only
+  // Current_Flows has been loaded since.
+  std::copy(initial->Data.cbegin(), initial->Data.cend(), current->Data.begin());
+  m_initialCostsSupplied = false;
+  return true;
+}
+
 bool TrafficBasicAssignment::PreAssign() {
   static constexpr char Method[] = "PreAssign";
   if (m_failed) return false;
@@ -491,26 +503,34 @@ bool TrafficBasicAssignment::AssignRow(std::uint32_t outer, double multiplier, b
   }
   if (!m_cellsUsable) return true;
 
-  const double* cells = m_matrix->Cells.data();
-  const std::size_t rootIndex = root.Index;
-  bool treeReady = false;
-  for (std::size_t inner = 0; inner < n; ++inner) {
+  // The row's cells: an origin's row is contiguous, a destination's column
+  // steps by the zone count.
+  const double* cells = m_matrix->Cells.data() + (fromDestination ? root.Index : root.Index * n);
+  const std::size_t stride = fromDestination ? n : 1;
+  const auto demandOf = [&](std::size_t inner) {
+    return cells[m_zones[inner].Index * stride] * multiplier;
+  };
+  // The tree is grown for the first pair with demand; a row without any grows none.
+  std::size_t first = 0;
+  while (first < n && (first == outer || !(demandOf(first) > 0.0))) ++first;
+  if (first == n) return true;
+  if (!m_treeCurrent || m_treeRoot != outer) {
+    FlushTreeDemand(flows);
+    m_graph->CalculateShortestPaths(root.ID);
+    m_treeRoot = outer;
+    m_treeCurrent = true;
+  }
+  // Most pairs carry demand and reach their zone: the loop tests the rare
+  // failure once per pair and gathers without a branch on the demand (a pair
+  // without demand adds 0 to a gathered sum, which is never -0).
+  double* gathered = m_vertexDemand.data();
+  for (std::size_t inner = first; inner < n; ++inner) {
     if (inner == outer) continue;
     const ZoneSlot& other = m_zones[inner];
-    const std::size_t cell = fromDestination ? static_cast<std::size_t>(other.Index) * n + rootIndex
-                                             : rootIndex * n + other.Index;
-    const double value = cells[cell] * multiplier;
-    if (!(value > 0.0)) continue;
-    if (!treeReady) {
-      if (!m_treeCurrent || m_treeRoot != outer) {
-        FlushTreeDemand(flows);
-        m_graph->CalculateShortestPaths(root.ID);
-        m_treeRoot = outer;
-        m_treeCurrent = true;
-      }
-      treeReady = true;
-    }
-    if (other.Vertex == NetworkBGL::NoIndex || !m_graph->IsReached(other.Vertex)) {
+    const double value = demandOf(inner);
+    const bool loaded = value > 0.0;
+    const bool reached = m_graph->IsReached(other.Vertex);
+    if (loaded & !reached) {
       FlushTreeDemand(flows);
       const auto [origin, destination] = pairIDs(other);
       Report(FormatString("Failed to obtain shortest path! [Iteration '%llu_%llu']", Wide(origin),
@@ -518,10 +538,10 @@ bool TrafficBasicAssignment::AssignRow(std::uint32_t outer, double multiplier, b
              LevelError, "Assign", true);
       return false;
     }
-    m_vertexDemand[other.Vertex] += value;
-    m_demandPending = true;
-    m_costsStale = true;
+    if (reached) gathered[other.Vertex] += loaded ? value : 0.0;
   }
+  m_demandPending = true;
+  m_costsStale = true;
   return true;
 }
 
@@ -621,6 +641,7 @@ bool TrafficBasicAssignment::PostAssign() {
   static constexpr char Method[] = "PostAssign";
   if (m_failed) return false;
   const std::size_t before = ErrorCount();
+  if (m_flowsOnly) return StepResult(before);
   if (!m_network->UpdateSpeedsAndCosts(States, Own(CurrentFlowsKey), Own(CurrentSpeedsKey),
                                        Own(CurrentCostsKey), Own(PreloadFlowsKey))) {
     Report("Failed to update network speeds and costs!", LevelError, Method, true);

@@ -66,6 +66,17 @@ class TrafficBasicAssignment : public ErrorManager {
   bool ReInitialiseState(WeakPtr<TrafficState> costs, const std::string& fleet);
   // PreAssign, the loading of every increment, PostAssign.
   bool Assign();
+  // Readies an object that has assigned for one more run over the same
+  // network states and demand: Current_Flows back to Initial_Flows, and the
+  // initial costs those of the network again until ReInitialiseState. The
+  // run then does what a newly built object would, without building its
+  // states, checks and visiting order again. False (nothing changed) once
+  // failed.
+  bool RestartFromInitialFlows();
+  // For owners that read Current_Flows alone and want nothing copied back
+  // (post mode 0): PostAssign then does nothing, leaving Current_Speeds and
+  // Current_Costs as they are instead of recomputing them from the flows.
+  void SetFlowsOnly(bool flowsOnly) { m_flowsOnly = flowsOnly; }
 
   [[nodiscard]] bool IsFailed() const { return m_failed; }
   // Appends the records this assignment holds to the owner's log (which
@@ -134,6 +145,7 @@ class TrafficBasicAssignment : public ErrorManager {
   bool m_failed = false;
   bool m_normaliseMultipliers;
   bool m_initialCostsSupplied = false;
+  bool m_flowsOnly = false;
   std::uint32_t m_postMode;
   std::uint32_t m_assignMode;
   std::uint32_t m_updateMode;

@@ -19,22 +19,17 @@ using StateKey = Network::StateKey;
 
 StateKey Key(std::uint64_t key) { return {key, key}; }
 
-// What became of one all-or-nothing pass.
-enum class PassResult { Done, PassFailed, TransferFailed };
-
 }  // namespace
 
 TrafficFWAssignment::TrafficFWAssignment(Network* network, ODMatrix* matrix,
                                          WeakPtr<NetworkBGL> graph, std::uint32_t postMode,
                                          std::uint32_t maxIterations, double convergenceCriterion,
                                          std::uint32_t lambdaIterations, double lambdaCriterion)
-    : PostMode(postMode),
+    : StateTableAssignment(ClassName, network, matrix, postMode),
       MaxIterations(maxIterations),
       LambdaIterations(lambdaIterations),
       ConvergenceCriterion(convergenceCriterion),
-      LambdaCriterion(lambdaCriterion),
-      NetworkPtr(network),
-      Matrix(matrix) {
+      LambdaCriterion(lambdaCriterion) {
   Graph = graph.Lock();
   if (!Graph) {
     Report("Expired graph pointer in assignment constructor!", LevelFatal, ClassName, true);
@@ -45,16 +40,11 @@ TrafficFWAssignment::TrafficFWAssignment(Network* network, ODMatrix* matrix,
            true);
     return;
   }
-  m_fleet = Matrix->Key;
   InitialiseBaseTrafficStates();
   Initialise();
 }
 
-void TrafficFWAssignment::Report(const std::string& message, MessageLevel level, const char* method,
-                                 bool fail) {
-  AddMessage(message, level, ClassName, method);
-  if (fail) Failed = true;
-}
+TrafficFWAssignment::~TrafficFWAssignment() = default;
 
 std::vector<double>* TrafficFWAssignment::Values(std::uint64_t key) {
   const auto found = States.Objects.find(Key(key));
@@ -165,6 +155,7 @@ bool TrafficFWAssignment::Assign() {
     ++Iteration;
     if (Failed) break;
   }
+  m_pass.reset();
   if (Failed) return false;
   Report("Completed assignment step - OK!", LevelInfo, Method, false);
 
@@ -185,32 +176,38 @@ bool TrafficFWAssignment::Assign() {
   return StepResult(before);
 }
 
-namespace {
-
-// Runs one all-or-nothing pass for the Frank-Wolfe assignment: its messages
-// reach the owner's handler as they are written, or the owner's log when it
-// has none, and its flows are copied into `target`.
-PassResult RunPass(ErrorManager& owner, Network* network, ODMatrix* matrix,
-                   const StrongPtr<NetworkBGL>& graph, const std::string& fleet,
-                   const WeakPtr<TrafficState>& costs, const WeakPtr<TrafficState>& target) {
-  TrafficBasicAssignment pass(network, matrix, WeakPtr<NetworkBGL>(graph), {1.0}, false,
-                              TrafficBasicAssignment::ModeOriginsInZoneOrder,
-                              TrafficBasicAssignment::UpdateNever, 0, true);
-  pass.MoveMessagesTo(owner);
-  pass.SetHandler(owner.GetHandler());
-  if (!costs.Expired()) pass.ReInitialiseState(costs, fleet);
+TrafficFWAssignment::PassResult TrafficFWAssignment::RunPass(const WeakPtr<TrafficState>& costs,
+                                                             std::uint64_t target) {
+  if (m_pass && m_pass->RestartFromInitialFlows()) {
+    if (!m_passSetupRecords.empty()) {
+      AddMessages(m_passSetupRecords.cbegin(), m_passSetupRecords.cend());
+    }
+  } else {
+    m_pass = std::make_unique<TrafficBasicAssignment>(
+        NetworkPtr, Matrix, WeakPtr<NetworkBGL>(Graph), std::vector<double>{1.0}, false,
+        TrafficBasicAssignment::ModeOriginsInZoneOrder, TrafficBasicAssignment::UpdateNever, 0,
+        true);
+    // Only the flows of a pass are read.
+    m_pass->SetFlowsOnly(true);
+    m_passSetupRecords = m_pass->Records;
+    m_pass->MoveMessagesTo(*this);
+  }
+  TrafficBasicAssignment& pass = *m_pass;
+  pass.SetHandler(GetHandler());
+  if (!costs.Expired()) pass.ReInitialiseState(costs, m_fleet);
   pass.Assign();
   pass.SetHandler(nullptr);
-  pass.MoveMessagesTo(owner);
-  if (pass.IsFailed()) return PassResult::PassFailed;
-  if (!TransferFleetData(fleet, false, pass.GetState(TrafficBasicAssignment::CurrentFlowsKey),
-                         target, 1.0)) {
+  pass.MoveMessagesTo(*this);
+  if (pass.IsFailed()) {
+    m_pass.reset();
+    return PassResult::PassFailed;
+  }
+  if (!TransferFleetData(m_fleet, false, pass.GetState(TrafficBasicAssignment::CurrentFlowsKey),
+                         States.GetState(Key(target)), 1.0)) {
     return PassResult::TransferFailed;
   }
   return PassResult::Done;
 }
-
-}  // namespace
 
 bool TrafficFWAssignment::PreAssign() {
   static constexpr char Method[] = "PreAssign";
@@ -218,8 +215,7 @@ bool TrafficFWAssignment::PreAssign() {
   Converged = false;
   Iteration = 1;
   // The first pass routes on the costs of the flows already on the network.
-  const PassResult result = RunPass(*this, NetworkPtr, Matrix, Graph, m_fleet,
-                                    WeakPtr<TrafficState>(), States.GetState(Key(InitFlowsKey)));
+  const PassResult result = RunPass(WeakPtr<TrafficState>(), InitFlowsKey);
   if (result == PassResult::PassFailed) {
     Report("Initial all-or-nothing assignment failed!", LevelError, Method, true);
   } else if (result == PassResult::TransferFailed) {
@@ -241,9 +237,7 @@ bool TrafficFWAssignment::FrankWolfeIteration() {
     Failed = true;
     return false;
   }
-  const PassResult result =
-      RunPass(*this, NetworkPtr, Matrix, Graph, m_fleet, States.GetState(Key(AuxCostsKey)),
-              States.GetState(Key(AuxFlowsKey)));
+  const PassResult result = RunPass(States.GetState(Key(AuxCostsKey)), AuxFlowsKey);
   if (result == PassResult::PassFailed) {
     Report("Assignment failed!", LevelError, Method, true);
   } else if (result == PassResult::TransferFailed) {
@@ -415,26 +409,7 @@ bool TrafficFWAssignment::UpdateInitialFlows() {
 }
 
 bool TrafficFWAssignment::PostAssign() {
-  static constexpr char Method[] = "PostAssign";
-  if (Failed) return false;
-  const std::size_t before = ErrorCount();
-  if (PostMode == 0) return StepResult(before);
-  struct Copy {
-    std::uint32_t Bit;
-    std::uint64_t Own;
-    std::uint64_t Base;
-    const char* Message;
-  };
-  static constexpr Copy Copies[] = {
-      {1, FinalFlowsKey, Network::FlowStateKey, "Failed to transfer flows to network!"},
-      {2, FinalSpeedsKey, Network::SpeedStateKey, "Failed to transfer speeds to network!"},
-      {4, FinalCostsKey, Network::CostStateKey, "Failed to transfer costs to network!"}};
-  for (const Copy& copy : Copies) {
-    if ((PostMode & copy.Bit) == 0) continue;
-    if (!TransferFleetData(m_fleet, false, States.GetState(Key(copy.Own)),
-                           NetworkPtr->BaseStates.GetState(Key(copy.Base)), 1.0)) {
-      Report(copy.Message, LevelError, Method, true);
-    }
-  }
-  return StepResult(before);
+  return CopyFinalStates(
+      {FinalFlowsKey, FinalSpeedsKey, FinalCostsKey, "Failed to transfer flows to network!",
+       "Failed to transfer speeds to network!", "Failed to transfer costs to network!"});
 }

@@ -10,20 +10,20 @@
 // copies them into the network's base states as its post mode asks.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "assignment/NetworkBGL.h"
-#include "core/ErrorManager.h"
+#include "assignment/StateTableAssignment.h"
 #include "core/Pointers.h"
 #include "network/ODMatrix.h"
-#include "network/TrafficStateManager.h"
 
 class Network;
 class SpeedFlowCurve;
 class TrafficBasicAssignment;
 
-class TrafficFWAssignment : public ErrorManager {
+class TrafficFWAssignment : public StateTableAssignment {
  public:
   // The working states, each under (k, k).
   static constexpr std::uint64_t PreloadFlowsKey = 6000000;
@@ -46,9 +46,7 @@ class TrafficFWAssignment : public ErrorManager {
                       std::uint32_t postMode, std::uint32_t maxIterations,
                       double convergenceCriterion, std::uint32_t lambdaIterations,
                       double lambdaCriterion);
-  ~TrafficFWAssignment() override = default;
-  TrafficFWAssignment(const TrafficFWAssignment&) = delete;
-  TrafficFWAssignment& operator=(const TrafficFWAssignment&) = delete;
+  ~TrafficFWAssignment() override;
 
   // The whole assignment; afterwards "Final_Flows" holds the fleet's flows.
   bool Assign();
@@ -64,36 +62,26 @@ class TrafficFWAssignment : public ErrorManager {
   bool UpdateInitialFlows();
   bool PostAssign();
 
-  [[nodiscard]] bool IsFailed() const { return Failed; }
-  [[nodiscard]] WeakPtr<TrafficState> GetState(std::uint64_t key) const {
-    return States.GetState(key, key);
-  }
-
   bool Converged = false;
-  bool Failed = false;
-  std::uint32_t PostMode;
   std::uint32_t Iteration = 0;
   std::uint32_t MaxIterations;
   std::uint32_t LambdaIterations;
   double ConvergenceCriterion;
   double LambdaCriterion;
   double Lambda = LambdaNotSet;
-  Network* NetworkPtr;
-  ODMatrix* Matrix;
-  StrongPtr<NetworkBGL> Graph;
-  TrafficStateManager States;
-  std::vector<std::string> StateNames;
-  std::vector<std::string> StateUnits;
 
  private:
   void SetStateNames();
   bool InitialiseBaseTrafficStates();
   bool Initialise();
 
+  // What became of one all-or-nothing pass.
+  enum class PassResult { Done, PassFailed, TransferFailed };
   // One all-or-nothing pass of the whole demand, on `costs` when given (else
-  // on the costs of the network's flows); its flows go into `target`.
-  // False when the pass failed.
-  bool RunAllOrNothing(const WeakPtr<TrafficState>& costs, std::uint64_t target);
+  // on the costs of the network's flows); its flows go into `target`. Its
+  // messages reach this object's handler as they are written, or this
+  // object's log when it has none.
+  PassResult RunPass(const WeakPtr<TrafficState>& costs, std::uint64_t target);
   // The derivative of the Beckmann objective at `lambda` along the
   // direction: the sum over links of cost(x + lambda d) times the link's PCU
   // change. `trialKey` is the state that receives the trial flows; their
@@ -107,17 +95,16 @@ class TrafficFWAssignment : public ErrorManager {
   // The data of a working state (one column, one value per link).
   std::vector<double>* Values(std::uint64_t key);
 
-  [[nodiscard]] std::size_t ErrorCount() const { return CountMessages(LevelError | LevelFatal); }
-  [[nodiscard]] bool StepResult(std::size_t errorsBefore) const {
-    return !Failed && ErrorCount() == errorsBefore;
-  }
-  void Report(const std::string& message, MessageLevel level, const char* method, bool fail);
-
-  std::string m_fleet;
   double m_fleetPCU = 0.0;
   // Link costs are computed a dozen times per iteration (routing costs and
   // the step search): each link's curve (none: the link keeps its cost) and
   // length come from flat lists built once, in the row order of the states.
   std::vector<StrongPtr<SpeedFlowCurve>> m_linkCurves;
   std::vector<double> m_linkLengths;
+  // The all-or-nothing pass, built by the first pass and restarted by the
+  // later ones: the network's states and the demand do not change while the
+  // assignment runs, so every pass would be built alike. What building it
+  // reported is reported again by every pass.
+  std::unique_ptr<TrafficBasicAssignment> m_pass;
+  std::vector<ErrorRecord> m_passSetupRecords;
 };

@@ -60,15 +60,7 @@ class AllOrNothingRun {
 
 TrafficIncrementalAssignment::TrafficIncrementalAssignment(Network* network, ODMatrix* matrix,
                                                            std::uint32_t postMode)
-    : PostMode(postMode), NetworkPtr(network), Matrix(matrix) {
-  if (Matrix != nullptr) m_fleet = Matrix->Key;
-}
-
-void TrafficIncrementalAssignment::Report(const std::string& message, MessageLevel level,
-                                          const char* method, bool fail) {
-  AddMessage(message, level, ClassName, method);
-  if (fail) Failed = true;
-}
+    : StateTableAssignment(ClassName, network, matrix, postMode) {}
 
 void TrafficIncrementalAssignment::SetStateNames() {
   StateNames = {"Pre-Load_Flows", "Previous_Flows", "Initial_Costs",  "Previous_Costs",
@@ -265,26 +257,7 @@ bool TrafficIncrementalAssignment::CalculateFinalStates() {
 }
 
 bool TrafficIncrementalAssignment::PostAssign() {
-  static constexpr char Method[] = "PostAssign";
-  if (Failed) return false;
-  const std::size_t before = ErrorCount();
-  if (PostMode == 0) return StepResult(before);
-  struct Copy {
-    std::uint32_t Bit;
-    std::uint64_t Own;
-    std::uint64_t Base;
-    const char* Message;
-  };
-  static constexpr Copy Copies[] = {
-      {1, FinalFlowsKey, Network::FlowStateKey, "Failed to transfer flows back to network!"},
-      {2, FinalSpeedsKey, Network::SpeedStateKey, "Failed to transfer speeds back to network!"},
-      {4, FinalCostsKey, Network::CostStateKey, "Failed to transfer costs back to network!"}};
-  for (const Copy& copy : Copies) {
-    if ((PostMode & copy.Bit) == 0) continue;
-    if (!TransferFleetData(m_fleet, false, States.GetState(Key(copy.Own)),
-                           NetworkPtr->BaseStates.GetState(Key(copy.Base)), 1.0)) {
-      Report(copy.Message, LevelError, Method, true);
-    }
-  }
-  return StepResult(before);
+  return CopyFinalStates(
+      {FinalFlowsKey, FinalSpeedsKey, FinalCostsKey, "Failed to transfer flows back to network!",
+       "Failed to transfer speeds back to network!", "Failed to transfer costs back to network!"});
 }

@@ -12,15 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "assignment/NetworkBGL.h"
-#include "core/ErrorManager.h"
-#include "core/Pointers.h"
+#include "assignment/StateTableAssignment.h"
 #include "network/ODMatrix.h"
-#include "network/TrafficStateManager.h"
 
 class Network;
 
-class TrafficIncrementalAssignment : public ErrorManager {
+class TrafficIncrementalAssignment : public StateTableAssignment {
  public:
   // The working states, each under (k, k).
   static constexpr std::uint64_t PreloadFlowsKey = 5000000;
@@ -44,9 +41,6 @@ class TrafficIncrementalAssignment : public ErrorManager {
 
   // The network and the matrix (whose Key is the fleet) stay the caller's.
   TrafficIncrementalAssignment(Network* network, ODMatrix* matrix, std::uint32_t postMode);
-  ~TrafficIncrementalAssignment() override = default;
-  TrafficIncrementalAssignment(const TrafficIncrementalAssignment&) = delete;
-  TrafficIncrementalAssignment& operator=(const TrafficIncrementalAssignment&) = delete;
 
   // Calling order: InitialiseBaseTrafficStates, Initialise, then Assign
   // while IsFailed is false.
@@ -61,29 +55,7 @@ class TrafficIncrementalAssignment : public ErrorManager {
   bool CalculateFinalStates();
   bool PostAssign();
 
-  [[nodiscard]] bool IsFailed() const { return Failed; }
-  [[nodiscard]] WeakPtr<TrafficState> GetState(std::uint64_t key) const {
-    return States.GetState(key, key);
-  }
-
-  bool Failed = false;
-  std::uint32_t PostMode;
-  Network* NetworkPtr;
-  ODMatrix* Matrix;
-  StrongPtr<NetworkBGL> Graph;
-  TrafficStateManager States;
-  std::vector<std::string> StateNames;
-  std::vector<std::string> StateUnits;
-
  private:
   void SetStateNames();
   bool InitialiseOneState(std::uint32_t index);
-
-  [[nodiscard]] std::size_t ErrorCount() const { return CountMessages(LevelError | LevelFatal); }
-  [[nodiscard]] bool StepResult(std::size_t errorsBefore) const {
-    return !Failed && ErrorCount() == errorsBefore;
-  }
-  void Report(const std::string& message, MessageLevel level, const char* method, bool fail);
-
-  std::string m_fleet;
 };

@@ -133,37 +133,44 @@ void TrafficPreloadAssignment::Merge(TrafficState& flows) {
   }
 
   const std::size_t preloadFleets = flowColumn.size();
-  std::uint32_t zeroDivisors = 0;
-  for (std::size_t r = 0; r < flowRow.size(); ++r) {
-    if (flowRow[r] >= flowLinks) continue;
-    const double* from = preload.Data.data() + r * preloadFleets;
-    double* into = flows.Data.data() + static_cast<std::size_t>(flowRow[r]) * flowFleets;
-    for (std::size_t c = 0; c < preloadFleets; ++c) {
-      if (flowColumn[c] >= flowFleets) continue;
-      const double p = from[c];
-      double& f = into[flowColumn[c]];
-      switch (operation) {
-        case MathOpADD: f += p; break;
-        case MathOpSUB: f -= p; break;
-        case MathOpMUL: f *= p; break;
-        case MathOpDIV:
-          // A zero divisor would put an infinite or undefined flow on the link.
-          if (p == 0.0) {
-            ++zeroDivisors;
-          } else {
-            f /= p;
-          }
-          break;
-        default:  // LAD
-          f = LogSum(f, p);
-          break;
+  // Every cell the merge reaches: the pre-load's and the flow state's, by
+  // pre-load row and column.
+  const auto forEachCell = [&](auto&& visit) {
+    for (std::size_t r = 0; r < flowRow.size(); ++r) {
+      if (flowRow[r] >= flowLinks) continue;
+      const double* from = preload.Data.data() + r * preloadFleets;
+      double* into = flows.Data.data() + static_cast<std::size_t>(flowRow[r]) * flowFleets;
+      for (std::size_t c = 0; c < preloadFleets; ++c) {
+        if (flowColumn[c] < flowFleets) visit(into[flowColumn[c]], from[c]);
       }
     }
+  };
+
+  if (operation == MathOpDIV) {
+    // A zero divisor would put an infinite or undefined flow on its link:
+    // every divisor is looked at before any cell changes, and one zero
+    // refuses the whole merge.
+    std::uint32_t zeroDivisors = 0;
+    forEachCell([&zeroDivisors](double&, double p) {
+      if (p == 0.0) ++zeroDivisors;
+    });
+    if (zeroDivisors > 0) {
+      Report(LevelError, "Assign",
+             FormatString("Division by zero in %u cell(s) of the pre-load state - nothing was "
+                          "merged!",
+                          zeroDivisors));
+      return;
+    }
   }
-  if (zeroDivisors > 0) {
-    Report(LevelError, "Assign",
-           FormatString("Division by zero in %u cell(s) of the pre-load state - their flows were "
-                        "left unchanged!",
-                        zeroDivisors));
-  }
+  forEachCell([operation](double& f, double p) {
+    switch (operation) {
+      case MathOpADD: f += p; break;
+      case MathOpSUB: f -= p; break;
+      case MathOpMUL: f *= p; break;
+      case MathOpDIV: f /= p; break;
+      default:  // LAD
+        f = LogSum(f, p);
+        break;
+    }
+  });
 }

@@ -25,8 +25,9 @@ class TrafficPreloadAssignment : public ErrorManager {
   // Clears the object's messages, compares the years, checks that every
   // fleet and link of the pre-load is in the flow state and that both hold
   // as many cells, then merges. True when no ERROR or FATAL was added; a
-  // failed check leaves the flow state untouched. A zero divisor under DIV
-  // leaves its cell unchanged and is reported once (an ERROR).
+  // failed check leaves the flow state untouched. Under DIV every divisor
+  // is checked first: a zero one is reported (an ERROR) and nothing is
+  // merged.
   bool Assign();
   // An ERROR for every fleet of the pre-load that the flow state lacks.
   bool CheckFleets();
@@ -46,6 +47,7 @@ class TrafficPreloadAssignment : public ErrorManager {
   // The network's flow state; null, with its FATAL, when it cannot be had.
   TrafficState* GetFlowState(const char* method, const char* missingText);
   void Report(MessageLevel level, const char* method, const std::string& message);
-  // Every pre-load cell into the flow cell of the same link and fleet.
+  // Every pre-load cell into the flow cell of the same link and fleet; none
+  // when a divisor of DIV is zero.
   void Merge(TrafficState& flows);
 };

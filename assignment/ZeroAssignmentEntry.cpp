@@ -2,11 +2,6 @@
 
 #include "network/TrafficState.h"
 
-bool ZeroAssignmentEntry::ReadFromJSON(const std::string& text) {
-  ZeroAssignmentEntryJSONHandler<ZeroAssignmentEntry> handler(this);
-  return ParseJSONText(text, handler) && IsValid();
-}
-
 bool ZeroAssignmentEntry::IsValid() const {
   return Out_Data_Type >= DataTypeNA && Out_Data_Type <= DataTypeCSV && HasLocalKey();
 }
@@ -16,12 +11,6 @@ bool ZeroAssignmentEntry::WriteToJSON(std::ostream& stream, std::uint32_t level)
   WriteEntryIdentity(writer);
   writer.Uint64("Out_Data_Type", Out_Data_Type);
   return writer.WriteObject(stream);
-}
-
-void ZeroAssignmentEntry::Copy(const BaseTrafficEntry* other) {
-  const auto* source = dynamic_cast<const ZeroAssignmentEntry*>(other);
-  if (source == nullptr || source == this) return;
-  CopyBase(*source);
 }
 
 bool ZeroAssignmentEntry::ReadCSVFields(const FileParser& parser) {

@@ -9,20 +9,19 @@
 
 #include "assignment/BaseTrafficEntry.h"
 
-class ZeroAssignmentEntry : public BaseTrafficEntry {
+template <class T>
+class ZeroAssignmentEntryJSONHandler;
+
+class ZeroAssignmentEntry : public TrafficEntryKind<ZeroAssignmentEntry, BaseTrafficEntry,
+                                                    ZeroAssignmentEntryJSONHandler> {
  public:
-  ZeroAssignmentEntry() : BaseTrafficEntry(ActionZero, DataTypeNA) {}
-  ZeroAssignmentEntry(const ZeroAssignmentEntry&) = default;
-  ZeroAssignmentEntry& operator=(const ZeroAssignmentEntry&) = default;
-  ~ZeroAssignmentEntry() override = default;
+  ZeroAssignmentEntry() : TrafficEntryKind(ActionZero, DataTypeNA) {}
 
   [[nodiscard]] std::string GetTypeName() const override { return "ZeroAssignmentEntry"; }
-  [[nodiscard]] bool ReadFromJSON(const std::string& text) override;
   // Out_Data_Type lies in 1 to 5.
   [[nodiscard]] bool IsValid() const override;
   // "Type", "ID1", "ID2", "Key", "Out_Data_Type".
   bool WriteToJSON(std::ostream& stream, std::uint32_t level) const override;
-  void Copy(const BaseTrafficEntry* other) override;
   // Writes a one-fleet state of zeros over every network link; the input
   // folder and the graph are not used.
   bool DoAction(Network* network, const std::string& inDirectory, const std::string& outDirectory,

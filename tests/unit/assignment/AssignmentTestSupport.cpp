@@ -1,7 +1,6 @@
 #include "AssignmentTestSupport.h"
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 #include "assignment/BaseTrafficEntryManagerAllocationFunction.h"
 #include "network/Network.h"
@@ -33,35 +32,17 @@ std::vector<std::string> RecordLines(const ErrorManager& log) {
   return lines;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
-
 void WriteWholeFile(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  stream << text;
+  rtc_test::WriteWholeFile(path, text);
 }
 
 void ScratchFolderTest::SetUp() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("rtc_assignment_") + info->test_suite_name() + "_" + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  m_folder = std::filesystem::temp_directory_path() / name;
-  std::filesystem::remove_all(m_folder);
-  std::filesystem::create_directories(m_folder);
+  m_folder.emplace("rtc-assignment");
   CapturedLines().clear();
 }
 
-void ScratchFolderTest::TearDown() {
-  std::error_code ignored;
-  std::filesystem::remove_all(m_folder, ignored);
-}
+void ScratchFolderTest::TearDown() { m_folder.reset(); }
 
 std::string ScratchFolderTest::Write(const std::string& name, const std::string& text) const {
   const std::string path = PathOf(name);
@@ -96,6 +77,17 @@ std::unique_ptr<BaseTrafficEntry> ActionTest::MakeEntry(const std::string& line)
   EXPECT_TRUE(entry && entry->InitialiseFromCSV(line)) << line;
   if (entry) entry->SetHandler(&CaptureMessages);
   return entry;
+}
+
+void ActionTest::WriteFixture(
+    const std::string& name, const std::vector<std::pair<std::string, std::string>>& replacements) {
+  std::string text = ReadWholeFile(DataPath("actions/" + name));
+  for (const auto& [from, to] : replacements) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  Write("in/" + name, text);
 }
 
 TrafficState& ActionTest::Flows() {

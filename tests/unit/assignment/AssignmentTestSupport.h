@@ -6,14 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assignment/BaseTrafficEntry.h"
 #include "core/ErrorManager.h"
 #include "network/Network.h"
+#include "tests/common/TemporaryFolder.h"
 
 class TrafficState;
 
@@ -33,24 +35,24 @@ std::string MessageLine(const std::string& levelWord, const std::string& classNa
 // The formatted lines of a log's kept records.
 std::vector<std::string> RecordLines(const ErrorManager& log);
 
-std::string ReadWholeFile(const std::string& path);
+using rtc_test::ReadWholeFile;
+// Writes a whole file, its folders created first.
 void WriteWholeFile(const std::string& path, const std::string& text);
 
-// A fresh folder per test under the system's temporary folder, removed afterwards.
+// A fresh scratch folder per test (removed afterwards), and the captured
+// messages cleared.
 class ScratchFolderTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
   // The folder itself, and a path inside it.
-  [[nodiscard]] std::string Folder() const { return m_folder.string(); }
-  [[nodiscard]] std::string PathOf(const std::string& name) const {
-    return (m_folder / name).string();
-  }
+  [[nodiscard]] std::string Folder() const { return m_folder->Text(); }
+  [[nodiscard]] std::string PathOf(const std::string& name) const { return m_folder->PathOf(name); }
   // Writes `text` to a file of the folder (its sub-folders created) and answers its path.
   std::string Write(const std::string& name, const std::string& text) const;
 
  private:
-  std::filesystem::path m_folder;
+  std::optional<rtc_test::TemporaryFolder> m_folder;
 };
 
 // The fixture network (4 nodes, 4 links, fleets Cars, HGV and Vans with PCU
@@ -65,6 +67,11 @@ class ActionTest : public ScratchFolderTest {
 
   [[nodiscard]] std::string In() const { return PathOf("in"); }
   [[nodiscard]] std::string Out() const { return PathOf("out"); }
+  // A file of the action fixtures (tests/data/assignment/actions) with each
+  // `from` replaced by its `to` (every `from` must be found), written into
+  // the input folder under its own name.
+  void WriteFixture(const std::string& name,
+                    const std::vector<std::pair<std::string, std::string>>& replacements = {});
   // The entry of an "Entry" line (it must be valid), reporting to CaptureMessages.
   std::unique_ptr<BaseTrafficEntry> MakeEntry(const std::string& line) const;
   // The network's flow state.

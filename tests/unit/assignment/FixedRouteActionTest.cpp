@@ -14,11 +14,7 @@
 #include "network/PartialTrafficState.h"
 #include "network/TrafficState.h"
 
-using assignment_test::CapturedLines;
-using assignment_test::DataPath;
-using assignment_test::MessageLine;
-using assignment_test::ReadWholeFile;
-using assignment_test::RecordLines;
+using namespace assignment_test;
 
 namespace {
 
@@ -26,19 +22,10 @@ constexpr char Entry[] = "FixedRouteAssignmentEntry";
 constexpr char Assignment[] = "TrafficFixedRouteAssignment";
 
 // Rows of the fixture network in key order: 1_2, 2_1, 2_3, 3_4.
-class FixedRoute : public assignment_test::ActionTest {
+// The fixture routes (Routes.json, Routes.csv) put 5 on 1_2, 7.5 on 2_3 and
+// 2 on 3_4; Routes.json subtracts them (Default_Op 2).
+class FixedRoute : public ActionTest {
  protected:
-  // Routes.json of the fixtures (values 5 on 1_2, 7.5 on 2_3, 2 on 3_4) with
-  // `from` replaced by `to`, as Routes.json of the input folder.
-  void WriteJSONRoutes(const std::string& from = "", const std::string& to = "") {
-    std::string text = ReadWholeFile(DataPath("actions/Routes.json"));
-    if (!from.empty()) {
-      const std::size_t at = text.find(from);
-      ASSERT_NE(at, std::string::npos) << from;
-      text.replace(at, from.size(), to);
-    }
-    Write("in/Routes.json", text);
-  }
   void SetCarsFlows(double value) {
     TrafficState& flows = Flows();
     for (std::uint32_t row = 0; row < flows.GetLinkCount(); ++row) flows.Cell(row, 0) = value;
@@ -48,7 +35,7 @@ class FixedRoute : public assignment_test::ActionTest {
 }  // namespace
 
 TEST_F(FixedRoute, CSVRoutesAreAddedTimesTheScaleFactorWhateverTheEntrysMathOp) {
-  Write("in/Routes.csv", ReadWholeFile(DataPath("actions/Routes.csv")));
+  WriteFixture("Routes.csv");
   const auto entry = MakeEntry("Entry,0,7,Cars,FIX,2,Routes,CSV,JSON,SUB");
   ASSERT_TRUE(entry->DoAction(&network, In(), Out(), {}));
   EXPECT_EQ(CapturedLines(),
@@ -94,7 +81,7 @@ TEST_F(FixedRoute, JSONRoutesApplyTheirOwnOperation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.op);
     SetCarsFlows(20.0);
-    WriteJSONRoutes("\"Default_Op\": 2", "\"Default_Op\": " + std::to_string(c.op));
+    WriteFixture("Routes.json", {{"\"Default_Op\": 2", "\"Default_Op\": " + std::to_string(c.op)}});
     CapturedLines().clear();
     const auto entry = MakeEntry("Entry,1,7,Cars,FIX,1,Routes,JSON,JSON,ADD");
     ASSERT_TRUE(entry->DoAction(&network, In(), Out(), {}));
@@ -109,7 +96,7 @@ TEST_F(FixedRoute, JSONRoutesApplyTheirOwnOperation) {
 
 TEST_F(FixedRoute, ZeroDivisorLeavesTheFlowAndIsReportedOnce) {
   SetCarsFlows(20.0);
-  WriteJSONRoutes("\"Default_Op\": 2", "\"Default_Op\": 4");
+  WriteFixture("Routes.json", {{"\"Default_Op\": 2", "\"Default_Op\": 4"}});
   std::string text = ReadWholeFile(In() + "/Routes.json");
   text.replace(text.find("\"1,2,5.0000\""), 12, "\"1,2,0.0000\"");
   text.replace(text.find("\"3,4,2.0000\""), 12, "\"3,4,0\"");
@@ -125,7 +112,7 @@ TEST_F(FixedRoute, ZeroDivisorLeavesTheFlowAndIsReportedOnce) {
 }
 
 TEST_F(FixedRoute, MissingLinksAndOtherYearsAreReportedAndTheRestApplied) {
-  WriteJSONRoutes("\"3,4,2.0000\"", "\"7,8,1.0000\", \"3,4,2.0000\"");
+  WriteFixture("Routes.json", {{"\"3,4,2.0000\"", "\"7,8,1.0000\", \"3,4,2.0000\""}});
   std::string text = ReadWholeFile(In() + "/Routes.json");
   text.replace(text.find("\"Default_Op\": 2"), 15, "\"Default_Op\": 1");
   text.replace(text.find("2019-01-01"), 10, "2015-01-01");
@@ -148,7 +135,7 @@ TEST_F(FixedRoute, MissingLinksAndOtherYearsAreReportedAndTheRestApplied) {
 }
 
 TEST_F(FixedRoute, FailedLoadsAndAssignmentsHalt) {
-  Write("in/Routes.csv", ReadWholeFile(DataPath("actions/Routes.csv")));
+  WriteFixture("Routes.csv");
   struct Case {
     const char* line;
     void (*prepare)(Network&);

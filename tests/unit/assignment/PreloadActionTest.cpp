@@ -16,11 +16,7 @@
 #include "assignment/TrafficPreloadAssignment.h"
 #include "network/TrafficState.h"
 
-using assignment_test::CapturedLines;
-using assignment_test::DataPath;
-using assignment_test::MessageLine;
-using assignment_test::ReadWholeFile;
-using assignment_test::RecordLines;
+using namespace assignment_test;
 
 namespace {
 
@@ -33,19 +29,8 @@ constexpr char Assignment[] = "TrafficPreloadAssignment";
 const std::vector<double> FixtureByNetworkOrder = {12.1, 12.2, 12.3, 21.1, 21.2, 21.3,
                                                    23.1, 23.2, 23.3, 34.1, 34.2, 34.3};
 
-class Preload : public assignment_test::ActionTest {
+class Preload : public ActionTest {
  protected:
-  // Preload.json of the fixtures with each `from` replaced by its `to`, as
-  // Preload.json of the input folder.
-  void WriteJSONPreload(const std::vector<std::pair<std::string, std::string>>& replacements = {}) {
-    std::string text = ReadWholeFile(DataPath("actions/Preload.json"));
-    for (const auto& [from, to] : replacements) {
-      const std::size_t at = text.find(from);
-      ASSERT_NE(at, std::string::npos) << from;
-      text.replace(at, from.size(), to);
-    }
-    Write("in/Preload.json", text);
-  }
   void SetAllFlows(double value) { Flows().Data.assign(Flows().Data.size(), value); }
   // Runs a PRE entry of the line; answers its result.
   bool Run(const std::string& line, Network& target) {
@@ -58,7 +43,7 @@ class Preload : public assignment_test::ActionTest {
 }  // namespace
 
 TEST_F(Preload, JSONPreloadIsMergedByLinkAndFleetNotByPosition) {
-  WriteJSONPreload();
+  WriteFixture("Preload.json");
   ASSERT_TRUE(Run("Entry,0,9,Vans,PRE,1,Preload,JSON,JSON", network));
   EXPECT_EQ(CapturedLines(),
             (std::vector<std::string>{
@@ -75,7 +60,7 @@ TEST_F(Preload, JSONPreloadIsMergedByLinkAndFleetNotByPosition) {
 }
 
 TEST_F(Preload, CSVAndBinaryPreloadsAreScaled) {
-  Write("in/Preload.csv", ReadWholeFile(DataPath("actions/Preload.csv")));
+  WriteFixture("Preload.csv");
   ASSERT_TRUE(Run("Entry,0,9,Cars,PRE,2,Preload,CSV,JSON", network));
   std::vector<double> doubled;
   for (double value : FixtureByNetworkOrder) doubled.push_back(2.0 * value);
@@ -127,7 +112,7 @@ TEST_F(Preload, EveryOperationOfThePreload) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " x " + std::to_string(c.scale));
     SetAllFlows(10.0);
-    WriteJSONPreload({{"\"Default_Op\": 1", std::string("\"Default_Op\": ") + c.op}});
+    WriteFixture("Preload.json", {{"\"Default_Op\": 1", std::string("\"Default_Op\": ") + c.op}});
     ASSERT_TRUE(
         Run("Entry,0,9,Cars,PRE," + std::to_string(c.scale) + ",Preload,JSON,JSON", network));
     const std::vector<double>& data = Flows().Data;
@@ -156,25 +141,51 @@ TEST_F(Preload, DecibelSumOfLevels) {
     EXPECT_NEAR(Flows().Data[i], expected[i], 1e-9) << i;
 }
 
-TEST_F(Preload, ZeroDivisorsLeaveTheFlowsAndFailTheAction) {
+// Under DIV every divisor is checked before any cell changes: one zero
+// among the twelve, wherever the merge would meet it, fails the action and
+// leaves the network's flow state as it was, to the byte.
+TEST_F(Preload, OneZeroDivisorFailsTheActionBeforeAnyCellChanges) {
+  struct Case {
+    const char* where;
+    const char* divisor;  // replaced by 0
+  };
+  // The merge walks the pre-load's links as it lists them: 3_4 first, 1_2 last.
+  const Case cases[] = {{"first cell merged", "34.1000"},
+                        {"a middle cell", "21.2000"},
+                        {"last cell merged", "12.3000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    for (std::size_t i = 0; i < Flows().Data.size(); ++i) {
+      Flows().Data[i] = 10.0 + 0.1 * static_cast<double>(i);
+    }
+    const std::vector<double> before = Flows().Data;
+    std::string beforeText;
+    Flows().AppendJSON(beforeText, 0);
+    WriteFixture("Preload.json", {{"\"Default_Op\": 1", "\"Default_Op\": 4"}, {c.divisor, "0"}});
+    EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,JSON,JSON", network));
+    EXPECT_EQ(std::vector<std::string>(CapturedLines().end() - 2, CapturedLines().end()),
+              (std::vector<std::string>{
+                  MessageLine("ERROR!", Assignment, "Assign",
+                              "Division by zero in 1 cell(s) of the pre-load state - nothing was "
+                              "merged!"),
+                  MessageLine("ERROR!", Entry, "DoAction",
+                              "Assignment has unrecoverable errors - halting!")}));
+    ASSERT_EQ(Flows().Data.size(), before.size());
+    EXPECT_EQ(std::memcmp(Flows().Data.data(), before.data(), before.size() * sizeof(double)), 0);
+    std::string afterText;
+    Flows().AppendJSON(afterText, 0);
+    EXPECT_EQ(afterText, beforeText);
+    EXPECT_TRUE(std::filesystem::is_empty(Out()));
+  }
+
+  // Every divisor zero: the count says so, and still nothing changes.
   SetAllFlows(10.0);
-  WriteJSONPreload({{"\"Default_Op\": 1", "\"Default_Op\": 4"},
-                    {"\"12.1000,12.2000,12.3000\"", "\"0,12.2000,0.0\""}});
-  EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,JSON,JSON", network));
-  EXPECT_EQ(
-      std::vector<std::string>(CapturedLines().end() - 2, CapturedLines().end()),
-      (std::vector<std::string>{
-          MessageLine("ERROR!", Assignment, "Assign",
-                      "Division by zero in 2 cell(s) of the pre-load state - their flows were left "
-                      "unchanged!"),
-          MessageLine("ERROR!", Entry, "DoAction",
-                      "Assignment has unrecoverable errors - halting!")}));
-  std::vector<double> expected;
-  for (double p : FixtureByNetworkOrder) expected.push_back(10.0 / p);
-  expected[0] = 10.0;
-  expected[2] = 10.0;
-  EXPECT_EQ(Flows().Data, expected);
-  EXPECT_TRUE(std::filesystem::is_empty(Out()));
+  EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,0,Preload,JSON,JSON", network));
+  EXPECT_EQ(CapturedLines()[CapturedLines().size() - 2],
+            MessageLine("ERROR!", Assignment, "Assign",
+                        "Division by zero in 12 cell(s) of the pre-load state - nothing was "
+                        "merged!"));
+  EXPECT_EQ(Flows().Data, std::vector<double>(12, 10.0));
 }
 
 TEST_F(Preload, MissingFleetsLinksOrCellsLeaveTheNetworkUntouched) {
@@ -214,7 +225,7 @@ TEST_F(Preload, MissingFleetsLinksOrCellsLeaveTheNetworkUntouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetAllFlows(1.0);
-    WriteJSONPreload(c.replacements);
+    WriteFixture("Preload.json", c.replacements);
     EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,JSON,JSON", network));
     ASSERT_GE(CapturedLines().size(), c.lastLines.size());
     EXPECT_EQ(std::vector<std::string>(
@@ -225,7 +236,7 @@ TEST_F(Preload, MissingFleetsLinksOrCellsLeaveTheNetworkUntouched) {
   }
 
   // Without the network's flow state.
-  WriteJSONPreload();
+  WriteFixture("Preload.json");
   network.BaseStates.RemoveObject({Network::FlowStateKey, Network::FlowStateKey});
   EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,JSON,JSON", network));
   EXPECT_EQ(

@@ -19,6 +19,7 @@
 #include "RoutingTestSupport.h"
 #include "assignment/NetworkBGL.h"
 #include "assignment/TrafficFWAssignment.h"
+#include "tests/common/TemporaryFolder.h"
 
 namespace {
 
@@ -149,16 +150,7 @@ void WriteTables(const std::filesystem::path& folder, const std::vector<TntpLink
 
 class SiouxFalls : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder = std::filesystem::temp_directory_path() / "rtc_assignment_sioux_falls";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::filesystem::path folder;
+  rtc_test::TemporaryFolder folder{"rtc-assignment-sioux-falls"};
 };
 
 TEST_F(SiouxFalls, FrankWolfeMatchesThePublishedEquilibrium) {
@@ -168,10 +160,10 @@ TEST_F(SiouxFalls, FrankWolfeMatchesThePublishedEquilibrium) {
   ASSERT_EQ(links.size(), 76u);
   ASSERT_EQ(trips.size(), 24u);
   ASSERT_EQ(published.size(), 76u);
-  WriteTables(folder, links, trips);
+  WriteTables(folder.Path(), links, trips);
 
   Network network;
-  const std::string base = folder.string() + "/";
+  const std::string base = folder.Text() + "/";
   ASSERT_TRUE(network.Cost_Curves.ReadFromCSV(base + "Speed_flow_curves.csv"));
   ASSERT_TRUE(network.Vehicles.ReadFromCSV(base + "Vehicles.csv"));
   ASSERT_TRUE(network.Fleets.ReadFromCSV(base + "Fleets.csv"));

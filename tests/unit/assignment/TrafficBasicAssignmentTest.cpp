@@ -457,6 +457,42 @@ TEST_F(TwoRoutes, ReInitialisedCostsAreUsedForRouting) {
   EXPECT_EQ(MessageTexts(refused),
             std::vector<std::string>{"Failed to transfer state data during re-initialisation!"});
   EXPECT_TRUE(refused.IsFailed());
+  EXPECT_FALSE(refused.RestartFromInitialFlows());
+}
+
+// A restarted run does what a newly built one does: it starts again from the
+// fleet's flows on the network, on the costs of those flows unless handed
+// others. A run for its flows alone leaves the speeds and costs as built.
+TEST_F(TwoRoutes, RestartedRunStartsAgainFromTheNetwork) {
+  StrongPtr<TrafficState> base = BaseState(network, FlowKey);
+  base->Cell(base->GetLinkIndex(3, 5), base->GetFleetIndex("Cars")) = 7.0;
+  ODMatrix matrix;
+  LoadMatrix(matrix, "two_route");
+  auto graph = MakeGraph(network, false);
+  const auto column = [](const Basic& assignment, std::uint64_t key) {
+    return ColumnByLink(*StrongPtr<TrafficState>(assignment.GetState(key)), "Cars");
+  };
+  Basic fresh(&network, &matrix, WeakPtr<NetworkBGL>(graph), {1.0}, false, 0, 4, 0, true);
+  ASSERT_TRUE(fresh.Assign());
+  EXPECT_EQ(column(fresh, Basic::CurrentFlowsKey).at({3, 5}), 2007.0);
+
+  Basic restarted(&network, &matrix, WeakPtr<NetworkBGL>(graph), {1.0}, false, 0, 4, 0, true);
+  restarted.SetFlowsOnly(true);
+  TrafficState costs;
+  costs.SetFleetList({"Cars"});
+  costs.SetLinks(network.Links);
+  costs.Cell(costs.GetLinkIndex(3, 5), 0) = 500.0;
+  auto shared = StrongPtr<TrafficState>(std::make_shared<TrafficState>(costs));
+  ASSERT_TRUE(restarted.ReInitialiseState(WeakPtr<TrafficState>(shared), "Cars"));
+  ASSERT_TRUE(restarted.Assign());
+  EXPECT_EQ(column(restarted, Basic::CurrentFlowsKey).at({3, 4}), 2000.0);
+  ASSERT_TRUE(restarted.RestartFromInitialFlows());
+  ASSERT_TRUE(restarted.Assign());
+  EXPECT_EQ(column(restarted, Basic::CurrentFlowsKey), column(fresh, Basic::CurrentFlowsKey));
+  EXPECT_EQ(column(restarted, Basic::CurrentSpeedsKey),
+            ColumnByLink(*BaseState(network, SpeedKey), "Cars"));
+  EXPECT_GT(column(fresh, Basic::CurrentSpeedsKey).at({3, 5}), 0.0);
+  EXPECT_TRUE(restarted.Records.empty()) << ::testing::PrintToString(MessageLines(restarted));
 }
 
 }  // namespace

@@ -132,6 +132,27 @@ TEST_F(TwoRoutesFW, IterationAndLambdaLimits) {
   }
 }
 
+// Every all-or-nothing pass reports what its checks find, as it is built
+// for that pass: a network of another year than the matrix warns once per
+// pass, before the pass's iteration goes on.
+TEST_F(TwoRoutesFW, EveryPassReportsItsChecks) {
+  ODMatrix matrix;
+  LoadMatrix(matrix, "two_route");
+  network.Base_Year = 2020;
+  FW assignment(&network, &matrix, WeakPtr<NetworkBGL>(graph), 0, 3, 0.0, 20, 0.001);
+  ASSERT_TRUE(assignment.Assign()) << ::testing::PrintToString(MessageLines(assignment));
+  std::vector<std::string> texts;
+  for (const std::string& text : MessageTexts(assignment)) {
+    if (text.find("year") != std::string::npos || text.find("Iteration:") != std::string::npos) {
+      texts.push_back(text);
+    }
+  }
+  const std::string year = "Network year [2020] does not match matrix year [2019]!";
+  EXPECT_EQ(texts, (std::vector<std::string>{year, "Frank-Wolfe Iteration: 1", year,
+                                             "Frank-Wolfe Iteration: 2", year,
+                                             "Frank-Wolfe Iteration: 3", year}));
+}
+
 // A demand of zeros, with no flows of the fleet: the zero flows are the
 // equilibrium; the run ends at its first test and succeeds.
 TEST_F(TwoRoutesFW, ZeroDemandConvergesAtOnce) {
