@@ -42,7 +42,7 @@ std::int32_t ReadDateTime(const std::string& text, const TimeWindow& window) {
 bool PeriodFolder::SetFromName() {
   if (Name.empty()) return Period.Window.IsValid();
   FileParser parser;
-  parser.Separators = "_";
+  parser.Separators = std::string("_");
   parser.SetLine(Name);
   parser.ParseLine();
   if (parser.GetFieldCount() != 4 || StringNaturalCompare(parser.GetField(0), "Period") != 0) {
