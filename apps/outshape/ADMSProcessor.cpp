@@ -39,10 +39,10 @@ std::string ADMSProcessor::GetListingFolder() const {
   return InputDirectory + PathSeparator + Pollutant;
 }
 
-std::string ADMSProcessor::GetTableFilePath(std::int32_t year) const {
+std::string ADMSProcessor::GetTableFilePath(const std::string& fleet, std::int32_t year) const {
   const std::string yearText = std::to_string(year);
-  return OutputDirectory + PathSeparator + Pollutant + PathSeparator + FleetName + PathSeparator +
-         yearText + PathSeparator + FleetName + "_" + Pollutant + "_" + yearText + HfcExtension;
+  return OutputDirectory + PathSeparator + Pollutant + PathSeparator + fleet + PathSeparator +
+         yearText + PathSeparator + fleet + "_" + Pollutant + "_" + yearText + HfcExtension;
 }
 
 std::string ADMSProcessor::GetStateFilePath(const PeriodFolder& period, std::int32_t dayOfWeek,
@@ -103,31 +103,44 @@ bool ADMSProcessor::PreparePeriod() {
   return true;
 }
 
-double ADMSProcessor::GetHourValue(const TrafficState& state, std::size_t link, std::uint32_t row) {
-  if (row == NoRow) {
-    ++m_missedValues;
-    return 0.0;
-  }
+std::uint64_t ADMSProcessor::GetStateValues(const TrafficState& state,
+                                            const std::vector<std::uint32_t>& rows,
+                                            const Table& table, std::vector<double>& values) {
   const std::uint32_t fleets = state.GetFleetCount();
-  double value = 0.0;
-  if (IsAllFleetTable()) {
-    for (std::uint32_t column = 0; column < fleets; ++column) {
-      const double cell = state.Cell(row, column);
-      if (cell == NotSetValue) {
-        ++m_missedValues;
+  std::uint64_t missed = 0;
+  for (std::size_t link = 0; link < rows.size(); ++link) {
+    const std::uint32_t row = rows[link];
+    values[link] = 0.0;
+    if (row == NoRow) {
+      ++missed;
+      continue;
+    }
+    double value = 0.0;
+    if (table.AllFleets) {
+      for (std::uint32_t column = 0; column < fleets; ++column) {
+        const double cell = state.Cell(row, column);
+        if (cell == NotSetValue) {
+          ++missed;
+          continue;
+        }
+        value += cell;
+      }
+    } else {
+      if (table.Column >= fleets || state.Cell(row, table.Column) == NotSetValue) {
+        ++missed;
         continue;
       }
-      value += cell;
+      value = state.Cell(row, table.Column);
     }
-  } else {
-    const std::uint32_t column = GetFleetColumn();
-    if (column >= fleets || state.Cell(row, column) == NotSetValue) {
-      ++m_missedValues;
-      return 0.0;
-    }
-    value = state.Cell(row, column);
+    values[link] = value * m_scaleFactor * m_inverseLengths[link];
   }
-  return value * m_scaleFactor * m_inverseLengths[link];
+  return missed;
+}
+
+std::uint64_t ADMSProcessor::GetMissedValueCount() const {
+  std::uint64_t missed = 0;
+  for (const Table& table : GetTables()) missed += table.MissedValues;
+  return missed;
 }
 
 bool ADMSProcessor::DoFinaliseOutputFiles() {
@@ -142,33 +155,41 @@ bool ADMSProcessor::DoFinaliseOutputFiles() {
     const std::string& key = entry.second->Key;
     section += key + ",-999," + key + "\n";
   }
-  for (const std::int32_t year : GetTableYears()) {
-    const std::string path = GetTableFilePath(year);
-    std::ofstream file(path, std::ios::out | std::ios::app | std::ios::binary);
-    if (file.is_open()) file << section;
-    file.flush();
-    if (!file.is_open() || !file.good()) {
-      Report(LevelError, Method, FormatString("Failed to open output file '%s'!", path.c_str()));
-      return false;
+  const std::vector<std::int32_t> years = GetTableYears();
+  for (const Table& table : GetTables()) {
+    for (const std::int32_t year : years) {
+      const std::string path = GetTableFilePath(table.FleetName, year);
+      std::ofstream file(path, std::ios::out | std::ios::app | std::ios::binary);
+      if (file.is_open()) file << section;
+      file.flush();
+      if (!file.is_open() || !file.good()) {
+        Report(LevelError, Method, FormatString("Failed to open output file '%s'!", path.c_str()));
+        return false;
+      }
     }
   }
   return true;
 }
 
-bool ADMSProcessor::DoProcessing() {
+bool ADMSProcessor::DoProcessing() { return DoProcessing({FleetName}); }
+
+bool ADMSProcessor::DoProcessing(const std::vector<std::string>& fleets) {
   HighResolutionTimer timer;
   m_unitWarned = false;
-  m_missedValues = 0;
-  if (!PrepareLinkLengths() || !RunTable() || !DoFinaliseOutputFiles()) return false;
-  if (m_missedValues > 0) {
-    Report(LevelWarning, "DoProcessing",
-           FormatString(
-               "%" PRIu64
-               " hourly values of pollutant '%s' for fleet '%s' were not set and are written as 0!",
-               m_missedValues, Pollutant.c_str(), FleetName.c_str()));
+  if (!PrepareLinkLengths() || !RunTables(fleets) || !DoFinaliseOutputFiles()) return false;
+  // One report per table, as each of them is complete.
+  const double elapsed = timer.GetElapsedMilliseconds();
+  for (const Table& table : GetTables()) {
+    if (table.MissedValues > 0) {
+      Report(LevelWarning, "DoProcessing",
+             FormatString("%" PRIu64
+                          " hourly values of pollutant '%s' for fleet '%s' were not set and are "
+                          "written as 0!",
+                          table.MissedValues, Pollutant.c_str(), table.FleetName.c_str()));
+    }
+    Report(LevelInfo, "DoProcessing",
+           FormatString("Processing for Phase '%s', Pollutant '%s' complete: Elapsed time: %.5fms.",
+                        Scenario.c_str(), Pollutant.c_str(), elapsed));
   }
-  Report(LevelInfo, "DoProcessing",
-         FormatString("Processing for Phase '%s', Pollutant '%s' complete: Elapsed time: %.5fms.",
-                      Scenario.c_str(), Pollutant.c_str(), timer.GetElapsedMilliseconds()));
   return true;
 }

@@ -30,24 +30,29 @@ class ADMSProcessor : public PeriodTableProcessor {
 
   // One table (Scenario, Pollutant, FleetName) for every year of its periods.
   [[nodiscard]] bool DoProcessing();
-  // Appends the end section to every year's file of the table.
+  // The tables of the fleets (Scenario, Pollutant), from one read of each hour's state.
+  [[nodiscard]] bool DoProcessing(const std::vector<std::string>& fleets);
+  // Appends the end section to every year's file of the current tables.
   [[nodiscard]] bool DoFinaliseOutputFiles();
 
-  // Hourly values of the last table that were not set and were written as 0.
-  [[nodiscard]] std::uint64_t GetMissedValueCount() const { return m_missedValues; }
+  // Hourly values of the last run's tables that were not set and were written as 0.
+  [[nodiscard]] std::uint64_t GetMissedValueCount() const;
 
   std::string Pollutant;
 
  protected:
   [[nodiscard]] std::string GetListingFolder() const override;
   [[nodiscard]] const std::string& GetTableName() const override { return Pollutant; }
-  [[nodiscard]] std::string GetTableFilePath(std::int32_t year) const override;
+  [[nodiscard]] std::string GetTableFilePath(const std::string& fleet,
+                                             std::int32_t year) const override;
   [[nodiscard]] std::string GetStateFilePath(const PeriodFolder& period, std::int32_t dayOfWeek,
                                              std::int32_t hour) const override;
   [[nodiscard]] bool IsMapWindowValid() const override;
   [[nodiscard]] bool PreparePeriod() override;
-  [[nodiscard]] double GetHourValue(const TrafficState& state, std::size_t link,
-                                    std::uint32_t row) override;
+  [[nodiscard]] std::uint64_t GetStateValues(const TrafficState& state,
+                                             const std::vector<std::uint32_t>& rows,
+                                             const Table& table,
+                                             std::vector<double>& values) override;
   [[nodiscard]] std::int32_t GetHourOffset() const override { return m_settings.Start_Hour; }
 
  private:
@@ -60,5 +65,4 @@ class ADMSProcessor : public PeriodTableProcessor {
   std::vector<double> m_inverseLengths;
   double m_scaleFactor = 0.0;
   bool m_unitWarned = false;
-  std::uint64_t m_missedValues = 0;
 };

@@ -47,7 +47,7 @@ bool CreateScenarioFolders(const char* method, const char* kind, std::string& ba
 }
 
 // One scenario's tables of a processor: its folders, the lists' check, then
-// every table of the two lists.
+// the tables of every fleet for each mode or pollutant.
 template <class Processor, class CheckLists, class SetTable>
 bool RunScenario(const StepLog& log, Processor& processor, const char* kind,
                  const std::string& input, const std::string& output,
@@ -62,12 +62,11 @@ bool RunScenario(const StepLog& log, Processor& processor, const char* kind,
     return false;
   }
   if (!checkLists()) return false;
+  // The fleets' tables of a mode or pollutant are written together, from one read of each
+  // hour's state.
   for (const std::string& table : tables) {
-    for (const std::string& fleet : fleets) {
-      setTable(table);
-      processor.FleetName = fleet;
-      if (!processor.DoProcessing()) return false;
-    }
+    setTable(table);
+    if (!processor.DoProcessing(fleets)) return false;
   }
   return true;
 }

@@ -42,7 +42,7 @@ std::int32_t ReadDateTime(const std::string& text, const TimeWindow& window) {
 bool PeriodFolder::SetFromName() {
   if (Name.empty()) return Period.Window.IsValid();
   FileParser parser;
-  parser.Separators = "_";
+  parser.Separators = std::string("_");
   parser.SetLine(Name);
   parser.ParseLine();
   // A number whose digits do not fit 32 bits is no period's: the name is of another form.

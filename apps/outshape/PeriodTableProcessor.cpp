@@ -1,17 +1,20 @@
 #include "apps/outshape/PeriodTableProcessor.h"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "apps/outshape/ValueText.h"
 #include "core/AtomicFileWriter.h"
 #include "core/StringUtils.h"
 #include "core/TimeWindow.h"
 
 namespace {
 
-constexpr std::int32_t SecondsPerHour = 3600;
 constexpr std::int32_t SecondsPerMinute = 60;
+// Lines gathered before a table's file takes them.
+constexpr std::size_t PendingLimit = std::size_t{1} << 20;
 constexpr char HeaderStart[] = "Year, day, hour, ";
 constexpr char HeaderSeparator[] = ", ";
 
@@ -149,17 +152,36 @@ bool PeriodTableProcessor::DoInitialiseOutputFiles() {
   }
   CollectRoadLinks();
   const std::string header = BuildHeaderLine() + "\n";
-  for (const std::int32_t year : GetTableYears()) {
-    const std::string path = GetTableFilePath(year);
-    AtomicFileWriter file(path);
-    file.Stream() << header;
-    if (!file.Commit()) {
-      Report(LevelError, "DoInitialiseOutputFiles",
-             FormatString("Failed to open output file '%s'!", path.c_str()));
-      return false;
+  const std::vector<std::int32_t> years = GetTableYears();
+  for (const Table& table : m_tables) {
+    for (const std::int32_t year : years) {
+      const std::string path = GetTableFilePath(table.FleetName, year);
+      AtomicFileWriter file(path);
+      file.Stream() << header;
+      if (!file.Commit()) {
+        Report(LevelError, "DoInitialiseOutputFiles",
+               FormatString("Failed to open output file '%s'!", path.c_str()));
+        return false;
+      }
     }
   }
   return true;
+}
+
+std::vector<ClockHourSpan> PeriodTableProcessor::GetClockHours() const {
+  std::vector<ClockHourSpan> spans;
+  for (const auto& entry : m_periods) {
+    const TimeWindow& window = entry.second.Period.Window;
+    ClockHourSpan span;
+    if (window.IsValid()) {
+      span.FirstHour =
+          (window.Start + SecondsPerClockHour - 1) / SecondsPerClockHour * SecondsPerClockHour;
+      span.LastHour = ClockHourOf(window.End);
+      if (span.IsEmpty()) span = ClockHourSpan{};
+    }
+    spans.push_back(span);
+  }
+  return spans;
 }
 
 void PeriodTableProcessor::MatchRows(const TrafficState& state) {
@@ -178,81 +200,185 @@ void PeriodTableProcessor::MatchRows(const TrafficState& state) {
   }
 }
 
-void PeriodTableProcessor::AppendHourLine(std::string& line, std::int32_t year, std::int32_t day,
-                                          std::int32_t hour, const TrafficState& state) {
-  line += std::to_string(year);
-  line += ',';
-  line += std::to_string(day);
-  line += ',';
-  line += std::to_string(hour + GetHourOffset());
-  line += ',';
-  for (std::size_t i = 0; i < m_roadLinks.size(); ++i) {
-    if (m_roadLinks[i].HasPredecessor) line += ',';
-    AppendDoubleText(line, GetHourValue(state, i, m_rows[i]), static_cast<int>(m_precision),
-                     m_scientific);
+void PeriodTableProcessor::ReportPeriodLines(const PeriodFolder& period) {
+  const TimeWindow& window = period.Period.Window;
+  const std::string start = window.GetStartString();
+  const std::string end = window.GetEndString();
+  for (const Table& table : m_tables) {
+    Report(LevelInfo, "DoPeriodProcessing",
+           FormatString("PROCESSING PERIOD: ID: %d [%s-%s] Days: [%d-%d], Phase: '%s', %s: '%s', "
+                        "Fleet: '%s'.",
+                        period.ID, start.c_str(), end.c_str(), window.GetStartDayOfYear(),
+                        window.GetEndDayOfYear(), Scenario.c_str(), m_texts.TableLabel,
+                        GetTableName().c_str(), table.FleetName.c_str()));
   }
-  line += '\n';
 }
 
-bool PeriodTableProcessor::DoPeriodProcessing(const PeriodFolder& period) {
-  constexpr char Method[] = "DoPeriodProcessing";
+bool PeriodTableProcessor::OpenTableFiles(std::int32_t year) {
+  for (std::size_t i = 0; i < m_tables.size(); ++i) {
+    TableOutput& output = m_outputs[i];
+    output.FilePath = GetTableFilePath(m_tables[i].FleetName, year);
+    output.File = std::ofstream(output.FilePath, std::ios::out | std::ios::app | std::ios::binary);
+    output.Pending.clear();
+    if (!output.File.is_open()) {
+      Report(LevelError, "DoPeriodProcessing",
+             FormatString("Failed to open output file '%s'!", output.FilePath.c_str()));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PeriodTableProcessor::WriteTableFiles(bool close) {
+  bool written = true;
+  for (TableOutput& output : m_outputs) {
+    if (!output.File.is_open()) continue;
+    output.File.write(output.Pending.data(), static_cast<std::streamsize>(output.Pending.size()));
+    output.Pending.clear();
+    if (close) output.File.flush();
+    if (!output.File.good()) {
+      Report(LevelError, "DoPeriodProcessing",
+             FormatString("Failed to write output file '%s'!", output.FilePath.c_str()));
+      written = false;
+      output.File.close();
+    } else if (close) {
+      output.File.close();
+    }
+  }
+  return written;
+}
+
+bool PeriodTableProcessor::ReadWeekHour(const PeriodFolder& period, std::int32_t dayOfWeek,
+                                        std::int32_t hour) {
+  const std::string statePath = GetStateFilePath(period, dayOfWeek, hour);
+  if (dayOfWeek < 0 || hour < 0 || !m_state.ReadFromFile(statePath)) {
+    Report(LevelError, "DoPeriodProcessing",
+           FormatString("Failed to read input from '%s'!", statePath.c_str()));
+    return false;
+  }
+  MatchRows(m_state);
+  const auto weekHour = static_cast<std::size_t>(dayOfWeek * 24 + hour);
+  for (std::size_t i = 0; i < m_tables.size(); ++i) {
+    Table& table = m_tables[i];
+    table.Column = table.AllFleets ? 0 : m_state.GetFleetIndex(table.FleetName);
+    TableOutput& output = m_outputs[i];
+    m_values.resize(m_roadLinks.size());
+    output.HourMissed[weekHour] = GetStateValues(m_state, m_rows, table, m_values);
+    const std::size_t start = output.HourTextsUsed;
+    AppendValueLine(output);
+    output.TextStart[weekHour] = start;
+    output.TextSize[weekHour] = output.HourTextsUsed - start;
+  }
+  m_weekHourRead[weekHour] = true;
+  return true;
+}
+
+namespace {
+
+// Room for `needed` characters in the texts, kept from period to period.
+char* TextRoom(std::vector<char>& texts, std::size_t used, std::size_t needed) {
+  if (texts.size() < used + needed) texts.resize(std::max(used + needed, 2 * texts.size()));
+  return texts.data() + used;
+}
+
+}  // namespace
+
+void PeriodTableProcessor::AppendValueLine(TableOutput& output) {
+  const auto precision = static_cast<int>(m_precision);
+  const std::size_t links = m_roadLinks.size();
+  // Room for every value in its short form, a separator each and the line end.
+  constexpr std::size_t ValueRoom = FastValueTextRoom + 1;
+  char* out = TextRoom(output.HourTexts, output.HourTextsUsed, links * ValueRoom + 1);
+  for (std::size_t link = 0; link < links; ++link) {
+    if (m_roadLinks[link].HasPredecessor) *out++ = ',';
+    char* end = WriteFastValueText(out, m_values[link], precision, m_scientific);
+    if (end == nullptr) {
+      // A value of another form: its text, then room again for the rest of the line.
+      m_valueText.clear();
+      AppendDoubleText(m_valueText, m_values[link], precision, m_scientific);
+      const auto used = static_cast<std::size_t>(out - output.HourTexts.data());
+      out = TextRoom(output.HourTexts, used, m_valueText.size() + (links - link) * ValueRoom + 1);
+      end = std::copy(m_valueText.begin(), m_valueText.end(), out);
+    }
+    out = end;
+  }
+  *out++ = '\n';
+  output.HourTextsUsed = static_cast<std::size_t>(out - output.HourTexts.data());
+}
+
+void PeriodTableProcessor::AppendHourLines(std::int32_t year, std::int32_t day, std::int32_t hour,
+                                           std::size_t weekHour) {
+  char prefix[48];
+  char* end = prefix;
+  const auto number = [&end, &prefix](std::int32_t value) {
+    end = std::to_chars(end, prefix + sizeof prefix - 1, value).ptr;
+    *end++ = ',';
+  };
+  number(year);
+  number(day);
+  number(hour + GetHourOffset());
+  const auto prefixSize = static_cast<std::size_t>(end - prefix);
+  for (std::size_t i = 0; i < m_tables.size(); ++i) {
+    TableOutput& output = m_outputs[i];
+    output.Pending.append(prefix, prefixSize);
+    output.Pending.append(output.HourTexts.data() + output.TextStart[weekHour],
+                          output.TextSize[weekHour]);
+    m_tables[i].MissedValues += output.HourMissed[weekHour];
+  }
+}
+
+bool PeriodTableProcessor::DoPeriodProcessing(const PeriodFolder& period,
+                                              const ClockHourSpan& hours) {
   const TimeWindow& window = period.Period.Window;
-  Report(LevelInfo, Method,
-         FormatString(
-             "PROCESSING PERIOD: ID: %d [%s-%s] Days: [%d-%d], Phase: '%s', %s: '%s', Fleet: '%s'.",
-             period.ID, window.GetStartString().c_str(), window.GetEndString().c_str(),
-             window.GetStartDayOfYear(), window.GetEndDayOfYear(), Scenario.c_str(),
-             m_texts.TableLabel, GetTableName().c_str(), FleetName.c_str()));
+  ReportPeriodLines(period);
   if (!PreparePeriod()) return false;
 
   // A window based on the period's own year, so that hours after 2050 count too.
   const std::int32_t startYear = YearOf(window, window.Start);
   if (startYear < 0) return false;
-  TimeWindow hours(-1, -1, static_cast<std::uint32_t>(startYear));
-  hours.SetStartString(window.GetStartString());
-  hours.SetEndString(window.GetEndString());
+  TimeWindow working(-1, -1, static_cast<std::uint32_t>(startYear));
+  working.SetStartString(window.GetStartString());
+  working.SetEndString(window.GetEndString());
 
-  const std::string path = GetTableFilePath(startYear);
-  std::ofstream file(path, std::ios::out | std::ios::app | std::ios::binary);
-  if (!file.is_open()) {
-    Report(LevelError, Method, FormatString("Failed to open output file '%s'!", path.c_str()));
-    return false;
-  }
-  if (!hours.IsValid()) return false;
+  m_outputs.resize(m_tables.size());
+  if (!OpenTableFiles(startYear) || !working.IsValid()) return false;
 
-  CollectRoadLinks();
-  // A clock hour belongs to the period that holds its first minute.
-  const std::int32_t firstHour =
-      (hours.Start + SecondsPerHour - 1) / SecondsPerHour * SecondsPerHour;
-  std::string line;
-  for (std::int32_t t = firstHour; t <= hours.End && t >= 0; t += SecondsPerHour) {
-    const DateTimeParts when = hours.GetDateTimeParts(t);
+  m_weekHourRead.fill(false);
+  for (TableOutput& output : m_outputs) output.HourTextsUsed = 0;
+  bool read = true;
+  for (std::int64_t hour = hours.FirstHour; read && hour <= hours.LastHour;
+       hour += SecondsPerClockHour) {
+    const std::int64_t seconds = working.Start + (hour - window.Start);
+    const DateTimeParts when = working.GetDateTimeParts(static_cast<std::int32_t>(seconds));
     const std::int32_t dayOfWeek = DayOfWeek(when.Day, when.Month, when.Year);
-    const std::string statePath = GetStateFilePath(period, dayOfWeek, when.Hour);
-    if (!m_state.ReadFromFile(statePath)) {
-      Report(LevelError, Method,
-             FormatString("Failed to read input from '%s'!", statePath.c_str()));
-      return false;
-    }
-    m_allFleets = StringNaturalCompare(FleetName, AllString) == 0;
-    m_fleetColumn = m_allFleets ? 0 : m_state.GetFleetIndex(FleetName);
-    MatchRows(m_state);
-    line.clear();
-    AppendHourLine(line, startYear, DayOfYear(when), when.Hour, m_state);
-    file << line;
-    if (!file.good()) {
-      Report(LevelError, Method, FormatString("Failed to write output file '%s'!", path.c_str()));
+    const bool known = dayOfWeek >= 0 && when.Hour >= 0;
+    const auto weekHour = known ? static_cast<std::size_t>(dayOfWeek * 24 + when.Hour) : 0;
+    if (!known || !m_weekHourRead[weekHour]) read = ReadWeekHour(period, dayOfWeek, when.Hour);
+    if (!read) break;
+    AppendHourLines(when.Year, DayOfYear(when), when.Hour, weekHour);
+    if (!m_outputs.empty() && m_outputs.front().Pending.size() >= PendingLimit &&
+        !WriteTableFiles(false)) {
       return false;
     }
   }
-  file.flush();
-  return file.good();
+  // The lines before a missing hour stay written.
+  return WriteTableFiles(true) && read;
 }
 
-bool PeriodTableProcessor::RunTable() {
+bool PeriodTableProcessor::RunTables(const std::vector<std::string>& fleets) {
+  m_tables.clear();
+  m_outputs.clear();
+  for (const std::string& fleet : fleets) {
+    Table table;
+    table.FleetName = fleet;
+    table.AllFleets = StringNaturalCompare(fleet, AllString) == 0;
+    m_tables.push_back(table);
+  }
   if (!BuildPeriodMap() || !DoInitialiseOutputFiles()) return false;
+  const std::vector<ClockHourSpan> spans = GetClockHours();
+  std::size_t index = 0;
   for (const auto& entry : m_periods) {
-    if (!DoPeriodProcessing(entry.second)) return false;
+    if (!DoPeriodProcessing(entry.second, spans[index++])) return false;
   }
   return true;
 }

@@ -5,17 +5,24 @@
 // table files with a header of link keys and one line per hour of every
 // period, each holding one value per road link (connectors are left out).
 //
-// A table is one call of RunTable: the map is built and checked, the yearly
-// files are created with their header, and the periods are appended in map
-// order. The derived processor names the folders and files and gives each
-// link's value for an hour.
+// A run is one call of RunTables for the tables of several fleets that read
+// the same hourly states (the flow tables of every fleet, or the emission
+// tables of one pollutant): the map is built and checked, the yearly files of
+// every table are created with their header, and the periods are appended in
+// map order. Each period reads the state of each hour of the week it needs
+// once, when that hour first comes, and keeps every table's text of it for
+// the later weeks of the period. The derived processor names the folders and
+// files and gives each link's value for a table.
 
+#include <array>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "apps/outshape/PeriodFolder.h"
+#include "core/ClockHours.h"
 #include "core/ErrorManager.h"
 #include "core/StringConstants.h"
 #include "network/Network.h"
@@ -38,13 +45,17 @@ class PeriodTableProcessor : public ErrorManager {
   // Not empty, every window set, neighbours 60 seconds apart, each period
   // within one calendar month, and what the processor adds.
   [[nodiscard]] bool IsPeriodMapValid() const;
-  // Creates the yearly files of the current table with their header line.
+  // Creates the yearly files of the current tables with their header line.
   [[nodiscard]] bool DoInitialiseOutputFiles();
-  // Appends the hour lines of one period: one line per clock hour whose first
-  // minute lies in the period.
-  [[nodiscard]] bool DoPeriodProcessing(const PeriodFolder& period);
+  // Appends the hour lines of one period to every current table: one line
+  // per clock hour the period counts (`hours`), in time order.
+  [[nodiscard]] bool DoPeriodProcessing(const PeriodFolder& period, const ClockHourSpan& hours);
 
   [[nodiscard]] const PeriodMap& GetPeriodMap() const { return m_periods; }
+  // The clock hours each period of the map counts, in map order, in seconds
+  // from the periods' common base year: every clock hour that a period holds
+  // a second of belongs to exactly one of them.
+  [[nodiscard]] std::vector<ClockHourSpan> GetClockHours() const;
   // The calendar years of the map, first period's Start to last period's End.
   [[nodiscard]] std::vector<std::int32_t> GetTableYears() const;
   // "Year, day, hour, " and the keys of the road links.
@@ -53,6 +64,7 @@ class PeriodTableProcessor : public ErrorManager {
   std::string InputDirectory;
   std::string OutputDirectory;
   std::string Scenario = UndefinedString;
+  // The fleet of the single table that DoProcessing() of a processor writes.
   std::string FleetName;
 
   // The texts in which the two processors differ.
@@ -65,6 +77,19 @@ class PeriodTableProcessor : public ErrorManager {
     const char* InvalidMapMessage;
   };
 
+  static constexpr std::uint32_t NoRow = 0xffffffffu;
+  static constexpr std::size_t WeekHours = 168;
+
+  // One table of a run: one fleet (or all of them) of the current mode or pollutant.
+  struct Table {
+    std::string FleetName;
+    bool AllFleets = false;
+    // The fleet's column in the state being read; the fleet count when it lacks the fleet.
+    std::uint32_t Column = 0;
+    // Values written as 0 because they were not set, over every line of the run.
+    std::uint64_t MissedValues = 0;
+  };
+
  protected:
   PeriodTableProcessor(const Network& network, const Texts& texts);
 
@@ -72,22 +97,27 @@ class PeriodTableProcessor : public ErrorManager {
   [[nodiscard]] virtual std::string GetListingFolder() const = 0;
   // The name of the current table in the period line (the mode or the pollutant).
   [[nodiscard]] virtual const std::string& GetTableName() const = 0;
-  [[nodiscard]] virtual std::string GetTableFilePath(std::int32_t year) const = 0;
+  [[nodiscard]] virtual std::string GetTableFilePath(const std::string& fleet,
+                                                     std::int32_t year) const = 0;
   [[nodiscard]] virtual std::string GetStateFilePath(const PeriodFolder& period,
                                                      std::int32_t dayOfWeek,
                                                      std::int32_t hour) const = 0;
   // A further condition on the map (the ADMS window).
   [[nodiscard]] virtual bool IsMapWindowValid() const { return true; }
-  // Runs after the period line, before the table file is opened.
+  // Runs after the period lines, before the table files are opened.
   [[nodiscard]] virtual bool PreparePeriod() { return true; }
-  // The value of written link `link` (index into GetRoadLinks) for the hour;
-  // `row` is its row in the state, NoRow when the state lacks it.
-  [[nodiscard]] virtual double GetHourValue(const TrafficState& state, std::size_t link,
-                                            std::uint32_t row) = 0;
+  // The value of every road link (GetRoadLinks order) for `table` from the
+  // state into `values`; rows[i] is road link i's row in the state, NoRow
+  // when the state has no value for it. Answers how many values were not set.
+  [[nodiscard]] virtual std::uint64_t GetStateValues(const TrafficState& state,
+                                                     const std::vector<std::uint32_t>& rows,
+                                                     const Table& table,
+                                                     std::vector<double>& values) = 0;
   [[nodiscard]] virtual std::int32_t GetHourOffset() const { return 0; }
 
-  // One table: map, files, periods. Its messages carry the method name "DoProcessing".
-  [[nodiscard]] bool RunTable();
+  // The tables of the fleets: map, files, periods. Its messages carry the method name
+  // "DoProcessing".
+  [[nodiscard]] bool RunTables(const std::vector<std::string>& fleets);
 
   void Report(MessageLevel level, const char* method, const std::string& message);
 
@@ -100,12 +130,7 @@ class PeriodTableProcessor : public ErrorManager {
     const NetworkLink* Link = nullptr;
   };
   [[nodiscard]] const std::vector<RoadLink>& GetRoadLinks() const { return m_roadLinks; }
-  // The column of FleetName in the state (fleet count when absent) and whether
-  // the table is the all-fleet table.
-  [[nodiscard]] std::uint32_t GetFleetColumn() const { return m_fleetColumn; }
-  [[nodiscard]] bool IsAllFleetTable() const { return m_allFleets; }
-
-  static constexpr std::uint32_t NoRow = 0xffffffffu;
+  [[nodiscard]] const std::vector<Table>& GetTables() const { return m_tables; }
 
   const Network& m_network;
   Texts m_texts;
@@ -113,18 +138,45 @@ class PeriodTableProcessor : public ErrorManager {
   bool m_scientific = false;
 
  private:
+  // What a table keeps while a period is written.
+  struct TableOutput {
+    // The value texts of the hours of the week read in the period, one after another, in
+    // the first HourTextsUsed characters.
+    std::vector<char> HourTexts;
+    std::size_t HourTextsUsed = 0;
+    std::array<std::size_t, WeekHours> TextStart{};
+    std::array<std::size_t, WeekHours> TextSize{};
+    std::array<std::uint64_t, WeekHours> HourMissed{};
+    // The file of the period and the lines not yet handed to it.
+    std::string FilePath;
+    std::ofstream File;
+    std::string Pending;
+  };
+
   void CollectRoadLinks();
+  void ReportPeriodLines(const PeriodFolder& period);
+  [[nodiscard]] bool OpenTableFiles(std::int32_t year);
+  // Hands every table's pending lines to its file; with `close`, also flushes and closes.
+  [[nodiscard]] bool WriteTableFiles(bool close);
+  // Reads the state of an hour of the week and keeps every table's text of it.
+  [[nodiscard]] bool ReadWeekHour(const PeriodFolder& period, std::int32_t dayOfWeek,
+                                  std::int32_t hour);
   // The state's row of every road link, by one walk of both ordered maps.
   void MatchRows(const TrafficState& state);
-  void AppendHourLine(std::string& line, std::int32_t year, std::int32_t day, std::int32_t hour,
-                      const TrafficState& state);
+  // Appends the text of m_values (one line of values) to the table's hour texts.
+  void AppendValueLine(TableOutput& output);
+  void AppendHourLines(std::int32_t year, std::int32_t day, std::int32_t hour,
+                       std::size_t weekHour);
 
   PeriodMap m_periods;
   std::vector<RoadLink> m_roadLinks;
+  std::vector<Table> m_tables;
+  std::vector<TableOutput> m_outputs;
   std::vector<std::uint32_t> m_rows;
+  std::vector<double> m_values;
+  std::string m_valueText;
+  std::array<bool, WeekHours> m_weekHourRead{};
   TrafficState m_state;
-  std::uint32_t m_fleetColumn = 0;
-  bool m_allFleets = false;
 };
 
 // Years of a seconds value of a window: its calendar year.

@@ -27,9 +27,10 @@ std::string SpeedFlowPostProcessor::GetListingFolder() const {
   return InputDirectory + PathSeparator;
 }
 
-std::string SpeedFlowPostProcessor::GetTableFilePath(std::int32_t year) const {
+std::string SpeedFlowPostProcessor::GetTableFilePath(const std::string& fleet,
+                                                     std::int32_t year) const {
   return OutputDirectory + PathSeparator +
-         FormatString("%s_%s_%d%s", FleetName.c_str(), Mode.c_str(), year, CsvExtension);
+         FormatString("%s_%s_%d%s", fleet.c_str(), Mode.c_str(), year, CsvExtension);
 }
 
 std::string SpeedFlowPostProcessor::GetStateFilePath(const PeriodFolder& period,
@@ -39,25 +40,44 @@ std::string SpeedFlowPostProcessor::GetStateFilePath(const PeriodFolder& period,
          FormatString(m_speed ? "%d_%d_S.json" : "%d_%d_F.json", dayOfWeek, hour);
 }
 
-double SpeedFlowPostProcessor::GetHourValue(const TrafficState& state, std::size_t /*link*/,
-                                            std::uint32_t row) {
+std::uint64_t SpeedFlowPostProcessor::GetStateValues(const TrafficState& state,
+                                                     const std::vector<std::uint32_t>& rows,
+                                                     const Table& table,
+                                                     std::vector<double>& values) {
   const std::uint32_t fleets = state.GetFleetCount();
-  if (IsAllFleetTable()) {
-    if (row == NoRow || fleets == 0) return 0.0;
-    double total = 0.0;
-    for (std::uint32_t column = 0; column < fleets; ++column) total += state.Cell(row, column);
-    return m_speed ? total / fleets : total;
+  if (table.AllFleets) {
+    for (std::size_t link = 0; link < rows.size(); ++link) {
+      const std::uint32_t row = rows[link];
+      if (row == NoRow || fleets == 0) {
+        values[link] = 0.0;
+        continue;
+      }
+      double total = 0.0;
+      for (std::uint32_t column = 0; column < fleets; ++column) total += state.Cell(row, column);
+      values[link] = m_speed ? total / fleets : total;
+    }
+    return 0;
   }
-  if (row == NoRow || GetFleetColumn() >= fleets) return NotSetValue;
-  return state.Cell(row, GetFleetColumn());
+  for (std::size_t link = 0; link < rows.size(); ++link) {
+    const std::uint32_t row = rows[link];
+    values[link] =
+        row == NoRow || table.Column >= fleets ? NotSetValue : state.Cell(row, table.Column);
+  }
+  return 0;
 }
 
-bool SpeedFlowPostProcessor::DoProcessing() {
+bool SpeedFlowPostProcessor::DoProcessing() { return DoProcessing({FleetName}); }
+
+bool SpeedFlowPostProcessor::DoProcessing(const std::vector<std::string>& fleets) {
   HighResolutionTimer timer;
   m_speed = StringNaturalCompare(Mode, SpeedMode) == 0;
-  if (!RunTable()) return false;
-  Report(LevelInfo, "DoProcessing",
-         FormatString("Processing for Phase '%s', Mode '%s' complete: Elapsed time: %.5fms.",
-                      Scenario.c_str(), Mode.c_str(), timer.GetElapsedMilliseconds()));
+  if (!RunTables(fleets)) return false;
+  // One line per table, as each of them is complete.
+  const double elapsed = timer.GetElapsedMilliseconds();
+  for (std::size_t i = 0; i < fleets.size(); ++i) {
+    Report(LevelInfo, "DoProcessing",
+           FormatString("Processing for Phase '%s', Mode '%s' complete: Elapsed time: %.5fms.",
+                        Scenario.c_str(), Mode.c_str(), elapsed));
+  }
   return true;
 }

@@ -6,6 +6,7 @@
 // value per road link.
 
 #include <string>
+#include <vector>
 
 #include "apps/outshape/PeriodTableProcessor.h"
 
@@ -18,17 +19,22 @@ class SpeedFlowPostProcessor : public PeriodTableProcessor {
 
   // One table (Scenario, Mode, FleetName) for every year of its periods.
   [[nodiscard]] bool DoProcessing();
+  // The tables of the fleets (Scenario, Mode), from one read of each hour's state.
+  [[nodiscard]] bool DoProcessing(const std::vector<std::string>& fleets);
 
   std::string Mode;
 
  protected:
   [[nodiscard]] std::string GetListingFolder() const override;
   [[nodiscard]] const std::string& GetTableName() const override { return Mode; }
-  [[nodiscard]] std::string GetTableFilePath(std::int32_t year) const override;
+  [[nodiscard]] std::string GetTableFilePath(const std::string& fleet,
+                                             std::int32_t year) const override;
   [[nodiscard]] std::string GetStateFilePath(const PeriodFolder& period, std::int32_t dayOfWeek,
                                              std::int32_t hour) const override;
-  [[nodiscard]] double GetHourValue(const TrafficState& state, std::size_t link,
-                                    std::uint32_t row) override;
+  [[nodiscard]] std::uint64_t GetStateValues(const TrafficState& state,
+                                             const std::vector<std::uint32_t>& rows,
+                                             const Table& table,
+                                             std::vector<double>& values) override;
 
  private:
   bool m_speed = false;
