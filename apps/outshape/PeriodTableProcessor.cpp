@@ -169,17 +169,21 @@ bool PeriodTableProcessor::DoInitialiseOutputFiles() {
 }
 
 std::vector<ClockHourSpan> PeriodTableProcessor::GetClockHours() const {
-  std::vector<ClockHourSpan> spans;
+  // Each clock hour goes to one period of the map (see core/ClockHours.h): a table then holds
+  // every hour that the periods cover once, also the hour begun in the minute between a period
+  // that ends at hh:59:59 and the next.
+  std::vector<PeriodSeconds> windows;
+  for (const auto& entry : m_periods)
+    windows.push_back(ToPeriodSeconds(entry.second.Period.Window));
+  std::vector<ClockHourSpan> spans = AssignClockHours(windows);
+  // Back to the seconds of each period's own window.
+  std::size_t index = 0;
   for (const auto& entry : m_periods) {
-    const TimeWindow& window = entry.second.Period.Window;
-    ClockHourSpan span;
-    if (window.IsValid()) {
-      span.FirstHour =
-          (window.Start + SecondsPerClockHour - 1) / SecondsPerClockHour * SecondsPerClockHour;
-      span.LastHour = ClockHourOf(window.End);
-      if (span.IsEmpty()) span = ClockHourSpan{};
-    }
-    spans.push_back(span);
+    ClockHourSpan& span = spans[index];
+    const std::int64_t origin = windows[index++].Start - entry.second.Period.Window.Start;
+    if (span.IsEmpty()) continue;
+    span.FirstHour -= origin;
+    span.LastHour -= origin;
   }
   return spans;
 }

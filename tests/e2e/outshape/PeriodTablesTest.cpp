@@ -244,6 +244,25 @@ TEST_F(TrafficTablesTest, AClockHourSplitBetweenPeriodsHasOneLine) {
       "Year, day, hour, , 12_34, 34_56, 56_12\n2018,1,0,,1.00,0.00,0.00\n2018,1,1,,2.00,0.00,0.00\n");
 }
 
+// A period that ends at 00:59:59 is followed by one that starts at 01:00:59: 01:00:00 lies in
+// no period, and the hour 1 has one line, from the period that starts inside it.
+TEST_F(TrafficTablesTest, AnHourBegunBetweenTwoPeriodsHasOneLineFromTheLaterPeriod) {
+  const std::string early = "Traffic/Period_1_20180101000000_20180101005959";
+  const std::string late = "Traffic/Period_2_20180101010059_20180101015900";
+  MakeFolder(early);
+  MakeFolder(late);
+  WriteStateFile(PathOf(early + "/1_0_F.json"), Fleets, {{"12_34", {1.0, 0.0}}});
+  // Never read: the hour belongs to the later period.
+  WriteStateFile(PathOf(early + "/1_1_F.json"), Fleets, {{"12_34", {99.0, 0.0}}});
+  WriteStateFile(PathOf(late + "/1_1_F.json"), Fleets, {{"12_34", {7.0, 0.5}}});
+  SpeedFlowPostProcessor processor(m_network);
+  ASSERT_TRUE(Process(processor, "Flow", "All"))
+      << ::testing::PrintToString(MessageLines(processor));
+  EXPECT_EQ(
+      ReadWholeFile(PathOf("Traffic/All_Flow_2018.csv")),
+      "Year, day, hour, , 12_34, 34_56, 56_12\n2018,1,0,,1.00,0.00,0.00\n2018,1,1,,7.50,0.00,0.00\n");
+}
+
 TEST_F(TrafficTablesTest, AMissingHourFileEndsTheTableWithTheLinesWrittenSoFar) {
   WritePeriod("Period_1_20180101000000_20180101015900");
   std::filesystem::remove(PathOf("Traffic/Period_1_20180101000000_20180101015900/1_1_S.json"));
@@ -313,6 +332,28 @@ TEST_F(ADMSTablesTest, EmissionPerMetreInTheUnitsFormatThenTheEndSection) {
       HasMessage(processor,
                  "[WARNING!] : ADMSProcessor::DoProcessing() - 2 hourly values of pollutant 'NOx' "
                  "for fleet 'All' were not set and are written as 0!"));
+}
+
+// The hour begun in the minute between two periods is written once, with the emissions of the
+// period that starts inside it.
+TEST_F(ADMSTablesTest, AnHourBegunBetweenTwoPeriodsIsWrittenOnce) {
+  const std::string early = "BaselinePollution/NOx/Period_1_20180101000000_20180101005959";
+  const std::string late = "BaselinePollution/NOx/Period_2_20180101010059_20180101015900";
+  MakeFolder(early);
+  MakeFolder(late);
+  WriteStateFile(PathOf(early + "/NOx_1_0.json"), Fleets, {{"12_34", {1.0, 3.0}}});
+  WriteStateFile(PathOf(early + "/NOx_1_1.json"), Fleets, {{"12_34", {100.0, 100.0}}});
+  WriteStateFile(PathOf(late + "/NOx_1_1.json"), Fleets,
+                 {{"12_34", {10.0, 10.0}}, {"34_56", {1.0, 1.0}}});
+  ADMSProcessor processor(m_network, m_settings, HalfUnit);
+  ASSERT_TRUE(Process(processor, "All")) << ::testing::PrintToString(MessageLines(processor));
+  // 4.0 x 0.5 / 2000 m in hour 0; 20.0 x 0.5 / 2000 m and 2.0 x 0.5 / 500 m in hour 1.
+  EXPECT_EQ(ReadWholeFile(PathOf("BaselineADMS/NOx/All/2018/All_NOx_2018.hfc")),
+            "Year, day, hour, , 12_34, 34_56, 56_12\n"
+            "2018,1,1,,0.001,0.000,0.000\n"
+            "2018,1,2,,0.005,0.002,0.000\n"
+            "\n"
+            "12_34,-999,12_34\n34_56,-999,34_56\n56_12,-999,56_12\n");
 }
 
 TEST_F(ADMSTablesTest, WithoutAUnitTheValuesAreZeroWithOneWarning) {
