@@ -16,6 +16,7 @@
 #include "core/ErrorManager.h"
 #include "network/Network.h"
 #include "network/TrafficState.h"
+#include "tests/common/MessageLines.h"
 
 namespace outshape_test {
 
@@ -35,19 +36,8 @@ inline void WriteWholeFile(const std::string& path, const std::string& text) {
   stream << text;
 }
 
-// "[LEVEL] : Class::Method() - Text" of every record kept by a log.
-inline std::vector<std::string> MessageLines(const ErrorManager& log) {
-  std::vector<std::string> lines;
-  for (const ErrorRecord& record : log.Records) lines.push_back(record.FormatMessage());
-  return lines;
-}
-
-inline bool HasMessage(const ErrorManager& log, const std::string& line) {
-  for (const std::string& candidate : MessageLines(log)) {
-    if (candidate == line) return true;
-  }
-  return false;
-}
+using rtc_test::HasMessage;
+using rtc_test::MessageLines;
 
 // Loads nodes and links from the fixture tables (or the given ones) and
 // binds them, so that every link has its straight line between its nodes.

@@ -22,6 +22,7 @@
 #include "network/ODMatrix.h"
 #include "network/SpeedFlowCurve.h"
 #include "network/TrafficState.h"
+#include "tests/common/MessageLines.h"
 
 namespace routing_test {
 
@@ -42,12 +43,7 @@ inline std::vector<std::string> MessageTexts(const ErrorManager& log) {
   return texts;
 }
 
-// "[LEVEL] : Class::Method() - Text" of every record.
-inline std::vector<std::string> MessageLines(const ErrorManager& log) {
-  std::vector<std::string> lines;
-  for (const ErrorRecord& record : log.Records) lines.push_back(record.FormatMessage());
-  return lines;
-}
+using rtc_test::MessageLines;
 
 inline bool HasMessage(const ErrorManager& log, const std::string& text) {
   for (const ErrorRecord& record : log.Records) {
