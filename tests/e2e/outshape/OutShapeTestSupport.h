@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "network/Network.h"
 #include "network/TrafficState.h"
 #include "tests/common/MessageLines.h"
+#include "tests/common/TemporaryFolder.h"
 
 namespace outshape_test {
 
@@ -72,30 +74,16 @@ inline void WriteStateFile(const std::string& path, const std::vector<std::strin
 // A fresh folder per test under the system's temporary folder, removed afterwards.
 class ScratchFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("rtc_outshape_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    m_folder = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(m_folder);
-    std::filesystem::create_directories(m_folder);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
-  }
-  [[nodiscard]] std::string Folder() const { return m_folder.string(); }
-  [[nodiscard]] std::string PathOf(const std::string& name) const {
-    return (m_folder / name).string();
-  }
+  void SetUp() override { m_folder = std::make_unique<rtc_test::TemporaryFolder>("rtc-outshape"); }
+  void TearDown() override { m_folder.reset(); }
+  [[nodiscard]] std::string Folder() const { return m_folder->Text(); }
+  [[nodiscard]] std::string PathOf(const std::string& name) const { return m_folder->PathOf(name); }
   void MakeFolder(const std::string& name) const {
-    std::filesystem::create_directories(m_folder / name);
+    std::filesystem::create_directories(m_folder->Path() / name);
   }
 
  private:
-  std::filesystem::path m_folder;
+  std::unique_ptr<rtc_test::TemporaryFolder> m_folder;
 };
 
 }  // namespace outshape_test
