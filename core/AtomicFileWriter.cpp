@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -59,24 +63,214 @@ void RemoveQuietly(const std::string& path) {
   if (!path.empty()) static_cast<void>(std::remove(path.c_str()));
 }
 
+// The file that the last commit replaced, kept while a ReplacedFileReuse lives.
+class KeptFile {
+ public:
+  constexpr KeptFile() = default;
+  // A program that ends with a reuse still open (std::exit) leaves no kept file either.
+  ~KeptFile() { RemoveQuietly(m_path); }
+  KeptFile(const KeptFile&) = delete;
+  KeptFile& operator=(const KeptFile&) = delete;
+
+  void OpenReuse() {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    ++m_reuses;
+  }
+  void CloseReuse() {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    if (m_reuses > 0 && --m_reuses == 0) RemoveQuietly(std::exchange(m_path, {}));
+  }
+  // The kept file, handed over; empty when there is none.
+  std::string Take() {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    return std::exchange(m_path, {});
+  }
+  // Keeps the file at `path` when a reuse is open and no other file is kept; false otherwise.
+  bool Keep(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    if (m_reuses == 0 || !m_path.empty()) return false;
+    m_path = path;
+    return true;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::uint32_t m_reuses = 0;
+  std::string m_path;
+};
+
+constinit KeptFile Kept;
+
+// Puts the finished temporary file in place of `target`. A plain file at the target is exchanged
+// with the temporary file in one step rather than renamed over: ext4 (mount option auto_da_alloc,
+// on by default) writes the new file's data out to the disk within a rename that replaces a file,
+// and the program would wait on the disk for every file it rewrites. Like the rename, the
+// exchange leaves at every moment either the old or the new whole file at the target. The old
+// file, now under the temporary name, is then kept for reuse or deleted. Without a plain file at
+// the target (none, a link, a folder), or on a file system that cannot exchange, it is a rename.
+bool MoveIntoPlace(const std::string& temporary, const std::string& target) {
+#ifdef RENAME_EXCHANGE
+  struct stat existing {};
+  if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    // Written over later, the old file must be ours alone: no other name, no other owner.
+    const bool reusable =
+        existing.st_nlink == 1 && existing.st_uid == ::geteuid() && existing.st_gid == ::getegid();
+    if (!reusable || !Kept.Keep(temporary)) static_cast<void>(::unlink(temporary.c_str()));
+    return true;
+  }
+#endif
+  return std::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
+// Moves the kept file to the free name `temporary`: true when it now stands there; false when the
+// name is taken (EEXIST, try another) or the move is impossible (the kept file is then deleted).
+bool MoveKeptFile(const std::string& kept, const std::string& temporary, bool& nameTaken) {
+  nameTaken = false;
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, temporary.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  nameTaken = errno == EEXIST;
+  if (nameTaken) return false;
+#endif
+  // Another file system, or no way to move without replacing.
+  RemoveQuietly(kept);
+  return false;
+}
+
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string path, LinkAtPath link) : m_path(std::move(path)) {
-  struct stat status {};
-  const bool isLink = ::lstat(m_path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-  // Told to, the link itself is the entry replaced, and whatever it names stays as it is.
-  const bool replaceLink = isLink && link == LinkAtPath::Replace;
-  if (!replaceLink && !m_path.empty() && ::stat(m_path.c_str(), &status) == 0 &&
-      !S_ISREG(status.st_mode)) {
-    // A device, a pipe or a folder is not replaced: written directly (a folder fails to open).
-    m_stream.open(m_path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!m_stream.is_open()) {
-      m_stream.setstate(std::ios::failbit);
-      m_done = true;
+// ---- The stream buffer -------------------------------------------------------------
+
+namespace atomic_file_detail {
+
+namespace {
+// A multiple of the block size of every file system in use.
+constexpr std::size_t BufferSize = std::size_t{1} << 16;
+}  // namespace
+
+BlockFileBuffer::~BlockFileBuffer() { Abandon(); }
+
+void BlockFileBuffer::Attach(int descriptor, bool overwrite, std::size_t blockSize) {
+  Abandon();
+  if (!m_buffer) {
+    try {
+      m_buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+    } catch (const std::bad_alloc&) {
+      ::close(descriptor);
+      return;
     }
+  }
+  m_descriptor = descriptor;
+  m_overwrite = overwrite;
+  m_failed = false;
+  m_written = 0;
+  m_blockSize = blockSize > 0 && BufferSize % blockSize == 0 ? blockSize : 0;
+  setp(m_buffer.get(), m_buffer.get() + BufferSize);
+}
+
+bool BlockFileBuffer::WriteAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(m_descriptor, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      m_failed = true;
+      return false;
+    }
+    const auto count = static_cast<std::size_t>(written);
+    data += count;
+    size -= count;
+    m_written += count;
+  }
+  return true;
+}
+
+// The full buffer to the file, at an offset that is a multiple of its size.
+bool BlockFileBuffer::WriteBuffer() {
+  if (!WriteAll(pbase(), static_cast<std::size_t>(pptr() - pbase()))) return false;
+  setp(m_buffer.get(), m_buffer.get() + BufferSize);
+  return true;
+}
+
+BlockFileBuffer::int_type BlockFileBuffer::overflow(int_type c) {
+  if (m_descriptor < 0 || m_failed) return traits_type::eof();
+  if (pptr() == epptr() && !WriteBuffer()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+std::streamsize BlockFileBuffer::xsputn(const char* text, std::streamsize count) {
+  if (m_descriptor < 0 || m_failed || count <= 0) return 0;
+  const auto total = static_cast<std::size_t>(count);
+  std::size_t done = 0;
+  while (done < total) {
+    const std::size_t left = total - done;
+    if (pptr() == pbase() && left >= BufferSize) {
+      // Whole buffers straight from the caller's text, without a copy.
+      const std::size_t whole = left - left % BufferSize;
+      if (!WriteAll(text + done, whole)) return static_cast<std::streamsize>(done);
+      done += whole;
+      continue;
+    }
+    const std::size_t take = std::min(static_cast<std::size_t>(epptr() - pptr()), left);
+    std::memcpy(pptr(), text + done, take);
+    pbump(static_cast<int>(take));
+    done += take;
+    if (pptr() == epptr() && !WriteBuffer()) return static_cast<std::streamsize>(done - take);
+  }
+  return count;
+}
+
+bool BlockFileBuffer::Finish() {
+  if (m_descriptor < 0) return false;
+  bool good = !m_failed;
+  const auto rest = static_cast<std::size_t>(pptr() - pbase());
+  const std::uint64_t length = m_written + rest;
+  if (good && rest > 0) {
+    std::size_t size = rest;
+    if (m_overwrite && m_blockSize > 0) {
+      // Up to a whole block: the cut below drops the padding again.
+      size = (rest + m_blockSize - 1) / m_blockSize * m_blockSize;
+      std::memset(pptr(), 0, size - rest);
+    }
+    good = WriteAll(pbase(), size);
+  }
+  if (good && m_overwrite) good = ::ftruncate(m_descriptor, static_cast<off_t>(length)) == 0;
+  const bool closed = ::close(m_descriptor) == 0;
+  m_descriptor = -1;
+  setp(nullptr, nullptr);
+  return good && closed;
+}
+
+void BlockFileBuffer::Abandon() {
+  if (m_descriptor >= 0) ::close(m_descriptor);
+  m_descriptor = -1;
+  setp(nullptr, nullptr);
+}
+
+}  // namespace atomic_file_detail
+
+// ---- The writer --------------------------------------------------------------------
+
+AtomicFileWriter::AtomicFileWriter(std::string path, LinkAtPath link)
+    : m_path(std::move(path)), m_stream(&m_buffer) {
+  struct stat own {};
+  const bool isLink = ::lstat(m_path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+  // Told to, the link itself is the entry replaced, and whatever it names stays as it is: the new
+  // file takes a new file's rights and is renamed over the link.
+  const bool replaceLink = isLink && link == LinkAtPath::Replace;
+  struct stat status {};
+  const bool exists = !replaceLink && !m_path.empty() && ::stat(m_path.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode)) {
+    // A device, a pipe or a folder is not replaced: written directly (a folder fails to open).
+    OpenDirectly();
     return;
   }
-  if (isLink && !replaceLink) {
+  if (exists && isLink) {
     // A link keeps pointing at the file it names: that file is replaced, not the link.
     if (char* resolved = ::realpath(m_path.c_str(), nullptr); resolved != nullptr) {
       m_target = resolved;
@@ -84,18 +278,63 @@ AtomicFileWriter::AtomicFileWriter(std::string path, LinkAtPath link) : m_path(s
     }
   }
   if (m_target.empty()) m_target = m_path;
-  m_temporaryPath = ReserveTemporaryName(m_target, true);
-  if (m_temporaryPath.empty()) {
+  OpenTemporary(exists, status.st_mode & 07777);
+  if (!IsOpen()) {
     m_stream.setstate(std::ios::failbit);
     m_done = true;
+  }
+}
+
+void AtomicFileWriter::OpenDirectly() {
+  const int descriptor = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor >= 0) m_buffer.Attach(descriptor, false, 0);
+  if (!IsOpen()) {
+    m_stream.setstate(std::ios::failbit);
+    m_done = true;
+  }
+}
+
+// A new file under a fresh temporary name beside the target (never one that exists), with the
+// rights a new file gets or those of the file it replaces; when it replaces a file, the kept file
+// of an earlier commit, if any, moved to that name and written over.
+void AtomicFileWriter::OpenTemporary(bool replaces, unsigned int mode) {
+  if (m_target.empty() || m_target.back() == '/') return;
+  std::string kept = replaces ? Kept.Take() : std::string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temporary = TemporaryNameBeside(m_target, true);
+    if (!kept.empty()) {
+      bool nameTaken = false;
+      if (MoveKeptFile(kept, temporary, nameTaken)) {
+        kept.clear();
+        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
+        struct stat status {};
+        if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+          static_cast<void>(::fchmod(descriptor, mode));
+          m_temporaryPath = std::move(temporary);
+          m_buffer.Attach(descriptor, true, static_cast<std::size_t>(status.st_blksize));
+          if (!IsOpen()) RemoveQuietly(m_temporaryPath);
+          return;
+        }
+        if (descriptor >= 0) ::close(descriptor);
+        RemoveQuietly(temporary);
+      } else if (nameTaken) {
+        continue;
+      } else {
+        kept.clear();
+      }
+    }
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    if (replaces) static_cast<void>(::fchmod(descriptor, mode));
+    m_temporaryPath = std::move(temporary);
+    m_buffer.Attach(descriptor, false, 0);
+    if (!IsOpen()) RemoveQuietly(m_temporaryPath);
     return;
   }
-  m_stream.open(m_temporaryPath, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!m_stream.is_open()) {
-    m_stream.setstate(std::ios::failbit);
-    RemoveQuietly(m_temporaryPath);
-    m_done = true;
-  }
+  RemoveQuietly(kept);
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
@@ -103,12 +342,10 @@ AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 bool AtomicFileWriter::Commit() {
   if (m_done) return false;
   m_done = true;
-  m_stream.flush();
-  bool good = m_stream.good();
-  m_stream.close();  // a failed close (the last buffer not written) sets failbit
-  good = good && !m_stream.fail();
+  const bool streamGood = m_stream.good();
+  const bool good = m_buffer.Finish() && streamGood;
   if (m_temporaryPath.empty()) return good;  // written directly
-  if (good && std::rename(m_temporaryPath.c_str(), m_target.c_str()) == 0) return true;
+  if (good && MoveIntoPlace(m_temporaryPath, m_target)) return true;
   RemoveQuietly(m_temporaryPath);
   return false;
 }
@@ -116,9 +353,15 @@ bool AtomicFileWriter::Commit() {
 void AtomicFileWriter::Discard() {
   if (m_done) return;
   m_done = true;
-  if (m_stream.is_open()) m_stream.close();
+  m_buffer.Abandon();
   RemoveQuietly(m_temporaryPath);
 }
+
+ReplacedFileReuse::ReplacedFileReuse() { Kept.OpenReuse(); }
+
+ReplacedFileReuse::~ReplacedFileReuse() { Kept.CloseReuse(); }
+
+// ---- File sets ---------------------------------------------------------------------
 
 AtomicFileSet::AtomicFileSet(std::string stem, std::initializer_list<const char*> extensions)
     : m_stem(std::move(stem)) {
@@ -140,7 +383,7 @@ bool AtomicFileSet::Commit() {
   }
   for (const std::string& extension : m_extensions) {
     if (!good) break;
-    good = std::rename((m_temporaryStem + extension).c_str(), (m_stem + extension).c_str()) == 0;
+    good = MoveIntoPlace(m_temporaryStem + extension, m_stem + extension);
   }
   Discard();
   return good;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +22,35 @@ using rtc_test::TemporaryFolder;
 namespace {
 
 // Every name in the folder, hidden ones included: a failed write must leave no temporary file.
-std::vector<std::string> AllNames(const TemporaryFolder& folder) {
-  return rtc_test::FolderNames(folder.Path());
+std::vector<std::string> AllNames(const fs::path& folder) { return rtc_test::FolderNames(folder); }
+
+std::uint64_t InodeOf(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_ino) : 0;
+}
+
+// A text of `size` bytes that tells every position apart from its neighbours.
+std::string PatternText(std::size_t size, char first) {
+  std::string text(size, ' ');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>(first + i % 23);
+  return text;
+}
+
+// Writes `text` through the writer's stream in pieces of `piece` bytes (0: one write).
+bool WriteInPieces(const std::string& path, const std::string& text, std::size_t piece) {
+  return WriteFileAtomically(path, [&](std::ostream& stream) {
+    if (piece == 0) {
+      stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    } else if (piece == 1) {
+      for (const char c : text) stream.put(c);
+    } else {
+      for (std::size_t at = 0; at < text.size(); at += piece) {
+        stream.write(text.data() + at,
+                     static_cast<std::streamsize>(std::min(piece, text.size() - at)));
+      }
+    }
+    return stream.good();
+  });
 }
 
 }  // namespace
@@ -36,7 +67,7 @@ TEST(AtomicFileWriterTest, CommitReplacesTheFileAndLeavesNoTemporary) {
   EXPECT_EQ(ReadWholeFile(path), "old text\n");
   EXPECT_TRUE(file.Commit());
   EXPECT_EQ(ReadWholeFile(path), "new text\n");
-  EXPECT_EQ(AllNames(folder), std::vector<std::string>{"table.csv"});
+  EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"table.csv"});
   EXPECT_FALSE(file.Commit());  // once only
 }
 
@@ -64,7 +95,7 @@ TEST(AtomicFileWriterTest, FailedOrAbandonedWritesKeepTheOldFile) {
     }));
   }
   EXPECT_EQ(ReadWholeFile(path), "{ \"old\": 1 }");
-  EXPECT_EQ(AllNames(folder), std::vector<std::string>{"state.json"});
+  EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"state.json"});
 
   // No folder to write in.
   EXPECT_FALSE(
@@ -114,7 +145,7 @@ TEST(AtomicFileWriterTest, DevicesAreWrittenDirectlyAndLinksKept) {
   EXPECT_FALSE(fs::is_symlink(folder.PathOf("link.json")));
   EXPECT_EQ(ReadWholeFile(folder.PathOf("link.json")), "own");
   EXPECT_EQ(ReadWholeFile(real), "new");
-  EXPECT_EQ(AllNames(folder), (std::vector<std::string>{"link.json", "real.json"}));
+  EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"link.json", "real.json"}));
 }
 
 TEST(AtomicFileWriterTest, FileSetsAreRenamedTogether) {
@@ -131,7 +162,7 @@ TEST(AtomicFileWriterTest, FileSetsAreRenamedTogether) {
     EXPECT_FALSE(files.Commit());
   }
   EXPECT_EQ(ReadWholeFile(stem + ".shp"), "old shp");
-  EXPECT_EQ(AllNames(folder), std::vector<std::string>{"Links.shp"});
+  EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"Links.shp"});
 
   AtomicFileSet files(stem, {".shp", ".dbf"});
   rtc_test::WriteWholeFile(files.TemporaryStem() + ".shp", "new shp");
@@ -139,5 +170,101 @@ TEST(AtomicFileWriterTest, FileSetsAreRenamedTogether) {
   EXPECT_TRUE(files.Commit());
   EXPECT_EQ(ReadWholeFile(stem + ".shp"), "new shp");
   EXPECT_EQ(ReadWholeFile(stem + ".dbf"), "new dbf");
-  EXPECT_EQ(AllNames(folder), (std::vector<std::string>{"Links.dbf", "Links.shp"}));
+  EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"Links.dbf", "Links.shp"}));
+}
+
+TEST(AtomicFileWriterTest, EveryLengthAndWritePatternGivesTheTextExactly) {
+  // Lengths about the block and buffer sizes, written in one piece, byte by byte and in odd
+  // pieces; each one replaces a file of another length, new or reused, longer or shorter.
+  const std::vector<std::size_t> sizes = {0,     1,     4095,  4096,   4097, 65535,
+                                          65536, 65537, 70000, 200001, 4097, 3};
+  const std::vector<std::size_t> pieces = {0, 1, 1000, 65536};
+  for (const bool reuse : {false, true}) {
+    TemporaryFolder folder("rtc_atomic");
+    const std::vector<std::string> paths = {folder.PathOf("a.json"), folder.PathOf("b.json")};
+    std::unique_ptr<ReplacedFileReuse> scope;
+    if (reuse) scope = std::make_unique<ReplacedFileReuse>();
+    std::size_t turn = 0;
+    for (const std::size_t piece : pieces) {
+      for (const std::size_t size : sizes) {
+        SCOPED_TRACE(testing::Message()
+                     << "reuse " << reuse << ", piece " << piece << ", size " << size);
+        const std::string& path = paths[turn % 2];
+        const std::string text = PatternText(size, static_cast<char>('A' + turn % 26));
+        ++turn;
+        ASSERT_TRUE(WriteInPieces(path, text, piece));
+        EXPECT_EQ(ReadWholeFile(path), text);
+      }
+    }
+    scope.reset();
+    EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"a.json", "b.json"}));
+  }
+}
+
+TEST(AtomicFileWriterTest, UnderReuseTheReplacedFileIsWrittenOverByTheNextWrite) {
+  TemporaryFolder folder("rtc_atomic");
+  fs::create_directories(folder.PathOf("one"));
+  fs::create_directories(folder.PathOf("two"));
+  const std::string first = folder.Write("one/NOx_0_7.json", std::string(10000, 'o'));
+  const std::string second = folder.Write("two/NOx_0_8.json", "old second");
+  const std::string fresh = folder.PathOf("two/NOx_0_9.json");
+  ::chmod(second.c_str(), 0640);
+  const std::uint64_t firstInode = InodeOf(first);
+  {
+    const ReplacedFileReuse reuse;
+    ASSERT_TRUE(WriteInPieces(first, "new first", 0));
+    EXPECT_EQ(ReadWholeFile(first), "new first");
+    // The replaced file waits, hidden, beside the file that replaced it.
+    const std::vector<std::string> kept = AllNames(folder.Path() / "one");
+    ASSERT_EQ(kept.size(), 2U);
+    EXPECT_EQ(kept[0].front(), '.');
+    EXPECT_EQ(InodeOf(folder.PathOf("one/" + kept[0])), firstInode);
+
+    // The next replacement, in another folder, writes over it: cut to its own length, with the
+    // rights of the file it replaces.
+    ASSERT_TRUE(WriteInPieces(second, "new second", 0));
+    EXPECT_EQ(ReadWholeFile(second), "new second");
+    EXPECT_EQ(InodeOf(second), firstInode);
+    EXPECT_EQ(fs::status(second).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(AllNames(folder.Path() / "one"), std::vector<std::string>{"NOx_0_7.json"});
+
+    // A new file takes no kept file.
+    ASSERT_TRUE(WriteInPieces(fresh, "fresh", 0));
+    EXPECT_EQ(ReadWholeFile(fresh), "fresh");
+    EXPECT_EQ(AllNames(folder.Path() / "two").size(), 3U);
+  }
+  // When the reuse ends, the kept file goes.
+  EXPECT_EQ(AllNames(folder.Path() / "two"),
+            (std::vector<std::string>{"NOx_0_8.json", "NOx_0_9.json"}));
+}
+
+TEST(AtomicFileWriterTest, UnderReuseFilesOfOtherNamesAndFailedWritesStayWhole) {
+  TemporaryFolder folder("rtc_atomic");
+  const std::string linked = folder.Write("linked.json", "linked old");
+  fs::create_hard_link(linked, folder.PathOf("other-name.json"));
+  const std::string target = folder.Write("target.json", "target old");
+  const ReplacedFileReuse reuse;
+
+  // A file with another name is replaced but never written over: the other name keeps it.
+  ASSERT_TRUE(WriteInPieces(linked, "linked new", 0));
+  ASSERT_TRUE(WriteInPieces(target, "target new", 0));
+  EXPECT_EQ(ReadWholeFile(folder.PathOf("other-name.json")), "linked old");
+  EXPECT_EQ(ReadWholeFile(linked), "linked new");
+  EXPECT_EQ(ReadWholeFile(target), "target new");
+
+  // The device fills up part way through a write over the kept file: the target stays whole and
+  // no temporary file is left.
+  ASSERT_TRUE(WriteInPieces(linked, std::string(20000, 'k'), 0));  // keeps "target new"'s file
+  {
+    const FileSizeLimit limit(4096);
+    EXPECT_FALSE(WriteInPieces(target, std::string(1 << 20, 'x'), 0));
+    EXPECT_FALSE(WriteInPieces(target, std::string(1 << 20, 'y'), 1000));
+  }
+  EXPECT_EQ(ReadWholeFile(target), "target new");
+  // The failed write took the kept file and removed it with its temporary name.
+  EXPECT_EQ(AllNames(folder.Path()),
+            (std::vector<std::string>{"linked.json", "other-name.json", "target.json"}));
+  ASSERT_TRUE(WriteInPieces(target, "target last", 0));
+  EXPECT_EQ(ReadWholeFile(target), "target last");
 }
