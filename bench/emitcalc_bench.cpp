@@ -3,17 +3,27 @@
 // beside reading the same 96 states alone. The ratio of the two is the
 // price of the emission calculation on top of the input it must read.
 //
+// With hourly outputs the processing also writes 48 hourly pollutant states;
+// its floor is reading the 96 states and writing the bytes of those 48 files
+// plainly, in place over the files, without formatting a number. Both run
+// over the outputs of an earlier run, as a program run again on its project.
+//
 // The hours of a scenario share one flow and one speed file through hard
 // links, so the project costs the disk two files per scenario; both
 // benchmarks read them from the same page cache.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ErrorManager.h"
@@ -76,6 +86,8 @@ struct Project {
   PollutantProcessor processor;
   std::vector<std::string> flowPaths;
   std::vector<std::string> speedPaths;
+  // The hourly pollutant files of a run with hourly outputs: path and text.
+  std::vector<std::pair<std::string, std::string>> outputs;
 
   Project() : folder(std::filesystem::temp_directory_path() / "rtc_emitcalc_bench") {
     std::filesystem::remove_all(folder);
@@ -164,6 +176,29 @@ Project& Fixture() {
   return project;
 }
 
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+// Runs the processing once with hourly outputs (untimed) and keeps what it wrote.
+bool CaptureOutputs(Project& project) {
+  if (!project.outputs.empty()) return true;
+  project.settings.Hourly_Outputs = true;
+  project.processor.ClearFailure();
+  project.processor.ClearMessages(AllLevels);
+  if (!project.processor.DoProcessing()) return false;
+  for (const char* scenario : {"BaselinePollution", "SiteActivePollution"}) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(project.folder / scenario)) {
+      if (entry.is_regular_file()) {
+        project.outputs.emplace_back(entry.path().string(), ReadWhole(entry.path()));
+      }
+    }
+  }
+  return project.outputs.size() == 2 * Hours;
+}
+
 // The 96 states read as the processor reads them, into two reused states.
 void BM_ReadHourlyStatesOnly(benchmark::State& run) {
   Project& project = Fixture();
@@ -182,10 +217,38 @@ void BM_ReadHourlyStatesOnly(benchmark::State& run) {
   run.counters["states"] = static_cast<double>(2 * project.flowPaths.size());
 }
 
+// The floor of the processing with hourly outputs: the 96 states read as the processor reads
+// them, and the bytes of its 48 hourly files written over them.
+void BM_ReadStatesAndWriteOutputsPlainly(benchmark::State& run) {
+  Project& project = Fixture();
+  if (!CaptureOutputs(project)) run.SkipWithError("no hourly outputs");
+  TrafficState flows;
+  TrafficState speeds;
+  for (auto _ : run) {
+    for (std::size_t i = 0; i < project.flowPaths.size(); ++i) {
+      if (!flows.ReadFromFile(project.flowPaths[i]) ||
+          !speeds.ReadFromFile(project.speedPaths[i])) {
+        run.SkipWithError("read failed");
+      }
+      benchmark::DoNotOptimize(flows.Data.data());
+      benchmark::DoNotOptimize(speeds.Data.data());
+      const auto& [path, text] = project.outputs[i % project.outputs.size()];
+      const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (descriptor < 0 ||
+          ::write(descriptor, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        run.SkipWithError("plain write failed");
+      }
+      if (descriptor >= 0) ::close(descriptor);
+    }
+  }
+  run.counters["files_written"] = static_cast<double>(project.outputs.size());
+}
+
 // The whole processing of the day: network states, table, 48 hours of two
 // scenarios (read, compute, summary) and summary.csv.
 void ProcessDay(benchmark::State& run, bool hourlyOutputs) {
   Project& project = Fixture();
+  if (hourlyOutputs && !CaptureOutputs(project)) run.SkipWithError("no hourly outputs");
   project.settings.Hourly_Outputs = hourlyOutputs;
   for (auto _ : run) {
     project.processor.ClearFailure();
@@ -203,5 +266,6 @@ void BM_ProcessDayWithHourlyOutputs(benchmark::State& run) { ProcessDay(run, tru
 BENCHMARK(BM_ReadHourlyStatesOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ProcessDay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ProcessDayWithHourlyOutputs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadStatesAndWriteOutputsPlainly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

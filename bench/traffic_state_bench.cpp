@@ -1,10 +1,20 @@
 // Traffic-state files of 50,000 links x 8 fleets: JSON and binary writes and
 // reads, against RapidJSON parsing the same text with a handler that does
 // nothing (as the reader parses: iterative and in place) and a plain read of
-// the same binary bytes.
+// the same binary bytes. The JSON write stands beside the read, and beside its
+// own floor: the same numbers formatted with std::to_chars into the same bytes
+// and written plainly over the file.
+//
+// The writes hold a ReplacedFileReuse, as the programs that rewrite many files
+// do: a file replaced by each iteration would otherwise be deleted, and on a
+// file system mounted with online discard the deletion waits on the device.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +25,7 @@
 
 #include <rapidjson/reader.h>
 
+#include "core/AtomicFileWriter.h"
 #include "network/TrafficState.h"
 
 namespace {
@@ -68,7 +79,73 @@ struct NullHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NullHandler
 
 void BM_JSONWrite(benchmark::State& run) {
   Files& files = Fixture();
+  const ReplacedFileReuse reuse;
   for (auto _ : run) benchmark::DoNotOptimize(files.state.WriteToFile(files.json));
+}
+
+// The text alone, without the file.
+void BM_JSONWriteText(benchmark::State& run) {
+  Files& files = Fixture();
+  std::string text;
+  for (auto _ : run) {
+    text.clear();
+    files.state.AppendJSON(text, 1);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+// The floor of the write: the bytes of the file (its fixed text up to "PCU_Values" copied, the
+// numbers and link keys formatted with std::to_chars, laid out nine to a string) written over
+// the file in place with one system call, without a temporary file or a check.
+void BM_PlainJSONWrite(benchmark::State& run) {
+  Files& files = Fixture();
+  const std::string& reference = files.jsonText;
+  const std::string head = reference.substr(0, reference.find("  \"PCU_Values\""));
+  const std::string path = files.json + ".plain";
+  std::string text;
+  const auto appendList = [&text](const char* name, std::size_t count, auto&& appendItem) {
+    text += "  \"";
+    text += name;
+    text += "\": [";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i % 9 == 0) text += i == 0 ? "\n    \"" : "\",\n    \"";
+      appendItem(i);
+      if (i + 1 < count) text += ',';
+    }
+    text += "\"\n  ]";
+  };
+  for (auto _ : run) {
+    const TrafficState& state = files.state;
+    text.clear();
+    text.reserve(reference.size());
+    text += head;
+    char number[64];
+    const auto appendNumber = [&](double value) {
+      const auto end = std::to_chars(number, number + sizeof number, value,
+                                     std::chars_format::fixed, static_cast<int>(state.Precision));
+      text.append(number, end.ptr);
+    };
+    appendList("PCU_Values", state.PCU_Values.size(),
+               [&](std::size_t i) { appendNumber(state.PCU_Values[i]); });
+    text += ",\n  \"Link_Count\": " + std::to_string(state.LinkMap.size()) + ",\n";
+    std::vector<TrafficState::LinkKeyType> keys(state.LinkMap.size());
+    for (const auto& [key, row] : state.LinkMap) keys[row] = key;
+    appendList("Links", keys.size(), [&](std::size_t i) {
+      text.append(number, std::to_chars(number, number + sizeof number, keys[i].first).ptr);
+      text += '_';
+      text.append(number, std::to_chars(number, number + sizeof number, keys[i].second).ptr);
+    });
+    text += ",\n  \"Data_Count\": " + std::to_string(state.Data.size()) + ",\n";
+    appendList("Data", state.Data.size(), [&](std::size_t i) { appendNumber(state.Data[i]); });
+    text += "\n}";
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor < 0 ||
+        ::write(descriptor, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+      run.SkipWithError("plain write failed");
+    }
+    if (descriptor >= 0) ::close(descriptor);
+  }
+  if (text != reference) run.SkipWithError("the plain text differs from the file");
 }
 
 void BM_JSONRead(benchmark::State& run) {
@@ -111,6 +188,7 @@ void BM_RapidJSONNullParseCopying(benchmark::State& run) {
 
 void BM_BinaryWrite(benchmark::State& run) {
   Files& files = Fixture();
+  const ReplacedFileReuse reuse;
   for (auto _ : run) benchmark::DoNotOptimize(files.state.WriteToBinaryFile(files.binary));
 }
 
@@ -139,6 +217,8 @@ void BM_PlainBinaryRead(benchmark::State& run) {
 }  // namespace
 
 BENCHMARK(BM_JSONWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JSONWriteText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainJSONWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJSONNullParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJSONNullParseCopying)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "core/JSONMemberWriter.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -92,13 +93,37 @@ bool JSONMemberWriter::WriteObject(std::ostream& stream) const {
 }
 
 bool JSONMemberWriter::AppendObject(std::string& out) const {
-  const std::string_view members = Members();
-  out.reserve(out.size() + members.size() + 4 * static_cast<std::size_t>(m_level) + 2);
+  out.reserve(out.size() + Members().size() + 4 * static_cast<std::size_t>(m_level) + 2);
+  const bool good = AppendOpening(out);
+  AppendClosing(out);
+  return good;
+}
+
+bool JSONMemberWriter::AppendOpening(std::string& out) const {
   out.append(2 * static_cast<std::size_t>(m_level) - 2, ' ');
   out += '{';
-  out += members;
+  out += Members();
+  return m_good;
+}
+
+void JSONMemberWriter::AppendMemberName(std::string& out, std::string_view name) const {
+  out += ",\n";
+  out.append(2 * static_cast<std::size_t>(m_level), ' ');
+  out += '"';
+  out += name;
+  out += "\": ";
+}
+
+void JSONMemberWriter::AppendUint64Member(std::string& out, std::string_view name,
+                                          std::uint64_t value) const {
+  AppendMemberName(out, name);
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+void JSONMemberWriter::AppendClosing(std::string& out) const {
   out += '\n';
   out.append(2 * static_cast<std::size_t>(m_level) - 2, ' ');
   out += '}';
-  return m_good;
 }

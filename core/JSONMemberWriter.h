@@ -27,7 +27,10 @@
 // A class whose form continues with a manager's members writes
 // WriteOpening, then ",", then the manager's WriteToJSON(stream, level,
 // false), then WriteClosing(stream, false). A record whose lists are long
-// builds its text with AppendObject and writes it in one piece.
+// builds its text with AppendObject and writes it in one piece; one whose
+// lists are too long to pass through the writer's buffer item by item
+// (traffic states) appends its first members with AppendOpening, its lists
+// with AppendNineItemArray and ends with AppendClosing.
 class JSONMemberWriter {
  public:
   using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
@@ -78,14 +81,82 @@ class JSONMemberWriter {
   // The text WriteObject writes, appended to `out`; false when a member failed.
   bool AppendObject(std::string& out) const;
 
+  // The text WriteOpening writes, appended to `out`; false when a member failed. The members
+  // below follow it in the same layout, straight into `out`; their names and items need no
+  // escaping.
+  bool AppendOpening(std::string& out) const;
+  // "name": value, after the members so far.
+  void AppendUint64Member(std::string& out, std::string_view name, std::uint64_t value) const;
+  // "name": [...] after the members so far, holding `count` items laid into strings of nine as
+  // BuildNineItemLines lays them (core/ListText.h). writeItems(at, first, n, written) writes
+  // items first, first + 1, ... at `at`, each followed by ",", at most n of them and as many as
+  // it can, where `itemRoom` + 1 bytes are free for each; it answers the end and sets `written`.
+  // An item that it leaves (written < n) is appended by appendItem(out, i).
+  template <class WriteItems, class AppendItem>
+  void AppendNineItemArray(std::string& out, std::string_view name, std::size_t count,
+                           std::size_t itemRoom, WriteItems&& writeItems,
+                           AppendItem&& appendItem) const;
+  // A line end, 2L - 2 blanks and "}" (what WriteClosing writes).
+  void AppendClosing(std::string& out) const;
+
   [[nodiscard]] std::uint32_t GetLevel() const { return m_level; }
 
  private:
   // The members as the writer formatted them, without the writer's own "{".
   [[nodiscard]] std::string_view Members() const;
+  // ",", a line end, 2L blanks and "\"name\": ".
+  void AppendMemberName(std::string& out, std::string_view name) const;
 
   std::uint32_t m_level;
   rapidjson::StringBuffer m_buffer;
   Writer m_writer;
   bool m_good = true;
 };
+
+template <class WriteItems, class AppendItem>
+void JSONMemberWriter::AppendNineItemArray(std::string& out, std::string_view name,
+                                           std::size_t count, std::size_t itemRoom,
+                                           WriteItems&& writeItems, AppendItem&& appendItem) const {
+  AppendMemberName(out, name);
+  if (count == 0) {
+    out += "[]";
+    return;
+  }
+  out += '[';
+  const std::size_t elementIndent = 4 * static_cast<std::size_t>(m_level);
+  // A line with its line end, indentation and quotes, and nine items with their commas.
+  const std::size_t lineRoom = elementIndent + 4 + 9 * (itemRoom + 1);
+  std::size_t length = out.size();
+  for (std::size_t first = 0; first < count; first += 9) {
+    out.resize(length + lineRoom);
+    char* at = out.data() + length;
+    *at++ = '\n';
+    for (std::size_t blank = 0; blank < elementIndent; ++blank) *at++ = ' ';
+    *at++ = '"';
+    const std::size_t end = first + 9 < count ? first + 9 : count;
+    for (std::size_t i = first; i < end;) {
+      std::size_t written = 0;
+      at = writeItems(at, i, end - i, written);
+      i += written;
+      if (i < end) {
+        // Appended where the line stands; the room of the line is then made again behind it.
+        out.resize(static_cast<std::size_t>(at - out.data()));
+        appendItem(out, i++);
+        out += ',';
+        length = out.size();
+        out.resize(length + lineRoom);
+        at = out.data() + length;
+      }
+    }
+    // Every item was followed by ","; the last of the list is not. A line followed by another
+    // ends with the "," that joins the items.
+    if (end == count) --at;
+    *at++ = '"';
+    if (end < count) *at++ = ',';
+    length = static_cast<std::size_t>(at - out.data());
+  }
+  out.resize(length);
+  out += '\n';
+  out.append(2 * static_cast<std::size_t>(m_level), ' ');
+  out += ']';
+}

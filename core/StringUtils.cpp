@@ -1,12 +1,12 @@
 #include "core/StringUtils.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <string_view>
 
+#include "core/DoubleText.h"
 #include "core/StringConstants.h"
 
 namespace {
@@ -147,28 +147,7 @@ std::string SubstituteValue(const std::string& format, const std::string& value)
 }
 
 void AppendDoubleText(std::string& out, double value, int precision, bool scientific) {
-  constexpr double notSet = 99999999.99;
-  constexpr double smallLimit = 1e-7;
-  if (value == notSet || value == -notSet ||
-      IsNearlyEqual(value, notSet - smallLimit, 2.0 * smallLimit)) {
-    out += NotAvailableString;
-    return;
-  }
-  // to_chars with a precision gives exactly printf's "%.*f" / "%.*e" text, without building a
-  // temporary. The fixed form of the largest double needs 309 digits before the fraction.
-  const int digits = precision < 0 ? 0 : precision;
-  const auto format = scientific ? std::chars_format::scientific : std::chars_format::fixed;
-  char buffer[400];
-  if (digits <= 64) {
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, digits);
-    if (result.ec == std::errc()) out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    return;
-  }
-  const std::size_t start = out.size();
-  out.resize(start + 400 + static_cast<std::size_t>(digits));
-  const auto result =
-      std::to_chars(out.data() + start, out.data() + out.size(), value, format, digits);
-  out.resize(result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - out.data()) : start);
+  DoubleTextFormat(precision, scientific).Append(out, value);
 }
 
 std::string DoubleToString(double value, int precision, bool scientific) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "core/AtomicFileWriter.h"
 #include "core/CSVTableFrame.h"
+#include "core/DoubleText.h"
 #include "core/FileParser.h"
 #include "core/ListText.h"
 #include "core/NumberListText.h"
@@ -59,13 +61,10 @@ std::uint32_t TrafficState::GetFleetLines(std::vector<std::string>& lines) const
 }
 
 std::uint32_t TrafficState::GetPCULines(std::vector<std::string>& lines) const {
-  lines.clear();
+  const DoubleTextFormat format(static_cast<int>(Precision), UseSci);
   return BuildNineItemLines(
-      PCU_Values.size(),
-      [this](std::string& out, std::size_t i) {
-        AppendDoubleText(out, PCU_Values[i], static_cast<int>(Precision), UseSci);
-      },
-      [&lines](const std::string& line) { lines.push_back(line); });
+      lines, PCU_Values.size(),
+      [this, &format](std::string& out, std::size_t i) { format.Append(out, PCU_Values[i]); });
 }
 
 namespace {
@@ -78,10 +77,19 @@ std::vector<TrafficState::LinkKeyType> KeysInRowOrder(const TrafficState::LinkMa
   return keys;
 }
 
+// "%llu_%llu": two numbers of at most 20 digits and the "_".
+constexpr std::size_t LinkKeyRoom = 41;
+
+char* WriteLinkKey(char* at, const TrafficState::LinkKeyType& key) {
+  at = std::to_chars(at, at + 20, key.first).ptr;
+  *at++ = '_';
+  return std::to_chars(at, at + 20, key.second).ptr;
+}
+
 void AppendLinkKey(std::string& out, const TrafficState::LinkKeyType& key) {
-  out += std::to_string(key.first);
-  out += '_';
-  out += std::to_string(key.second);
+  char text[LinkKeyRoom];
+  const char* const end = WriteLinkKey(text, key);
+  out.append(text, static_cast<std::size_t>(end - text));
 }
 }  // namespace
 
@@ -94,73 +102,100 @@ std::uint32_t TrafficState::GetLinkLines(std::vector<std::string>& lines) const 
 }
 
 std::uint32_t TrafficState::GetDataLines(std::vector<std::string>& lines) const {
-  lines.clear();
-  return BuildNineItemLines(
-      Data.size(),
-      [this](std::string& out, std::size_t i) {
-        AppendDoubleText(out, Data[i], static_cast<int>(Precision), UseSci);
-      },
-      [&lines](const std::string& line) { lines.push_back(line); });
+  const DoubleTextFormat format(static_cast<int>(Precision), UseSci);
+  return BuildNineItemLines(lines, Data.size(), [this, &format](std::string& out, std::size_t i) {
+    format.Append(out, Data[i]);
+  });
 }
 
 // ---- JSON form -----------------------------------------------------------------
 
+namespace {
+
+// Numbers and link keys need no escaping: the long lists are written straight into the text, in
+// the writer's layout, without a string per line or a pass of the writer over every character.
+
+void AppendNumberList(const JSONMemberWriter& writer, std::string& out, std::string_view name,
+                      const std::vector<double>& values, const DoubleTextFormat& format) {
+  writer.AppendNineItemArray(
+      out, name, values.size(), DoubleTextFormat::FastTextRoom,
+      [&format, &values](char* at, std::size_t first, std::size_t count, std::size_t& written) {
+        return format.WriteFastRun(at, values.data() + first, count, ',', written);
+      },
+      [&format, &values](std::string& text, std::size_t i) { format.Append(text, values[i]); });
+}
+
+// The keys that keyAt(i) gives for i = 0 to count - 1, as the "Links" array.
+template <class KeyAt>
+void AppendKeyList(const JSONMemberWriter& writer, std::string& out, std::size_t count,
+                   KeyAt&& keyAt) {
+  writer.AppendNineItemArray(
+      out, "Links", count, LinkKeyRoom,
+      [&keyAt](char* at, std::size_t first, std::size_t items, std::size_t& written) {
+        for (std::size_t i = first; i < first + items; ++i) {
+          at = WriteLinkKey(at, keyAt(i));
+          *at++ = ',';
+        }
+        written = items;
+        return at;
+      },
+      [](std::string& /*text*/, std::size_t /*i*/) {});  // every key fits its room
+}
+
+// The rows of a state built from a network, or read from a file written from one, follow the
+// key order: the map is walked once, in step with the rows. Otherwise the keys are put in row
+// order first.
+void AppendLinkList(const JSONMemberWriter& writer, std::string& out,
+                    const TrafficState::LinkMapType& links) {
+  const std::size_t start = out.size();
+  bool rowsInKeyOrder = true;
+  auto link = links.begin();
+  AppendKeyList(writer, out, links.size(), [&link, &rowsInKeyOrder](std::size_t row) {
+    rowsInKeyOrder = rowsInKeyOrder && link->second == row;
+    return (link++)->first;
+  });
+  if (rowsInKeyOrder) return;
+  out.resize(start);
+  const auto keys = KeysInRowOrder(links);
+  AppendKeyList(writer, out, keys.size(), [&keys](std::size_t row) { return keys[row]; });
+}
+
+}  // namespace
+
 void TrafficState::AppendJSON(std::string& out, std::uint32_t level) const {
   const std::vector<std::string> fleetNames = GetFleetNames();
-  const auto linkKeys = KeysInRowOrder(LinkMap);
-
   JSONMemberWriter writer(level);
-  writer.Reserve(512 + 16 * linkKeys.size() + (Precision + 8) * Data.size());
   WriteRecordHeader(writer, *this, Units, UnitsPlace::BeforePeriod, Period, Base_Year, Default_Op);
   writer.Uint64("Precision", Precision);
   writer.Bool("UseSci", UseSci);
-
-  const auto emitElement = [&writer](const std::string& line) { writer.StringElement(line); };
-  const int precision = static_cast<int>(Precision);
-
   writer.Uint64("Fleet_Count", fleetNames.size());
-  writer.BeginArray("Fleets");
-  BuildNineItemLines(
-      fleetNames.size(), [&fleetNames](std::string& line, std::size_t i) { line += fleetNames[i]; },
-      emitElement);
-  writer.EndArray();
-
+  writer.StringArray("Fleets", JoinInLinesOfNine(fleetNames));  // names may need escaping
   writer.Uint64("PCU_Count", fleetNames.size());
-  writer.BeginArray("PCU_Values");
-  BuildNineItemLines(
-      PCU_Values.size(),
-      [this, precision](std::string& line, std::size_t i) {
-        AppendDoubleText(line, PCU_Values[i], precision, UseSci);
-      },
-      emitElement);
-  writer.EndArray();
 
-  writer.Uint64("Link_Count", linkKeys.size());
-  writer.BeginArray("Links");
-  BuildNineItemLines(
-      linkKeys.size(),
-      [&linkKeys](std::string& line, std::size_t i) { AppendLinkKey(line, linkKeys[i]); },
-      emitElement);
-  writer.EndArray();
-
-  writer.Uint64("Data_Count", Data.size());
-  writer.BeginArray("Data");
-  BuildNineItemLines(
-      Data.size(),
-      [this, precision](std::string& line, std::size_t i) {
-        AppendDoubleText(line, Data[i], precision, UseSci);
-      },
-      emitElement);
-  writer.EndArray();
+  const std::size_t numberLength = std::min<std::size_t>(Precision, 17) + 8;
+  out.reserve(out.size() + 1024 + 24 * LinkMap.size() +
+              numberLength * (PCU_Values.size() + Data.size()));
   // Nothing of the form can fail: no member is a double.
-  static_cast<void>(writer.AppendObject(out));
+  static_cast<void>(writer.AppendOpening(out));
+  const DoubleTextFormat format(static_cast<int>(Precision), UseSci);
+  AppendNumberList(writer, out, "PCU_Values", PCU_Values, format);
+  writer.AppendUint64Member(out, "Link_Count", LinkMap.size());
+  AppendLinkList(writer, out, LinkMap);
+  writer.AppendUint64Member(out, "Data_Count", Data.size());
+  AppendNumberList(writer, out, "Data", Data, format);
+  writer.AppendClosing(out);
 }
 
 bool TrafficState::WriteToJSON(std::ostream& stream, std::uint32_t level) const {
   if (!stream.good()) return false;
-  std::string text;
+  // One text for every write of the thread, kept with its room: the programs write thousands of
+  // states of one size, and fresh memory for each would cost a page fault for every page. An
+  // unusually large one is not kept.
+  thread_local std::string text;
+  text.clear();
   AppendJSON(text, level);
   stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (text.capacity() > (std::size_t{256} << 20)) std::string().swap(text);
   return !stream.fail();
 }
 

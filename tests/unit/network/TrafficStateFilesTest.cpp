@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -114,6 +117,208 @@ TEST_F(TrafficStateFiles, JSONLayoutIsExact) {
   EXPECT_NE(text.find("\n    \"Type\": \"TrafficState\","), std::string::npos);
   EXPECT_NE(text.find("\n        \"Car,HGV\"\n    ],"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 4), "\n  }");
+}
+
+// Cells of every kind the number text must keep as it always wrote them: a tie, a value that
+// rounds across a digit, tiny, huge, negative zero, NaN of both signs, infinities and the
+// not-set marker; twelve cells, so that "Data" takes two strings.
+struct WrittenCase {
+  const char* Name;
+  std::uint32_t Precision;
+  bool UseSci;
+  const char* PCULine;
+  const char* DataLines;
+};
+
+TEST_F(TrafficStateFiles, VariedValuesWriteTheirExactText) {
+  const std::vector<WrittenCase> cases = {
+      {"fixed4", 4, false, "1.0000,2.5000,0.1250,10.0000,0.0000,3.3333",
+       "-1.5000,0.0000,100000000000000000000.0000,nan,-nan,inf,-inf,NA,-0.0000,\",\n"
+       "    \"0.0312,2.0000,123456789012.3457"},
+      {"fixed0", 0, false, "1,2,0,10,0,3",
+       "-2,0,100000000000000000000,nan,-nan,inf,-inf,NA,-0,\",\n"
+       "    \"0,2,123456789012"},
+      {"fixed16", 16, false,
+       "1.0000000000000000,2.5000000000000000,0.1250000000000000,10.0000000000000000,"
+       "0.0000000000000000,3.3333333333333335",
+       "-1.5000000000000000,0.0000000010000000,100000000000000000000.0000000000000000,nan,-nan,"
+       "inf,-inf,NA,-0.0000000000000000,\",\n"
+       "    \"0.0312500000000000,2.0000499999999999,123456789012.3456726074218750"},
+      {"scientific3", 3, true, "1.000e+00,2.500e+00,1.250e-01,1.000e+01,0.000e+00,3.333e+00",
+       "-1.500e+00,1.000e-09,1.000e+20,nan,-nan,inf,-inf,NA,-0.000e+00,\",\n"
+       "    \"3.125e-02,2.000e+00,1.235e+11"},
+  };
+  for (const WrittenCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TrafficState state("NOx", "g", "2018-01-01 00:00:00", "2018-12-31 23:59:59");
+    state.ID1 = 3000003;
+    state.ID2 = 3000003;
+    ASSERT_TRUE(state.SetFleetList({"Taxi", "Car", "Moto", "Bus", "LGV", "HGV"}));
+    ASSERT_TRUE(state.SetLinkKeys({"1_2", "2_3"}));
+    state.SetBaseYear(2018);
+    state.SetPrecision(c.Precision);
+    state.UseSci = c.UseSci;
+    state.PCU_Values = {1.0, 2.5, 0.125, 10.0, 0.0, 10.0 / 3.0};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    state.Data = {-1.5,      1e-9,        1e20, nan,     -nan,    infinity,
+                  -infinity, 99999999.99, -0.0, 0.03125, 2.00005, 123456789012.34567};
+    const std::string path = PathOf(std::string(c.Name) + ".json");
+    ASSERT_TRUE(state.WriteToFile(path));
+    std::string expected = std::string("{\n") +
+                           "  \"Type\": \"TrafficState\",\n"
+                           "  \"ID1\": 3000003,\n"
+                           "  \"ID2\": 3000003,\n"
+                           "  \"Key\": \"NOx\",\n"
+                           "  \"Units\": \"g\",\n"
+                           "  \"Start\": \"2018-01-01 00:00:00\",\n"
+                           "  \"End\": \"2018-12-31 23:59:59\",\n"
+                           "  \"Mask\": \"" +
+                           state.Period.Mask.ToString() +
+                           "\",\n"
+                           "  \"Base_Year\": 2018,\n"
+                           "  \"Default_Op\": 1,\n"
+                           "  \"Precision\": " +
+                           std::to_string(c.Precision) +
+                           ",\n"
+                           "  \"UseSci\": " +
+                           (c.UseSci ? "true" : "false") +
+                           ",\n"
+                           "  \"Fleet_Count\": 6,\n"
+                           "  \"Fleets\": [\n"
+                           "    \"Bus,Car,HGV,LGV,Moto,Taxi\"\n"
+                           "  ],\n"
+                           "  \"PCU_Count\": 6,\n"
+                           "  \"PCU_Values\": [\n"
+                           "    \"" +
+                           c.PCULine +
+                           "\"\n"
+                           "  ],\n"
+                           "  \"Link_Count\": 2,\n"
+                           "  \"Links\": [\n"
+                           "    \"1_2,2_3\"\n"
+                           "  ],\n"
+                           "  \"Data_Count\": 12,\n"
+                           "  \"Data\": [\n"
+                           "    \"" +
+                           c.DataLines +
+                           "\"\n"
+                           "  ]\n"
+                           "}";
+    EXPECT_EQ(ReadText(path), expected);
+  }
+}
+
+namespace {
+
+// The JSON form built the plain way, as its format describes it: every number through printf,
+// every list joined nine items to a string, every line indented for the level.
+std::string PlainJSONText(const TrafficState& state, std::uint32_t level) {
+  const std::string brace(2 * level - 2, ' ');
+  const std::string member(2 * level, ' ');
+  const std::string element(4 * level, ' ');
+  const auto number = [&state](double value) -> std::string {
+    if (value == 99999999.99 || value == -99999999.99) return "NA";
+    char text[512];
+    std::snprintf(text, sizeof text, state.UseSci ? "%.*e" : "%.*f",
+                  static_cast<int>(state.Precision), value);
+    return text;
+  };
+  const auto array = [&](const std::string& name, const std::vector<std::string>& items) {
+    std::string text = member + "\"" + name + "\": ";
+    if (items.empty()) return text + "[]";
+    text += "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i % 9 == 0) text += (i == 0 ? "\n" : "\",\n") + element + "\"";
+      text += items[i];
+      if (i + 1 < items.size()) text += ",";
+    }
+    return text + "\"\n" + member + "]";
+  };
+  std::vector<std::string> fleets(state.FleetMap.size());
+  for (const auto& [name, column] : state.FleetMap) fleets[column] = name;
+  std::vector<std::string> links(state.LinkMap.size());
+  for (const auto& [key, row] : state.LinkMap)
+    links[row] = std::to_string(key.first) + "_" + std::to_string(key.second);
+  std::vector<std::string> pcu;
+  for (const double value : state.PCU_Values) pcu.push_back(number(value));
+  std::vector<std::string> cells;
+  for (const double value : state.Data) cells.push_back(number(value));
+  const auto whole = [&member](const std::string& name, std::size_t value) {
+    return member + "\"" + name + "\": " + std::to_string(value);
+  };
+  const std::vector<std::string> members = {
+      member + "\"Type\": \"TrafficState\"",
+      whole("ID1", state.ID1),
+      whole("ID2", state.ID2),
+      member + "\"Key\": \"" + state.Key + "\"",
+      member + "\"Units\": \"" + state.Units + "\"",
+      member + "\"Start\": \"" + state.Period.Window.GetStartString() + "\"",
+      member + "\"End\": \"" + state.Period.Window.GetEndString() + "\"",
+      member + "\"Mask\": \"" + state.Period.Mask.ToString() + "\"",
+      whole("Base_Year", state.Base_Year),
+      whole("Default_Op", state.Default_Op),
+      whole("Precision", state.Precision),
+      member + "\"UseSci\": " + (state.UseSci ? "true" : "false"),
+      whole("Fleet_Count", fleets.size()),
+      array("Fleets", fleets),
+      whole("PCU_Count", fleets.size()),
+      array("PCU_Values", pcu),
+      whole("Link_Count", links.size()),
+      array("Links", links),
+      whole("Data_Count", cells.size()),
+      array("Data", cells)};
+  std::string text = brace + "{";
+  for (std::size_t i = 0; i < members.size(); ++i) text += (i == 0 ? "\n" : ",\n") + members[i];
+  return text + "\n" + brace + "}";
+}
+
+}  // namespace
+
+TEST_F(TrafficStateFiles, GeneratedStatesWriteAsTheirFormatSays) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> flows(-2500.0, 2500.0);
+  const std::vector<double> special = {0.0,
+                                       -0.0,
+                                       99999999.99,
+                                       1e25,
+                                       -3e-12,
+                                       0.5,
+                                       2.5,
+                                       0.03125,
+                                       std::numeric_limits<double>::quiet_NaN(),
+                                       std::numeric_limits<double>::infinity()};
+  struct Shape {
+    std::uint32_t Links;
+    std::uint32_t Fleets;
+  };
+  for (const Shape shape : {Shape{1, 1}, Shape{3, 3}, Shape{5, 2}, Shape{37, 8}, Shape{2, 10}}) {
+    std::vector<std::string> fleets;
+    for (std::uint32_t k = 0; k < shape.Fleets; ++k) fleets.push_back("F" + std::to_string(k));
+    std::vector<std::string> links;
+    for (std::uint32_t i = 0; i < shape.Links; ++i)
+      links.push_back(std::to_string(18446744073709551000ULL + i) + "_" + std::to_string(i * 7));
+    for (const std::uint32_t precision : {0U, 2U, 4U, 9U, 16U}) {
+      for (const bool useSci : {false, true}) {
+        SCOPED_TRACE(testing::Message() << shape.Links << " x " << shape.Fleets << ", precision "
+                                        << precision << ", scientific " << useSci);
+        TrafficState state("Hour", "veh", "2020-01-05 00:00:00", "2020-01-05 23:59:59");
+        ASSERT_TRUE(state.SetFleetList(fleets));
+        ASSERT_TRUE(state.SetLinkKeys(links));
+        state.SetPrecision(precision);
+        state.UseSci = useSci;
+        for (std::uint32_t k = 0; k < shape.Fleets; ++k) state.PCU_Values[k] = 0.25 * k;
+        for (double& cell : state.Data)
+          cell = random() % 4 == 0 ? special[random() % special.size()] : flows(random);
+        const std::string path = PathOf("generated.json");
+        ASSERT_TRUE(state.WriteToFile(path));
+        EXPECT_EQ(ReadText(path), PlainJSONText(state, 1));
+        std::ostringstream nested;
+        ASSERT_TRUE(state.WriteToJSON(nested, 3));
+        EXPECT_EQ(nested.str(), PlainJSONText(state, 3));
+      }
+    }
+  }
 }
 
 TEST_F(TrafficStateFiles, NineItemsToAString) {
