@@ -105,18 +105,23 @@ template <int Decimals>
   return true;
 }
 
-// The eight decimal digits of n < 10^8 as the byte values 0 to 9, the first digit in the lowest
-// byte: both halves of four digits, then their pairs, then their digits divided out side by side
-// in the lanes of one 64-bit number (each product stays within its lane).
+// The four decimal digits of every number below 10^4 as the byte values 0 to 9, the first digit
+// in the lowest byte: 40 KB, two look-ups for eight digits.
+struct DigitQuadTable {
+  std::uint32_t Digits[10000];
+  constexpr DigitQuadTable() : Digits{} {
+    for (std::uint32_t i = 0; i < 10000; ++i) {
+      Digits[i] = (i / 1000) | ((i / 100 % 10) << 8) | ((i / 10 % 10) << 16) | ((i % 10) << 24);
+    }
+  }
+};
+constexpr DigitQuadTable DigitQuads;
+
+// The eight decimal digits of n < 10^8 in the same form, in one 64-bit number.
 [[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint64_t n) {
-  const std::uint64_t halves = (n / 10000) | ((n % 10000) << 32);
-  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
-  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
-  return tens | ((pairs - tens * 10) << 8);
+  return DigitQuads.Digits[n / 10000] | (std::uint64_t{DigitQuads.Digits[n % 10000]} << 32);
 }
 
-// "%.<Decimals>f" of a finite value whose units fit; nullptr for any other.
 // Inlined into the loop of WriteFixedRun: a call per value would cost a good part of the value.
 template <int Decimals>
 [[gnu::always_inline]] inline char* WriteFixed(char* out, double value) {
@@ -197,6 +202,20 @@ constexpr auto FastWriters =
     MakeFastWriters(std::make_integer_sequence<int, DoubleTextFormat::FastDecimals + 1>());
 
 }  // namespace
+
+char* WriteWholeNumber(char* at, std::uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (value < 100000000) {
+      // As the fixed form without decimals: eight digits, the leading zeros dropped.
+      const std::uint64_t digits = EightDigits(value);
+      const int leading = std::countr_zero(digits | (std::uint64_t{1} << 56)) >> 3;
+      const std::uint64_t text = (digits + 0x3030303030303030ULL) >> (8 * leading);
+      std::memcpy(at, &text, sizeof text);
+      return at + 8 - leading;
+    }
+  }
+  return std::to_chars(at, at + 20, value).ptr;
+}
 
 DoubleTextFormat::DoubleTextFormat(int precision, bool scientific)
     : m_precision(precision < 0 ? 0 : precision),

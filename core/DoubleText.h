@@ -15,7 +15,12 @@
 // form) goes to std::to_chars.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+// The decimal digits of `value` at `at`, where 20 bytes are free (they may all be written), as
+// std::to_chars writes them; answers the end. The keys of the long lists (link keys) go here.
+char* WriteWholeNumber(char* at, std::uint64_t value);
 
 class DoubleTextFormat {
  public:

@@ -126,10 +126,16 @@ void JSONMemberWriter::AppendNineItemArray(std::string& out, std::string_view na
   const std::size_t elementIndent = 4 * static_cast<std::size_t>(m_level);
   // A line with its line end, indentation and quotes, and nine items with their commas.
   const std::size_t lineRoom = elementIndent + 4 + 9 * (itemRoom + 1);
+  // The text is grown ahead in large steps and cut back at the end: a resize per line would cost
+  // as much as the line.
+  const std::size_t step = lineRoom < 65536 ? 65536 : lineRoom;
   std::size_t length = out.size();
+  const auto makeRoom = [&out, &length, lineRoom, step]() {
+    if (out.size() - length < lineRoom) out.resize(length + step);
+    return out.data() + length;
+  };
   for (std::size_t first = 0; first < count; first += 9) {
-    out.resize(length + lineRoom);
-    char* at = out.data() + length;
+    char* at = makeRoom();
     *at++ = '\n';
     for (std::size_t blank = 0; blank < elementIndent; ++blank) *at++ = ' ';
     *at++ = '"';
@@ -144,8 +150,7 @@ void JSONMemberWriter::AppendNineItemArray(std::string& out, std::string_view na
         appendItem(out, i++);
         out += ',';
         length = out.size();
-        out.resize(length + lineRoom);
-        at = out.data() + length;
+        at = makeRoom();
       }
     }
     // Every item was followed by ","; the last of the list is not. A line followed by another

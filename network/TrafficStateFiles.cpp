@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -81,9 +80,9 @@ std::vector<TrafficState::LinkKeyType> KeysInRowOrder(const TrafficState::LinkMa
 constexpr std::size_t LinkKeyRoom = 41;
 
 char* WriteLinkKey(char* at, const TrafficState::LinkKeyType& key) {
-  at = std::to_chars(at, at + 20, key.first).ptr;
+  at = WriteWholeNumber(at, key.first);
   *at++ = '_';
-  return std::to_chars(at, at + 20, key.second).ptr;
+  return WriteWholeNumber(at, key.second);
 }
 
 void AppendLinkKey(std::string& out, const TrafficState::LinkKeyType& key) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -157,5 +158,21 @@ TEST(DoubleTextFormat, ARunWritesWhatAppendWritesAndStopsWhereItCannot) {
       expected += ';';
     }
     EXPECT_EQ(text, expected);
+  }
+}
+
+TEST(WholeNumberText, AsToCharsWritesIt) {
+  std::vector<std::uint64_t> values = {
+      0,    1,     9,        10,       99,        100,       1000,
+      9999, 10000, 12345678, 99999999, 100000000, 123456789, 18446744073709551615ULL};
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 2000; ++i) values.push_back(random() >> (random() % 64));
+  for (const std::uint64_t value : values) {
+    char text[20];
+    char expected[20];
+    const char* const end = WriteWholeNumber(text, value);
+    const char* const expectedEnd = std::to_chars(expected, expected + sizeof expected, value).ptr;
+    EXPECT_EQ(std::string(static_cast<const char*>(text), end),
+              std::string(static_cast<const char*>(expected), expectedEnd));
   }
 }
