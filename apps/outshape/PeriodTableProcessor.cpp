@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "apps/outshape/ValueText.h"
 #include "core/AtomicFileWriter.h"
+#include "core/DoubleText.h"
 #include "core/StringUtils.h"
 #include "core/TimeWindow.h"
 
@@ -288,18 +288,18 @@ char* TextRoom(std::vector<char>& texts, std::size_t used, std::size_t needed) {
 }  // namespace
 
 void PeriodTableProcessor::AppendValueLine(TableOutput& output) {
-  const auto precision = static_cast<int>(m_precision);
+  const DoubleTextFormat format(static_cast<int>(m_precision), m_scientific);
   const std::size_t links = m_roadLinks.size();
   // Room for every value in its short form, a separator each and the line end.
-  constexpr std::size_t ValueRoom = FastValueTextRoom + 1;
+  constexpr std::size_t ValueRoom = DoubleTextFormat::FastTextRoom + 1;
   char* out = TextRoom(output.HourTexts, output.HourTextsUsed, links * ValueRoom + 1);
   for (std::size_t link = 0; link < links; ++link) {
     if (m_roadLinks[link].HasPredecessor) *out++ = ',';
-    char* end = WriteFastValueText(out, m_values[link], precision, m_scientific);
+    char* end = format.WriteFast(out, m_values[link]);
     if (end == nullptr) {
       // A value of another form: its text, then room again for the rest of the line.
       m_valueText.clear();
-      AppendDoubleText(m_valueText, m_values[link], precision, m_scientific);
+      format.Append(m_valueText, m_values[link]);
       const auto used = static_cast<std::size_t>(out - output.HourTexts.data());
       out = TextRoom(output.HourTexts, used, m_valueText.size() + (links - link) * ValueRoom + 1);
       end = std::copy(m_valueText.begin(), m_valueText.end(), out);
