@@ -199,9 +199,12 @@ bool CaptureOutputs(Project& project) {
   return project.outputs.size() == 2 * Hours;
 }
 
-// The 96 states read as the processor reads them, into two reused states.
-void BM_ReadHourlyStatesOnly(benchmark::State& run) {
+// The 96 states read as the processor reads them, into two reused states; with `writeOutputs`,
+// the floor of the processing with hourly outputs: also the bytes of its 48 hourly files written
+// plainly over them.
+void ReadStates(benchmark::State& run, bool writeOutputs) {
   Project& project = Fixture();
+  if (writeOutputs && !CaptureOutputs(project)) run.SkipWithError("no hourly outputs");
   TrafficState flows;
   TrafficState speeds;
   for (auto _ : run) {
@@ -212,26 +215,7 @@ void BM_ReadHourlyStatesOnly(benchmark::State& run) {
       }
       benchmark::DoNotOptimize(flows.Data.data());
       benchmark::DoNotOptimize(speeds.Data.data());
-    }
-  }
-  run.counters["states"] = static_cast<double>(2 * project.flowPaths.size());
-}
-
-// The floor of the processing with hourly outputs: the 96 states read as the processor reads
-// them, and the bytes of its 48 hourly files written over them.
-void BM_ReadStatesAndWriteOutputsPlainly(benchmark::State& run) {
-  Project& project = Fixture();
-  if (!CaptureOutputs(project)) run.SkipWithError("no hourly outputs");
-  TrafficState flows;
-  TrafficState speeds;
-  for (auto _ : run) {
-    for (std::size_t i = 0; i < project.flowPaths.size(); ++i) {
-      if (!flows.ReadFromFile(project.flowPaths[i]) ||
-          !speeds.ReadFromFile(project.speedPaths[i])) {
-        run.SkipWithError("read failed");
-      }
-      benchmark::DoNotOptimize(flows.Data.data());
-      benchmark::DoNotOptimize(speeds.Data.data());
+      if (!writeOutputs) continue;
       const auto& [path, text] = project.outputs[i % project.outputs.size()];
       const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
       if (descriptor < 0 ||
@@ -241,8 +225,12 @@ void BM_ReadStatesAndWriteOutputsPlainly(benchmark::State& run) {
       if (descriptor >= 0) ::close(descriptor);
     }
   }
-  run.counters["files_written"] = static_cast<double>(project.outputs.size());
+  run.counters["states"] = static_cast<double>(2 * project.flowPaths.size());
+  if (writeOutputs) run.counters["files_written"] = static_cast<double>(project.outputs.size());
 }
+
+void BM_ReadHourlyStatesOnly(benchmark::State& run) { ReadStates(run, false); }
+void BM_ReadStatesAndWriteOutputsPlainly(benchmark::State& run) { ReadStates(run, true); }
 
 // The whole processing of the day: network states, table, 48 hours of two
 // scenarios (read, compute, summary) and summary.csv.
