@@ -39,24 +39,37 @@ std::string TemporaryNameBeside(const std::string& path, bool hidden) {
   return temporary;
 }
 
-// Creates a new empty file under a fresh temporary name beside `path` (never one that exists)
-// with the rights a new file gets, or those of the file it will replace. Empty on failure.
-std::string ReserveTemporaryName(const std::string& path, bool hidden) {
-  if (path.empty() || path.back() == '/') return {};
-  struct stat existing {};
-  const bool replaces = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+// Creates a new file under a fresh temporary name beside `path` (never one that exists), open
+// for writing, with the rights a new file gets or, when `replaces`, the rights `mode`. Answers
+// its descriptor and sets `temporary` to its name; -1 on failure.
+int CreateTemporaryBeside(const std::string& path, bool hidden, bool replaces, unsigned int mode,
+                          std::string& temporary) {
+  if (path.empty() || path.back() == '/') return -1;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = TemporaryNameBeside(path, hidden);
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string name = TemporaryNameBeside(path, hidden);
+    const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0) {
       if (errno == EEXIST) continue;
-      return {};
+      return -1;
     }
-    if (replaces) static_cast<void>(::fchmod(descriptor, existing.st_mode & 07777));
-    ::close(descriptor);
-    return temporary;
+    if (replaces) static_cast<void>(::fchmod(descriptor, mode));
+    temporary = std::move(name);
+    return descriptor;
   }
-  return {};
+  return -1;
+}
+
+// The same as an empty file, closed, with the rights of the plain file at `path` if there is
+// one. Empty on failure.
+std::string ReserveTemporaryName(const std::string& path, bool hidden) {
+  struct stat existing {};
+  const bool replaces = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  std::string temporary;
+  const int descriptor =
+      CreateTemporaryBeside(path, hidden, replaces, existing.st_mode & 07777, temporary);
+  if (descriptor < 0) return {};
+  ::close(descriptor);
+  return temporary;
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -294,47 +307,47 @@ void AtomicFileWriter::OpenDirectly() {
   }
 }
 
-// A new file under a fresh temporary name beside the target (never one that exists), with the
-// rights a new file gets or those of the file it replaces; when it replaces a file, the kept file
-// of an earlier commit, if any, moved to that name and written over.
+// A new file under a fresh temporary name beside the target, with the rights a new file gets or
+// those of the file it replaces; when it replaces a file, the kept file of an earlier commit, if
+// any, is moved to that name and written over instead.
 void AtomicFileWriter::OpenTemporary(bool replaces, unsigned int mode) {
   if (m_target.empty() || m_target.back() == '/') return;
-  std::string kept = replaces ? Kept.Take() : std::string();
+  if (replaces && OpenKeptFile(mode)) return;
+  std::string temporary;
+  const int descriptor = CreateTemporaryBeside(m_target, true, replaces, mode, temporary);
+  if (descriptor < 0) return;
+  m_temporaryPath = std::move(temporary);
+  m_buffer.Attach(descriptor, false, 0);
+  if (!IsOpen()) RemoveQuietly(m_temporaryPath);
+}
+
+// Moves the kept file, if there is one, to a fresh temporary name beside the target and opens it
+// to be written over. False when there is none or it cannot serve (it is then deleted).
+bool AtomicFileWriter::OpenKeptFile(unsigned int mode) {
+  const std::string kept = Kept.Take();
+  if (kept.empty()) return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temporary = TemporaryNameBeside(m_target, true);
-    if (!kept.empty()) {
-      bool nameTaken = false;
-      if (MoveKeptFile(kept, temporary, nameTaken)) {
-        kept.clear();
-        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
-        struct stat status {};
-        if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-          static_cast<void>(::fchmod(descriptor, mode));
-          m_temporaryPath = std::move(temporary);
-          m_buffer.Attach(descriptor, true, static_cast<std::size_t>(status.st_blksize));
-          if (!IsOpen()) RemoveQuietly(m_temporaryPath);
-          return;
-        }
-        if (descriptor >= 0) ::close(descriptor);
-        RemoveQuietly(temporary);
-      } else if (nameTaken) {
-        continue;
-      } else {
-        kept.clear();
-      }
+    bool nameTaken = false;
+    if (!MoveKeptFile(kept, temporary, nameTaken)) {
+      if (nameTaken) continue;
+      return false;  // MoveKeptFile deleted it
     }
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-      if (errno == EEXIST) continue;
-      break;
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+      static_cast<void>(::fchmod(descriptor, mode));
+      m_temporaryPath = std::move(temporary);
+      m_buffer.Attach(descriptor, true, static_cast<std::size_t>(status.st_blksize));
+      if (!IsOpen()) RemoveQuietly(m_temporaryPath);
+      return true;
     }
-    if (replaces) static_cast<void>(::fchmod(descriptor, mode));
-    m_temporaryPath = std::move(temporary);
-    m_buffer.Attach(descriptor, false, 0);
-    if (!IsOpen()) RemoveQuietly(m_temporaryPath);
-    return;
+    if (descriptor >= 0) ::close(descriptor);
+    RemoveQuietly(temporary);
+    return false;
   }
   RemoveQuietly(kept);
+  return false;
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }

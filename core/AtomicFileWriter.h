@@ -109,6 +109,7 @@ class AtomicFileWriter {
  private:
   void OpenDirectly();
   void OpenTemporary(bool replaces, unsigned int mode);
+  [[nodiscard]] bool OpenKeptFile(unsigned int mode);
 
   std::string m_path;
   std::string m_target;         // the file replaced: the path, or the file a link at it names

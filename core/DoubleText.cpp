@@ -3,13 +3,13 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <utility>
 
 #include "core/StringConstants.h"
+#include "core/StringUtils.h"
 
 namespace {
 
@@ -234,7 +234,7 @@ bool DoubleTextFormat::IsNotSetMarkerNear(double value) {
   constexpr double notSet = 99999999.99;
   constexpr double smallLimit = 1e-7;
   return value == notSet || value == -notSet ||
-         std::fabs(2.0 * smallLimit) >= std::fabs(value - (notSet - smallLimit));
+         IsNearlyEqual(value, notSet - smallLimit, 2.0 * smallLimit);
 }
 
 void DoubleTextFormat::AppendGeneral(std::string& out, double value) const {

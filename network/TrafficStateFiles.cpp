@@ -93,11 +93,10 @@ void AppendLinkKey(std::string& out, const TrafficState::LinkKeyType& key) {
 }  // namespace
 
 std::uint32_t TrafficState::GetLinkLines(std::vector<std::string>& lines) const {
-  lines.clear();
   const auto keys = KeysInRowOrder(LinkMap);
-  return BuildNineItemLines(
-      keys.size(), [&keys](std::string& out, std::size_t i) { AppendLinkKey(out, keys[i]); },
-      [&lines](const std::string& line) { lines.push_back(line); });
+  return BuildNineItemLines(lines, keys.size(), [&keys](std::string& out, std::size_t i) {
+    AppendLinkKey(out, keys[i]);
+  });
 }
 
 std::uint32_t TrafficState::GetDataLines(std::vector<std::string>& lines) const {
