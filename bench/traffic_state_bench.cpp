@@ -4,10 +4,6 @@
 // the same binary bytes. The JSON write stands beside the read, and beside its
 // own floor: the same numbers formatted with std::to_chars into the same bytes
 // and written plainly over the file.
-//
-// The writes hold a ReplacedFileReuse, as the programs that rewrite many files
-// do: a file replaced by each iteration would otherwise be deleted, and on a
-// file system mounted with online discard the deletion waits on the device.
 
 #include <benchmark/benchmark.h>
 
@@ -79,7 +75,6 @@ struct NullHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NullHandler
 
 void BM_JSONWrite(benchmark::State& run) {
   Files& files = Fixture();
-  const ReplacedFileReuse reuse;
   for (auto _ : run) benchmark::DoNotOptimize(files.state.WriteToFile(files.json));
 }
 
@@ -188,7 +183,6 @@ void BM_RapidJSONNullParseCopying(benchmark::State& run) {
 
 void BM_BinaryWrite(benchmark::State& run) {
   Files& files = Fixture();
-  const ReplacedFileReuse reuse;
   for (auto _ : run) benchmark::DoNotOptimize(files.state.WriteToBinaryFile(files.binary));
 }
 

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string_view>
 
@@ -76,80 +75,21 @@ void RemoveQuietly(const std::string& path) {
   if (!path.empty()) static_cast<void>(std::remove(path.c_str()));
 }
 
-// The file that the last commit replaced, kept while a ReplacedFileReuse lives.
-class KeptFile {
- public:
-  constexpr KeptFile() = default;
-  // A program that ends with a reuse still open (std::exit) leaves no kept file either.
-  ~KeptFile() { RemoveQuietly(m_path); }
-  KeptFile(const KeptFile&) = delete;
-  KeptFile& operator=(const KeptFile&) = delete;
-
-  void OpenReuse() {
-    const std::lock_guard<std::mutex> lock(m_lock);
-    ++m_reuses;
+// A second, hidden name beside `path` for what stands there (a link is linked itself, not what it
+// names). Empty when none could be made (a file system without hard links).
+std::string LinkBeside(const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryNameBeside(path, true);
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), 0) == 0) return name;
+    if (errno != EEXIST) return {};
   }
-  void CloseReuse() {
-    const std::lock_guard<std::mutex> lock(m_lock);
-    if (m_reuses > 0 && --m_reuses == 0) RemoveQuietly(std::exchange(m_path, {}));
-  }
-  // The kept file, handed over; empty when there is none.
-  std::string Take() {
-    const std::lock_guard<std::mutex> lock(m_lock);
-    return std::exchange(m_path, {});
-  }
-  // Keeps the file at `path` when a reuse is open and no other file is kept; false otherwise.
-  bool Keep(const std::string& path) {
-    const std::lock_guard<std::mutex> lock(m_lock);
-    if (m_reuses == 0 || !m_path.empty()) return false;
-    m_path = path;
-    return true;
-  }
-
- private:
-  std::mutex m_lock;
-  std::uint32_t m_reuses = 0;
-  std::string m_path;
-};
-
-constinit KeptFile Kept;
-
-// Puts the finished temporary file in place of `target`. A plain file at the target is exchanged
-// with the temporary file in one step rather than renamed over: ext4 (mount option auto_da_alloc,
-// on by default) writes the new file's data out to the disk within a rename that replaces a file,
-// and the program would wait on the disk for every file it rewrites. Like the rename, the
-// exchange leaves at every moment either the old or the new whole file at the target. The old
-// file, now under the temporary name, is then kept for reuse or deleted. Without a plain file at
-// the target (none, a link, a folder), or on a file system that cannot exchange, it is a rename.
-bool MoveIntoPlace(const std::string& temporary, const std::string& target) {
-#ifdef RENAME_EXCHANGE
-  struct stat existing {};
-  if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-      ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-    // Written over later, the old file must be ours alone: no other name, no other owner.
-    const bool reusable =
-        existing.st_nlink == 1 && existing.st_uid == ::geteuid() && existing.st_gid == ::getegid();
-    if (!reusable || !Kept.Keep(temporary)) static_cast<void>(::unlink(temporary.c_str()));
-    return true;
-  }
-#endif
-  return std::rename(temporary.c_str(), target.c_str()) == 0;
+  return {};
 }
 
-// Moves the kept file to the free name `temporary`: true when it now stands there; false when the
-// name is taken (EEXIST, try another) or the move is impossible (the kept file is then deleted).
-bool MoveKeptFile(const std::string& kept, const std::string& temporary, bool& nameTaken) {
-  nameTaken = false;
-#ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, temporary.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  nameTaken = errno == EEXIST;
-  if (nameTaken) return false;
-#endif
-  // Another file system, or no way to move without replacing.
-  RemoveQuietly(kept);
-  return false;
+// Puts the finished temporary file in the target's place: a rename, for the reasons the header
+// gives (never an exchange with the old file, never a write over it).
+bool MoveIntoPlace(const std::string& temporary, const std::string& target) {
+  return std::rename(temporary.c_str(), target.c_str()) == 0;
 }
 
 }  // namespace
@@ -159,13 +99,13 @@ bool MoveKeptFile(const std::string& kept, const std::string& temporary, bool& n
 namespace atomic_file_detail {
 
 namespace {
-// A multiple of the block size of every file system in use.
+// Large enough that a write call costs little beside the bytes it carries.
 constexpr std::size_t BufferSize = std::size_t{1} << 16;
 }  // namespace
 
-BlockFileBuffer::~BlockFileBuffer() { Abandon(); }
+FileDescriptorBuffer::~FileDescriptorBuffer() { Abandon(); }
 
-void BlockFileBuffer::Attach(int descriptor, bool overwrite, std::size_t blockSize) {
+void FileDescriptorBuffer::Attach(int descriptor) {
   Abandon();
   if (!m_buffer) {
     try {
@@ -176,14 +116,11 @@ void BlockFileBuffer::Attach(int descriptor, bool overwrite, std::size_t blockSi
     }
   }
   m_descriptor = descriptor;
-  m_overwrite = overwrite;
   m_failed = false;
-  m_written = 0;
-  m_blockSize = blockSize > 0 && BufferSize % blockSize == 0 ? blockSize : 0;
   setp(m_buffer.get(), m_buffer.get() + BufferSize);
 }
 
-bool BlockFileBuffer::WriteAll(const char* data, std::size_t size) {
+bool FileDescriptorBuffer::WriteAll(const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(m_descriptor, data, size);
     if (written < 0 && errno == EINTR) continue;
@@ -191,22 +128,19 @@ bool BlockFileBuffer::WriteAll(const char* data, std::size_t size) {
       m_failed = true;
       return false;
     }
-    const auto count = static_cast<std::size_t>(written);
-    data += count;
-    size -= count;
-    m_written += count;
+    data += written;
+    size -= static_cast<std::size_t>(written);
   }
   return true;
 }
 
-// The full buffer to the file, at an offset that is a multiple of its size.
-bool BlockFileBuffer::WriteBuffer() {
+bool FileDescriptorBuffer::WriteBuffer() {
   if (!WriteAll(pbase(), static_cast<std::size_t>(pptr() - pbase()))) return false;
   setp(m_buffer.get(), m_buffer.get() + BufferSize);
   return true;
 }
 
-BlockFileBuffer::int_type BlockFileBuffer::overflow(int_type c) {
+FileDescriptorBuffer::int_type FileDescriptorBuffer::overflow(int_type c) {
   if (m_descriptor < 0 || m_failed) return traits_type::eof();
   if (pptr() == epptr() && !WriteBuffer()) return traits_type::eof();
   if (!traits_type::eq_int_type(c, traits_type::eof())) {
@@ -216,7 +150,7 @@ BlockFileBuffer::int_type BlockFileBuffer::overflow(int_type c) {
   return traits_type::not_eof(c);
 }
 
-std::streamsize BlockFileBuffer::xsputn(const char* text, std::streamsize count) {
+std::streamsize FileDescriptorBuffer::xsputn(const char* text, std::streamsize count) {
   if (m_descriptor < 0 || m_failed || count <= 0) return 0;
   const auto total = static_cast<std::size_t>(count);
   std::size_t done = 0;
@@ -238,28 +172,16 @@ std::streamsize BlockFileBuffer::xsputn(const char* text, std::streamsize count)
   return count;
 }
 
-bool BlockFileBuffer::Finish() {
+bool FileDescriptorBuffer::Finish() {
   if (m_descriptor < 0) return false;
-  bool good = !m_failed;
-  const auto rest = static_cast<std::size_t>(pptr() - pbase());
-  const std::uint64_t length = m_written + rest;
-  if (good && rest > 0) {
-    std::size_t size = rest;
-    if (m_overwrite && m_blockSize > 0) {
-      // Up to a whole block: the cut below drops the padding again.
-      size = (rest + m_blockSize - 1) / m_blockSize * m_blockSize;
-      std::memset(pptr(), 0, size - rest);
-    }
-    good = WriteAll(pbase(), size);
-  }
-  if (good && m_overwrite) good = ::ftruncate(m_descriptor, static_cast<off_t>(length)) == 0;
+  const bool good = !m_failed && WriteBuffer();
   const bool closed = ::close(m_descriptor) == 0;
   m_descriptor = -1;
   setp(nullptr, nullptr);
   return good && closed;
 }
 
-void BlockFileBuffer::Abandon() {
+void FileDescriptorBuffer::Abandon() {
   if (m_descriptor >= 0) ::close(m_descriptor);
   m_descriptor = -1;
   setp(nullptr, nullptr);
@@ -300,7 +222,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path, LinkAtPath link)
 
 void AtomicFileWriter::OpenDirectly() {
   const int descriptor = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor >= 0) m_buffer.Attach(descriptor, false, 0);
+  if (descriptor >= 0) m_buffer.Attach(descriptor);
   if (!IsOpen()) {
     m_stream.setstate(std::ios::failbit);
     m_done = true;
@@ -308,46 +230,14 @@ void AtomicFileWriter::OpenDirectly() {
 }
 
 // A new file under a fresh temporary name beside the target, with the rights a new file gets or
-// those of the file it replaces; when it replaces a file, the kept file of an earlier commit, if
-// any, is moved to that name and written over instead.
+// those of the file it replaces.
 void AtomicFileWriter::OpenTemporary(bool replaces, unsigned int mode) {
-  if (m_target.empty() || m_target.back() == '/') return;
-  if (replaces && OpenKeptFile(mode)) return;
   std::string temporary;
   const int descriptor = CreateTemporaryBeside(m_target, true, replaces, mode, temporary);
   if (descriptor < 0) return;
   m_temporaryPath = std::move(temporary);
-  m_buffer.Attach(descriptor, false, 0);
+  m_buffer.Attach(descriptor);
   if (!IsOpen()) RemoveQuietly(m_temporaryPath);
-}
-
-// Moves the kept file, if there is one, to a fresh temporary name beside the target and opens it
-// to be written over. False when there is none or it cannot serve (it is then deleted).
-bool AtomicFileWriter::OpenKeptFile(unsigned int mode) {
-  const std::string kept = Kept.Take();
-  if (kept.empty()) return false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = TemporaryNameBeside(m_target, true);
-    bool nameTaken = false;
-    if (!MoveKeptFile(kept, temporary, nameTaken)) {
-      if (nameTaken) continue;
-      return false;  // MoveKeptFile deleted it
-    }
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
-    struct stat status {};
-    if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-      static_cast<void>(::fchmod(descriptor, mode));
-      m_temporaryPath = std::move(temporary);
-      m_buffer.Attach(descriptor, true, static_cast<std::size_t>(status.st_blksize));
-      if (!IsOpen()) RemoveQuietly(m_temporaryPath);
-      return true;
-    }
-    if (descriptor >= 0) ::close(descriptor);
-    RemoveQuietly(temporary);
-    return false;
-  }
-  RemoveQuietly(kept);
-  return false;
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
@@ -370,10 +260,6 @@ void AtomicFileWriter::Discard() {
   RemoveQuietly(m_temporaryPath);
 }
 
-ReplacedFileReuse::ReplacedFileReuse() { Kept.OpenReuse(); }
-
-ReplacedFileReuse::~ReplacedFileReuse() { Kept.CloseReuse(); }
-
 // ---- File sets ---------------------------------------------------------------------
 
 AtomicFileSet::AtomicFileSet(std::string stem, std::initializer_list<const char*> extensions)
@@ -394,11 +280,45 @@ bool AtomicFileSet::Commit() {
     struct stat written {};
     good = good && ::stat(temporary.c_str(), &written) == 0 && S_ISREG(written.st_mode);
   }
-  for (const std::string& extension : m_extensions) {
-    if (!good) break;
-    good = MoveIntoPlace(m_temporaryStem + extension, m_stem + extension);
-  }
+  good = good && ReplaceMembers();
   Discard();
+  return good;
+}
+
+// Renames the members into place in turn. Each old member is first given a second name beside
+// it, through which a failed rename puts the members already replaced back.
+bool AtomicFileSet::ReplaceMembers() {
+  struct Member {
+    std::string target;
+    bool hadOld = false;
+    std::string oldName;  // the old member's second name; empty when it has none
+  };
+  std::vector<Member> members;
+  members.reserve(m_extensions.size());
+  for (const std::string& extension : m_extensions) {
+    Member& member = members.emplace_back();
+    member.target = m_stem + extension;
+    struct stat old {};
+    member.hadOld = ::lstat(member.target.c_str(), &old) == 0;
+    if (member.hadOld && !S_ISDIR(old.st_mode)) member.oldName = LinkBeside(member.target);
+  }
+  std::size_t placed = 0;
+  while (placed < members.size() &&
+         MoveIntoPlace(m_temporaryStem + m_extensions[placed], members[placed].target)) {
+    ++placed;
+  }
+  const bool good = placed == members.size();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const Member& member = members[i];
+    if (good || i >= placed) {
+      RemoveQuietly(member.oldName);
+    } else if (!member.oldName.empty()) {
+      if (std::rename(member.oldName.c_str(), member.target.c_str()) != 0)
+        RemoveQuietly(member.oldName);
+    } else if (!member.hadOld) {
+      RemoveQuietly(member.target);
+    }
+  }
   return good;
 }
 

@@ -20,10 +20,15 @@
 // to replace the link itself). Appended files (the run log) are not written
 // this way.
 //
-// A file already at the target is exchanged with the finished temporary file
-// in one step, so that the target is at every moment the old or the new whole
-// file, and the old file is then deleted; while a ReplacedFileReuse lives it is
-// kept instead and the next write that replaces a file writes over it.
+// The finished file is renamed over the target. A rename replaces the folder
+// entry in one step, so the target is at every moment the old or the new whole
+// file, and it never touches the old file itself: a reader that holds the old
+// file open or mapped goes on reading the old bytes, and nothing of the old file
+// (its extended attributes, ACL, owner or other names) passes to the new one,
+// which keeps only the old file's permission bits. ext4 and btrfs write a file
+// renamed over another out to the disk before the rename itself, so a crash or
+// power cut leaves the old or the new whole file there; on XFS, and for a file
+// that replaced nothing, the file may be found empty after a power cut.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,23 +42,21 @@
 
 namespace atomic_file_detail {
 
-// The stream buffer of a file being written: whole buffers go to the file at offsets that are
-// multiples of the buffer size, the rest when the file is finished. A file that held an earlier
-// file's blocks is so written over in whole blocks only (a block that a write covers in part
-// would first be read from the disk) and then cut to the length written.
-class BlockFileBuffer final : public std::streambuf {
+// The stream buffer of a file being written: the text goes to the descriptor in large pieces,
+// whole buffers straight from the caller's text; nothing is written before the buffer is full,
+// since no one reads the file before it is finished.
+class FileDescriptorBuffer final : public std::streambuf {
  public:
-  BlockFileBuffer() = default;
-  ~BlockFileBuffer() override;
-  BlockFileBuffer(const BlockFileBuffer&) = delete;
-  BlockFileBuffer& operator=(const BlockFileBuffer&) = delete;
+  FileDescriptorBuffer() = default;
+  ~FileDescriptorBuffer() override;
+  FileDescriptorBuffer(const FileDescriptorBuffer&) = delete;
+  FileDescriptorBuffer& operator=(const FileDescriptorBuffer&) = delete;
 
-  // Takes an open descriptor. `overwrite`: the file holds an earlier file's contents, written
-  // over from its start and cut at the end; `blockSize` is then the file system's block.
-  void Attach(int descriptor, bool overwrite, std::size_t blockSize);
+  // Takes an open descriptor (closed again when no buffer can be had).
+  void Attach(int descriptor);
   [[nodiscard]] bool IsOpen() const { return m_descriptor >= 0; }
-  // Writes what is buffered, cuts an overwritten file to the length written and closes the
-  // file. False when a write, the cut or the close failed (or nothing was open).
+  // Writes what is buffered and closes the file. False when a write or the close failed (or
+  // nothing was open).
   [[nodiscard]] bool Finish();
   // Closes the file without writing what is buffered.
   void Abandon();
@@ -61,7 +64,6 @@ class BlockFileBuffer final : public std::streambuf {
  protected:
   int_type overflow(int_type c) override;
   std::streamsize xsputn(const char* text, std::streamsize count) override;
-  // Nothing is written before the whole buffer is full: no one reads the file before Finish.
   int sync() override { return m_failed ? -1 : 0; }
 
  private:
@@ -69,10 +71,7 @@ class BlockFileBuffer final : public std::streambuf {
   bool WriteAll(const char* data, std::size_t size);
 
   int m_descriptor = -1;
-  bool m_overwrite = false;
   bool m_failed = false;
-  std::size_t m_blockSize = 0;
-  std::uint64_t m_written = 0;  // bytes gone to the file
   std::unique_ptr<char[]> m_buffer;
 };
 
@@ -109,12 +108,11 @@ class AtomicFileWriter {
  private:
   void OpenDirectly();
   void OpenTemporary(bool replaces, unsigned int mode);
-  [[nodiscard]] bool OpenKeptFile(unsigned int mode);
 
   std::string m_path;
   std::string m_target;         // the file replaced: the path, or the file a link at it names
   std::string m_temporaryPath;  // empty when the path is written directly (a device, a pipe)
-  atomic_file_detail::BlockFileBuffer m_buffer;
+  atomic_file_detail::FileDescriptorBuffer m_buffer;
   std::ostream m_stream;
   bool m_done = false;
 };
@@ -132,26 +130,16 @@ template <class Write>
   return file.Commit();
 }
 
-// While an object of this class lives, the file that a commit replaces is not deleted: it is
-// kept, under a hidden temporary name beside the file that replaced it, and the next write that
-// replaces a file on the same file system writes over it rather than into a new file. A run that
-// rewrites the files of an earlier run then frees no disk blocks: on a file system mounted with
-// online discard (ext4 "discard"), every file deleted waits in the kernel until the device has
-// discarded its blocks, which costs far more than writing a small file. The kept file holds no
-// other name (a file with further hard links, or another owner, is deleted as before) and is
-// deleted when the last object ends. Objects may nest; a program opens one around a run that
-// writes many files.
-class ReplacedFileReuse {
- public:
-  ReplacedFileReuse();
-  ~ReplacedFileReuse();
-  ReplacedFileReuse(const ReplacedFileReuse&) = delete;
-  ReplacedFileReuse& operator=(const ReplacedFileReuse&) = delete;
-};
-
 // The same for a library that opens its files by name and writes several files under one stem
 // (a shapefile's ".shp", ".shx" and ".dbf"): the library writes under TemporaryStem(), and
 // Commit renames every file of the set into place once the library has closed them.
+//
+// Each member is replaced whole, but the set is not replaced in one step. Before the first
+// rename every old member gets a second, hidden name beside it; when a rename fails part way,
+// the members already replaced are put back from those names (a member that had no old file is
+// removed), so the old set stands as it was and the commit answers false. A crash or power cut
+// between two renames leaves some members new and the rest old, with the hidden names of the
+// old members beside them: the set is then to be written again.
 class AtomicFileSet {
  public:
   AtomicFileSet(std::string stem, std::initializer_list<const char*> extensions);
@@ -163,11 +151,13 @@ class AtomicFileSet {
   [[nodiscard]] bool IsReady() const { return !m_temporaryStem.empty(); }
   [[nodiscard]] const std::string& TemporaryStem() const { return m_temporaryStem; }
   // Renames every temporary file into place. False when one of them is missing or cannot be
-  // renamed; the temporary files left are then removed.
+  // renamed; the members already renamed are then put back and the temporary files removed.
   [[nodiscard]] bool Commit();
   void Discard();
 
  private:
+  [[nodiscard]] bool ReplaceMembers();
+
   std::string m_stem;
   std::vector<std::string> m_extensions;
   std::string m_temporaryStem;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/AtomicFileWriter.h"
 #include "core/FileUtils.h"
 #include "core/StringConstants.h"
 #include "network/Network.h"
@@ -156,8 +155,6 @@ bool PollutantProcessor::DoProcessing() {
     return false;
   }
   if (statesFailed) return false;
-  // A run over the outputs of an earlier one writes its hourly files over the files it replaces.
-  const ReplacedFileReuse reuse;
   for (const std::string& name : PollutantList) {
     Failed = !DoProcessPollutant(name);
     if (Failed) return false;

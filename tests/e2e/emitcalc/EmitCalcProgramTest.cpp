@@ -10,15 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/StringUtils.h"
 #include "network/TrafficState.h"
+#include "tests/common/HeldFile.h"
 #include "tests/e2e/common/RunProgram.h"
 
 namespace fs = std::filesystem;
+using rtc_test::HeldFile;
 using rtc_test::ProgramRun;
 using rtc_test::RunProgram;
 using rtc_test::TemporaryFolder;
@@ -185,6 +188,51 @@ TEST_F(EmitCalcProgramTest, WithoutHourlyOutputsOnlyTheSummaryIsWritten) {
   EXPECT_TRUE(run.LinesWith("Check '" + Project().string() + "/BaselinePollution'").empty());
   EXPECT_FALSE(fs::exists(Project() / "BaselinePollution/NOx"));
   EXPECT_TRUE(fs::exists(Project() / "Summary/summary.csv"));
+}
+
+TEST_F(EmitCalcProgramTest, ASecondRunLeavesTheFilesThatReadersHoldAsTheyWere) {
+  ASSERT_EQ(RunProject("*").ExitStatus, 0);
+  // Every output of the first run, held open and mapped by a reader.
+  std::vector<std::unique_ptr<HeldFile>> readers;
+  for (const auto& entry : fs::recursive_directory_iterator(Project())) {
+    const std::string path = entry.path().string();
+    if (entry.is_regular_file() && (path.find("Pollution/") != std::string::npos ||
+                                    path.find("Summary/") != std::string::npos)) {
+      readers.push_back(std::make_unique<HeldFile>(path));
+      ASSERT_TRUE(readers.back()->IsHeld()) << path;
+    }
+  }
+  ASSERT_EQ(readers.size(), 9u);  // the summary, 2 pollutants x 2 scenarios x 2 hours
+  const std::string summary = (Project() / "Summary/summary.csv").string();
+  const bool attributes = rtc_test::SetUserAttribute(summary, "origin", "first run");
+
+  // Twice the traffic: every output of the second run differs from the first.
+  const auto doubled = [](std::vector<Row> rows) {
+    for (Row& row : rows) {
+      row.Baseline *= 2;
+      row.Construction *= 2;
+    }
+    return rows;
+  };
+  for (std::uint32_t hour = 0; hour < 2; ++hour) {
+    WriteState("BaselineTraffic", hour, 'F', doubled(BaselineFlows));
+    WriteState("SiteActiveTraffic", hour, 'F', doubled(SiteFlows));
+  }
+  const ProgramRun run = RunProject("*");
+  ASSERT_EQ(run.ExitStatus, 0) << run.Output;
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader->Path());
+    EXPECT_EQ(reader->ReadThroughDescriptor(), reader->FirstBytes());
+    EXPECT_EQ(reader->ReadThroughMapping(), reader->FirstBytes());
+    EXPECT_NE(ReadText(reader->Path()), reader->FirstBytes());
+    if (attributes) {
+      EXPECT_FALSE(rtc_test::HasUserAttribute(reader->Path(), "origin"));
+    }
+  }
+  // Nothing but the outputs is left in their folders.
+  for (const auto& entry : fs::recursive_directory_iterator(Project())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
 }
 
 struct CommandLineCase {

@@ -12,10 +12,12 @@
 #include "core/AtomicFileWriter.h"
 #include "core/FileUtils.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/HeldFile.h"
 #include "tests/common/TemporaryFolder.h"
 
 namespace fs = std::filesystem;
 using rtc_test::FileSizeLimit;
+using rtc_test::HeldFile;
 using rtc_test::ReadWholeFile;
 using rtc_test::TemporaryFolder;
 
@@ -23,11 +25,6 @@ namespace {
 
 // Every name in the folder, hidden ones included: a failed write must leave no temporary file.
 std::vector<std::string> AllNames(const fs::path& folder) { return rtc_test::FolderNames(folder); }
-
-std::uint64_t InodeOf(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_ino) : 0;
-}
 
 // A text of `size` bytes that tells every position apart from its neighbours.
 std::string PatternText(std::size_t size, char first) {
@@ -173,98 +170,99 @@ TEST(AtomicFileWriterTest, FileSetsAreRenamedTogether) {
   EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"Links.dbf", "Links.shp"}));
 }
 
+TEST(AtomicFileWriterTest, AFileSetThatFailsPartWayPutsItsEarlierMembersBack) {
+  TemporaryFolder folder("rtc_atomic");
+  const std::string stem = folder.PathOf("Nodes");
+  rtc_test::WriteWholeFile(stem + ".shp", "old shp");
+  // No ".shx" before; the ".dbf" cannot be replaced: a folder that holds a file stands there.
+  folder.Write("Nodes.dbf/kept.txt", "kept");
+  {
+    AtomicFileSet files(stem, {".shp", ".shx", ".dbf"});
+    ASSERT_TRUE(files.IsReady());
+    for (const char* extension : {".shp", ".shx", ".dbf"})
+      rtc_test::WriteWholeFile(files.TemporaryStem() + extension, std::string("new") + extension);
+    EXPECT_FALSE(files.Commit());
+  }
+  // The ".shp" is the old one again and the ".shx" that had no old file is gone.
+  EXPECT_EQ(ReadWholeFile(stem + ".shp"), "old shp");
+  EXPECT_EQ(ReadWholeFile(folder.PathOf("Nodes.dbf/kept.txt")), "kept");
+  EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"Nodes.dbf", "Nodes.shp"}));
+}
+
 TEST(AtomicFileWriterTest, EveryLengthAndWritePatternGivesTheTextExactly) {
-  // Lengths about the block and buffer sizes, written in one piece, byte by byte and in odd
-  // pieces; each one replaces a file of another length, new or reused, longer or shorter.
+  // Lengths about the buffer size, written in one piece, byte by byte and in odd pieces; each
+  // one replaces a file of another length, longer or shorter.
   const std::vector<std::size_t> sizes = {0,     1,     4095,  4096,   4097, 65535,
                                           65536, 65537, 70000, 200001, 4097, 3};
   const std::vector<std::size_t> pieces = {0, 1, 1000, 65536};
-  for (const bool reuse : {false, true}) {
-    TemporaryFolder folder("rtc_atomic");
-    const std::vector<std::string> paths = {folder.PathOf("a.json"), folder.PathOf("b.json")};
-    std::unique_ptr<ReplacedFileReuse> scope;
-    if (reuse) scope = std::make_unique<ReplacedFileReuse>();
-    std::size_t turn = 0;
-    for (const std::size_t piece : pieces) {
-      for (const std::size_t size : sizes) {
-        SCOPED_TRACE(testing::Message()
-                     << "reuse " << reuse << ", piece " << piece << ", size " << size);
-        const std::string& path = paths[turn % 2];
-        const std::string text = PatternText(size, static_cast<char>('A' + turn % 26));
-        ++turn;
-        ASSERT_TRUE(WriteInPieces(path, text, piece));
-        EXPECT_EQ(ReadWholeFile(path), text);
-      }
+  TemporaryFolder folder("rtc_atomic");
+  const std::vector<std::string> paths = {folder.PathOf("a.json"), folder.PathOf("b.json")};
+  std::size_t turn = 0;
+  for (const std::size_t piece : pieces) {
+    for (const std::size_t size : sizes) {
+      SCOPED_TRACE(testing::Message() << "piece " << piece << ", size " << size);
+      const std::string& path = paths[turn % 2];
+      const std::string text = PatternText(size, static_cast<char>('A' + turn % 26));
+      ++turn;
+      ASSERT_TRUE(WriteInPieces(path, text, piece));
+      EXPECT_EQ(ReadWholeFile(path), text);
     }
-    scope.reset();
-    EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"a.json", "b.json"}));
   }
+  EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"a.json", "b.json"}));
 }
 
-TEST(AtomicFileWriterTest, UnderReuseTheReplacedFileIsWrittenOverByTheNextWrite) {
+TEST(AtomicFileWriterTest, ReadersOfTheOldFilesKeepTheirBytesAcrossARunOfWrites) {
+  // A folder of hourly files, each held open and mapped by a reader (and one with a second
+  // name), then written again twice over, shorter and longer, in turn as a program's run does.
   TemporaryFolder folder("rtc_atomic");
-  fs::create_directories(folder.PathOf("one"));
-  fs::create_directories(folder.PathOf("two"));
-  const std::string first = folder.Write("one/NOx_0_7.json", std::string(10000, 'o'));
-  const std::string second = folder.Write("two/NOx_0_8.json", "old second");
-  const std::string fresh = folder.PathOf("two/NOx_0_9.json");
-  ::chmod(second.c_str(), 0640);
-  const std::uint64_t firstInode = InodeOf(first);
-  {
-    const ReplacedFileReuse reuse;
-    ASSERT_TRUE(WriteInPieces(first, "new first", 0));
-    EXPECT_EQ(ReadWholeFile(first), "new first");
-    // The replaced file waits, hidden, beside the file that replaced it.
-    const std::vector<std::string> kept = AllNames(folder.Path() / "one");
-    ASSERT_EQ(kept.size(), 2U);
-    EXPECT_EQ(kept[0].front(), '.');
-    EXPECT_EQ(InodeOf(folder.PathOf("one/" + kept[0])), firstInode);
-
-    // The next replacement, in another folder, writes over it: cut to its own length, with the
-    // rights of the file it replaces.
-    ASSERT_TRUE(WriteInPieces(second, "new second", 0));
-    EXPECT_EQ(ReadWholeFile(second), "new second");
-    EXPECT_EQ(InodeOf(second), firstInode);
-    EXPECT_EQ(fs::status(second).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(AllNames(folder.Path() / "one"), std::vector<std::string>{"NOx_0_7.json"});
-
-    // A new file takes no kept file.
-    ASSERT_TRUE(WriteInPieces(fresh, "fresh", 0));
-    EXPECT_EQ(ReadWholeFile(fresh), "fresh");
-    EXPECT_EQ(AllNames(folder.Path() / "two").size(), 3U);
+  std::vector<std::string> paths;
+  for (int hour = 0; hour < 12; ++hour) {
+    const std::string name = "NOx_0_" + std::to_string(hour) + ".json";
+    paths.push_back(folder.Write(name, PatternText(3000 + 700 * static_cast<std::size_t>(hour),
+                                                   static_cast<char>('a' + hour))));
   }
-  // When the reuse ends, the kept file goes.
-  EXPECT_EQ(AllNames(folder.Path() / "two"),
-            (std::vector<std::string>{"NOx_0_8.json", "NOx_0_9.json"}));
+  fs::create_hard_link(paths[5], folder.PathOf("other-name.json"));
+  std::vector<std::unique_ptr<HeldFile>> readers;
+  for (const std::string& path : paths) {
+    readers.push_back(std::make_unique<HeldFile>(path));
+    ASSERT_TRUE(readers.back()->IsHeld()) << path;
+  }
+  std::vector<std::string> last(paths.size());
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const std::size_t size = round == 0 ? 100 + 10 * i : 70000 + 3 * i;
+      last[i] = PatternText(
+          size, static_cast<char>('A' + (i + 7 * static_cast<std::size_t>(round)) % 26));
+      ASSERT_TRUE(WriteInPieces(paths[i], last[i], 1000));
+    }
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    EXPECT_EQ(readers[i]->ReadThroughDescriptor(), readers[i]->FirstBytes());
+    EXPECT_EQ(readers[i]->ReadThroughMapping(), readers[i]->FirstBytes());
+    EXPECT_EQ(ReadWholeFile(paths[i]), last[i]);
+  }
+  EXPECT_EQ(ReadWholeFile(folder.PathOf("other-name.json")), readers[5]->FirstBytes());
 }
 
-TEST(AtomicFileWriterTest, UnderReuseFilesOfOtherNamesAndFailedWritesStayWhole) {
+TEST(AtomicFileWriterTest, NothingOfAReplacedFileButItsRightsPassesToAnotherFile) {
   TemporaryFolder folder("rtc_atomic");
-  const std::string linked = folder.Write("linked.json", "linked old");
-  fs::create_hard_link(linked, folder.PathOf("other-name.json"));
-  const std::string target = folder.Write("target.json", "target old");
-  const ReplacedFileReuse reuse;
-
-  // A file with another name is replaced but never written over: the other name keeps it.
-  ASSERT_TRUE(WriteInPieces(linked, "linked new", 0));
-  ASSERT_TRUE(WriteInPieces(target, "target new", 0));
-  EXPECT_EQ(ReadWholeFile(folder.PathOf("other-name.json")), "linked old");
-  EXPECT_EQ(ReadWholeFile(linked), "linked new");
-  EXPECT_EQ(ReadWholeFile(target), "target new");
-
-  // The device fills up part way through a write over the kept file: the target stays whole and
-  // no temporary file is left.
-  ASSERT_TRUE(WriteInPieces(linked, std::string(20000, 'k'), 0));  // keeps "target new"'s file
-  {
-    const FileSizeLimit limit(4096);
-    EXPECT_FALSE(WriteInPieces(target, std::string(1 << 20, 'x'), 0));
-    EXPECT_FALSE(WriteInPieces(target, std::string(1 << 20, 'y'), 1000));
+  const std::string first = folder.Write("NOx_0_7.json", "first old");
+  const std::string second = folder.Write("NOx_0_8.json", "second old");
+  if (!rtc_test::SetUserAttribute(first, "origin", "first")) {
+    GTEST_SKIP() << "the file system keeps no extended attributes";
   }
-  EXPECT_EQ(ReadWholeFile(target), "target new");
-  // The failed write took the kept file and removed it with its temporary name.
-  EXPECT_EQ(AllNames(folder.Path()),
-            (std::vector<std::string>{"linked.json", "other-name.json", "target.json"}));
-  ASSERT_TRUE(WriteInPieces(target, "target last", 0));
-  EXPECT_EQ(ReadWholeFile(target), "target last");
+  ::chmod(first.c_str(), 0640);
+  // Replaced in turn, the first file's attribute goes with the old file and shows on neither
+  // the new first file nor the file written after it; only the rights of each path stay.
+  ASSERT_TRUE(WriteInPieces(first, "first new", 0));
+  ASSERT_TRUE(WriteInPieces(second, "second new", 0));
+  ASSERT_TRUE(WriteInPieces(folder.PathOf("NOx_0_9.json"), "fresh", 0));
+  for (const char* name : {"NOx_0_7.json", "NOx_0_8.json", "NOx_0_9.json"}) {
+    EXPECT_FALSE(rtc_test::HasUserAttribute(folder.PathOf(name), "origin")) << name;
+  }
+  EXPECT_EQ(fs::status(first).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(ReadWholeFile(first), "first new");
+  EXPECT_EQ(ReadWholeFile(second), "second new");
 }
