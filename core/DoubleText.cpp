@@ -55,6 +55,16 @@ char* WriteDigitsBefore(char* end, std::uint64_t value) {
   return end;
 }
 
+// The largest left shift s at which a normal mantissa (at least 2^52) times 5^Decimals x 2^s can
+// still be below the limit; -1 when even s = 0 is past it (5 decimals and more).
+template <int Decimals>
+constexpr int MaxWholeShift() {
+  const Uint128 smallest = (Uint128{1} << 52) * Power(5, Decimals);
+  int shift = -1;
+  while ((smallest << (shift + 1)) < FastLimit) ++shift;
+  return shift;
+}
+
 // The value |v| x 10^Decimals rounded to a whole number, to nearest with ties to even, exactly:
 // v = m x 2^e, so |v| x 10^d = m x 5^d x 2^(e + d), a whole number times a power of two. False
 // when it is 10^19 or more.
@@ -70,8 +80,13 @@ template <int Decimals>
   constexpr std::uint64_t power5 = Power(5, Decimals);  // m x 5^17 < 2^93
   const int shift = exponent + Decimals;
   if (shift >= 0) {
-    // A normal value is then at least 2^52 units; beyond 2^40 more it is past the limit.
-    if (shift > 40) return false;
+    // Only a normal value gets here (a subnormal's shift is -1074 + d), so m >= 2^52: past
+    // MaxWholeShift the value is at least 10^19 units whatever m is. Up to it, m < 2^53 keeps
+    // m x 5^d x 2^shift below twice the limit, 2 x 10^19 < 2^65: the product cannot pass 128
+    // bits, and the test against the limit sees it whole.
+    constexpr int maxShift = MaxWholeShift<Decimals>();
+    static_assert(maxShift < 0 || ((Uint128{1} << 53) * power5 << maxShift) < Uint128{1} << 65);
+    if (shift > maxShift) return false;
     const Uint128 whole = (Uint128{mantissa} * power5) << shift;
     if (whole >= FastLimit) return false;
     units = static_cast<std::uint64_t>(whole);

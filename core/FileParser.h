@@ -75,12 +75,14 @@ class FileParser {
   [[nodiscard]] bool GetFieldAsBool(std::uint32_t index) const;
   [[nodiscard]] double GetFieldAsDouble(std::uint32_t index, double defaultValue = 0.0) const;
   [[nodiscard]] std::int32_t GetFieldAsInt(std::uint32_t index) const;
-  // GetFieldAsInt telling apart a number that does not fit: false when the field's digits do not
-  // fit 32 bits, so that no value was read (`value` then 0); otherwise true with GetFieldAsInt's
-  // value. Readers refuse the line rather than take the 0.
+  // GetFieldAsInt telling apart a number that the field cannot take: false when the field's
+  // digits do not fit 32 bits or two signs start it ("+-1", "++1"), so that no value was read
+  // (`value` then 0); otherwise true with GetFieldAsInt's value. Readers refuse the line rather
+  // than take the 0.
   [[nodiscard]] bool GetFieldAsInt(std::uint32_t index, std::int32_t& value) const;
-  // The same for an unsigned field: false also for a negative number, which must not wrap round
-  // (`value` then 0).
+  // The same for an unsigned field: it takes 0 to 2147483647, the non-negative part of the signed
+  // 32-bit reading. False also for a negative number, which must not wrap round, and for
+  // 2147483648 and above, which the signed reading does not take (`value` then 0).
   [[nodiscard]] bool GetFieldAsUnsigned(std::uint32_t index, std::uint32_t& value) const;
 
   // Current line and results of the last ParseLine.

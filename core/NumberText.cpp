@@ -38,6 +38,17 @@ std::string_view NumberPart(std::string_view text) {
   return text.substr(pos);
 }
 
+constexpr bool IsSign(char c) { return c == '+' || c == '-'; }
+
+// Whether two signs start the text after its white space ("+-1", "++1", "-+1", "--1"). No
+// digit follows the first sign, so the digits read as no number, 0; in a whole-number field
+// that 0 would stand for the sign mistake as a valid value.
+bool StartsWithTwoSigns(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && IsSpace(text[pos])) ++pos;
+  return pos + 1 < text.size() && IsSign(text[pos]) && IsSign(text[pos + 1]);
+}
+
 }  // namespace
 
 double ReadLeadingDouble(std::string_view text, double defaultValue,
@@ -69,8 +80,9 @@ bool ReadLeadingInt32(std::string_view text, std::string_view notAvailable, std:
 }
 
 bool ReadLeadingInt32(std::string_view text, std::int32_t& value) {
-  const std::string_view number = NumberPart(text);
   value = 0;
+  if (StartsWithTwoSigns(text)) return false;
+  const std::string_view number = NumberPart(text);
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     value = 0;
@@ -110,12 +122,14 @@ bool IsNumberText(std::string_view text) {
 namespace {
 
 // What an input string stream does: skip white space, read digits (an optional "+" first).
-// False when the digits overflow (`value` then the largest value) or a "-" starts the number.
+// False when the digits overflow (`value` then the largest value), or a "-" or two signs start
+// the number (`value` then 0).
 bool ReadUnsignedDigits(std::string_view text, std::uint64_t& value) {
   std::size_t pos = 0;
   while (pos < text.size() && IsSpace(text[pos])) ++pos;
   value = 0;
   if (pos < text.size() && text[pos] == '-') return false;
+  if (StartsWithTwoSigns(text)) return false;
   if (pos < text.size() && text[pos] == '+') ++pos;
   constexpr std::uint64_t maxValue = std::numeric_limits<std::uint64_t>::max();
   for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
@@ -132,7 +146,7 @@ bool ReadUnsignedDigits(std::string_view text, std::uint64_t& value) {
 }  // namespace
 
 std::uint64_t StringToUInt64(std::string_view text) {
-  // Overflow saturates; a "-" reads as no digit, 0.
+  // Overflow saturates; a "-" or two signs read as no digit, 0.
   std::uint64_t value = 0;
   static_cast<void>(ReadUnsignedDigits(text, value));
   return value;

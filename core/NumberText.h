@@ -27,11 +27,14 @@
                                        std::string_view notAvailable = NotAvailableString);
 
 // The whole number at the front, after the same marker test, white space and "+": 0 when none
-// starts the text, when it does not fit 32 bits, or for the marker.
+// starts the text, when it does not fit 32 bits, when two signs start it ("+-1"), or for the
+// marker.
 [[nodiscard]] std::int32_t ReadLeadingInt32(std::string_view text,
                                             std::string_view notAvailable = NotAvailableString);
-// The same without the marker test, telling an overflow apart: false when the digits do not fit
-// 32 bits (`value` then 0); otherwise true with the number, 0 when none starts the text.
+// The same without the marker test, telling apart a number that the field cannot take: false
+// when the digits do not fit 32 bits or two signs start the text ("+-1", "++1", "-+1", "--1": a
+// sign mistake, not the 0 of a text without a number), `value` then 0; otherwise true with the
+// number, 0 when none starts the text ("", "x", "+").
 [[nodiscard]] bool ReadLeadingInt32(std::string_view text, std::int32_t& value);
 // The same with the marker test: true with 0 for the marker.
 [[nodiscard]] bool ReadLeadingInt32(std::string_view text, std::string_view notAvailable,
@@ -43,12 +46,12 @@
 [[nodiscard]] bool IsNumberText(std::string_view text);
 
 // Decimal text to an unsigned 64-bit number: leading white space and one "+" skipped, digits
-// read up to the first other character. 0 when no digit starts the text; the largest value when
-// the digits overflow it.
+// read up to the first other character. 0 when no digit starts the text (so for "-1" and "+-1");
+// the largest value when the digits overflow it.
 [[nodiscard]] std::uint64_t StringToUInt64(std::string_view text);
 // StringToUInt64 telling apart a number that is no unsigned 64-bit value: false when the digits
-// overflow 64 bits or a "-" stands where they would start (`value` then 0); otherwise true with
-// StringToUInt64's value.
+// overflow 64 bits, a "-" stands where they would start or two signs start the text ("+-1",
+// "++1"), `value` then 0; otherwise true with StringToUInt64's value.
 [[nodiscard]] bool ReadLeadingUInt64(std::string_view text, std::uint64_t& value);
 
 // A whole number named in a message: `value` in decimal, or, when its digits did not fit the

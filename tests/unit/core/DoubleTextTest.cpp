@@ -116,6 +116,43 @@ TEST(DoubleTextFormat, TheFastFormTakesTheCommonValuesAndLeavesTheRest) {
   EXPECT_EQ(text(17, -99.99999999999999), "-99.99999999999998579");
 }
 
+// A value whose units of the last decimal are m x 5^d x 2^s with s >= 0: at 16 and 17 decimals
+// and s of 36 to 40 that product has more than 128 bits for a large mantissa m. Such values are
+// far past the fast form's limit: it must leave each of them to the general form, whatever the
+// low bits of the product, and the text stays printf's.
+TEST(DoubleTextFormat, ValuesWhoseUnitsPass128BitsTakeTheGeneralForm) {
+  constexpr std::uint64_t top = (std::uint64_t{1} << 53) - 1;
+  std::vector<std::uint64_t> mantissas = {top,
+                                          top - 1,
+                                          top - 2,
+                                          std::uint64_t{1} << 52,
+                                          (std::uint64_t{1} << 52) + 1,
+                                          0x1ad7f29abcaf48ULL,
+                                          0x1fffffff000000ULL};
+  std::mt19937_64 random(1617);
+  for (int i = 0; i < 200; ++i) mantissas.push_back((random() >> 11) | (std::uint64_t{1} << 52));
+  char buffer[DoubleTextFormat::FastTextRoom];
+  for (const int decimals : {16, 17}) {
+    const DoubleTextFormat format(decimals, false);
+    const DoubleTextFormat::FastWriter write = DoubleTextFormat::GetFastWriter(decimals);
+    ASSERT_NE(write, nullptr);
+    for (int shift = 34; shift <= 42; ++shift) {
+      for (const std::uint64_t mantissa : mantissas) {
+        for (const double sign : {1.0, -1.0}) {
+          // v = m x 2^e with e = shift - decimals.
+          const double value = sign * std::ldexp(static_cast<double>(mantissa), shift - decimals);
+          SCOPED_TRACE(testing::Message() << decimals << " decimals, shift " << shift << ", "
+                                          << std::hexfloat << value);
+          EXPECT_EQ(write(buffer, value), nullptr);
+          std::string text;
+          format.Append(text, value);
+          EXPECT_EQ(text, PrintfText(value, decimals, false));
+        }
+      }
+    }
+  }
+}
+
 TEST(DoubleTextFormat, TheNotSetMarkerIsNA) {
   for (const bool scientific : {false, true}) {
     const DoubleTextFormat format(3, scientific);

@@ -300,8 +300,8 @@ TEST(FileParserTest, TypedGetters) {
 }
 
 // The checked whole-number getters read what GetFieldAsInt reads, but tell apart digits that do
-// not fit 32 bits (the plain getter's 0 would pass for a valid value) and, for an unsigned field,
-// a negative number (which would wrap round).
+// not fit 32 bits and two signs (the plain getter's 0 would pass for a valid value) and, for an
+// unsigned field, a negative number (which would wrap round): it takes 0 to 2147483647.
 TEST(FileParserTest, CheckedWholeNumbersRefuseWhatDoesNotFit) {
   struct Case {
     std::string field;
@@ -325,6 +325,12 @@ TEST(FileParserTest, CheckedWholeNumbersRefuseWhatDoesNotFit) {
       {"-2147483649", false, 0, false},
       {"99999999999999999999999", false, 0, false},
       {"4294967296abc", false, 0, false},
+      // Two signs are a mistake, not the 0 of a field without a number; a lone sign is no number.
+      {"+-1", false, 0, false},
+      {"++1", false, 0, false},
+      {"--1", false, 0, false},
+      {"+1", true, 1, true},
+      {"+", true, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);

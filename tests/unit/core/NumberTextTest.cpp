@@ -191,3 +191,45 @@ TEST(NumberTextTest, WholeNumbersAndNumberTexts) {
   EXPECT_FALSE(FitsInt32(2147483648.0));
   EXPECT_FALSE(FitsInt32(std::nan("")));
 }
+
+// Two signs before the digits ("+-1") are a mistake in the table: no whole-number reader may take
+// them for the 0 of a text without a number, nor for the number after the second sign. A lone
+// sign is no number at all (0, where the reader gives 0 for "x"); a real number reads as strtod
+// reads it in every case.
+TEST(NumberTextTest, TwoSignsAreNoWholeNumber) {
+  struct Case {
+    const char* text;
+    bool readInt;  // ReadLeadingInt32 takes it
+    std::int32_t intValue;
+    bool readUnsigned;  // ReadLeadingUInt64 takes it
+    std::uint64_t unsignedValue;
+    bool parsedUnsigned;  // ParseUInt64 takes it
+    bool isNumber;        // IsNumberText
+  };
+  const Case cases[] = {
+      {"+-1", false, 0, false, 0, false, false},      {"++1", false, 0, false, 0, false, false},
+      {"-+1", false, 0, false, 0, false, false},      {"--1", false, 0, false, 0, false, false},
+      {" \t+-12x", false, 0, false, 0, false, false}, {"+-", false, 0, false, 0, false, false},
+      {"+", true, 0, true, 0, false, false},          {"-", true, 0, false, 0, false, false},
+      {"+1", true, 1, true, 1, true, true},           {" +7", true, 7, true, 7, true, true},
+      {"-1", true, -1, false, 0, false, true},        {"1", true, 1, true, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::int32_t whole = 99;
+    EXPECT_EQ(ReadLeadingInt32(c.text, whole), c.readInt);
+    EXPECT_EQ(whole, c.intValue);
+    EXPECT_EQ(ReadLeadingInt32(c.text), c.intValue);
+    whole = 99;
+    EXPECT_EQ(ReadLeadingInt32(c.text, "NA", whole), c.readInt);
+    EXPECT_EQ(whole, c.intValue);
+    std::uint64_t value = 99;
+    EXPECT_EQ(ReadLeadingUInt64(c.text, value), c.readUnsigned);
+    EXPECT_EQ(value, c.unsignedValue);
+    EXPECT_EQ(StringToUInt64(c.text), c.unsignedValue);
+    value = 99;
+    EXPECT_EQ(ParseUInt64(c.text, value), c.parsedUnsigned);
+    EXPECT_EQ(IsNumberText(c.text), c.isNumber);
+    EXPECT_TRUE(SameBits(ReadLeadingDouble(c.text), std::strtod(c.text, nullptr)));
+  }
+}
