@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/CaseNames.h"
 #include "tests/e2e/common/RunProgram.h"
 
 #include <fcntl.h>
@@ -336,9 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"[FATAL!] : DirSeed::CreateProjectPath() - Project name 'x\\y' is not a plain folder name!"},
             {},
             {"{A}"}}),
-    [](const ::testing::TestParamInfo<OptionCase>& param) {
-      return std::string(param.param.Description);
-    });
+    rtc_test::NameByMember<&OptionCase::Description>());
 
 TEST_F(DirSeedTest, TooFewWordsFailBeforeReadingAnyOption) {
   // -nopause is never read, so the prompt still comes; it must not wait without a terminal.

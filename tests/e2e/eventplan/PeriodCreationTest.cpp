@@ -15,6 +15,7 @@
 #include "region/Region.h"
 #include "region/RegionObjectID.h"
 #include "region/SimulationEventManager.h"
+#include "tests/common/CaseNames.h"
 #include "tests/e2e/eventplan/EventPlanTestSupport.h"
 
 namespace {
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {2, "2020-01-01 10:31:00", "2020-01-01 10:32:00", {14, 21}},
                                  {3, "2020-01-01 10:33:00", "2020-01-01 11:59:00", {14, 21}},
                                  {4, "2020-01-01 12:00:00", "2020-01-01 23:59:59", {14}}}}),
-    [](const ::testing::TestParamInfo<ShortCase>& param) { return std::string(param.param.Name); });
+    rtc_test::NameByMember<&ShortCase::Name>());
 
 TEST_F(PeriodCreationTest, RemovedPeriodHandsItsMarkersOn) {
   // The month marker's period lasts 30 seconds: the next period gets the marker.

@@ -13,6 +13,7 @@
 #include "region/RegionObjectID.h"
 #include "region/Simulation.h"
 #include "region/SimulationEventManager.h"
+#include "tests/common/CaseNames.h"
 #include "tests/e2e/eventplan/EventPlanTestSupport.h"
 
 namespace {
@@ -210,9 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  false,
                                  {"2020-11-20 12:00:00", "2020-12-01 00:00:00",
                                   "2021-01-01 00:00:00", "2021-02-01 00:00:00"}}),
-    [](const ::testing::TestParamInfo<MarkerCase>& param) {
-      return std::string(param.param.Name);
-    });
+    rtc_test::NameByMember<&MarkerCase::Name>());
 
 TEST_F(RawEventsTest, FinalPeriodEndAtTheLatestSiteEnd) {
   ReadRegion(m_region, "Fleet,NA,NA,NA,HGV,NA,NA,NA,NA,NA,NA,NA\n" +

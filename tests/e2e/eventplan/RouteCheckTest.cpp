@@ -11,6 +11,7 @@
 #include "apps/eventplan/PartialTrafficStateRoutes.h"
 #include "network/Network.h"
 #include "region/RegionObjectID.h"
+#include "tests/common/CaseNames.h"
 #include "tests/e2e/eventplan/EventPlanTestSupport.h"
 
 namespace {
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"ODPairs", {{1, 2}, {3, 1}, {2, 3}}, PartialODMatrix, 3},
         RouteCase{"ODWithJunction", {{1, 2}, {3, 11}}, InvalidStateData, 0},
         RouteCase{"NoEntries", {}, NoProcessMode, 0}),
-    [](const ::testing::TestParamInfo<RouteCase>& param) { return std::string(param.param.Name); });
+    rtc_test::NameByMember<&RouteCase::Name>());
 
 TEST_F(RouteCheckTest, NetworkWithoutNodesClassifiesNothing) {
   const Network empty;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/CaseNames.h"
 #include "tests/e2e/flowbuild/FlowBuildSupport.h"
 
 namespace {
@@ -176,8 +177,6 @@ INSTANTIATE_TEST_SUITE_P(
              "in period entry '0_7'!",
              "[FATAL!] : BaseTrafficProcessor::DoProcessing() - Invalid traffic table!"},
             "WriteNetworkToFile"}),
-    [](const ::testing::TestParamInfo<BrokenInput>& param) {
-      return std::string(param.param.Name);
-    });
+    rtc_test::NameByMember<&BrokenInput::Name>());
 
 }  // namespace

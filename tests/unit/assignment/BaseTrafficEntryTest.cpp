@@ -16,6 +16,7 @@
 #include "assignment/PreloadAssignmentEntry.h"
 #include "assignment/ScaledAssignmentEntry.h"
 #include "assignment/ZeroAssignmentEntry.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -275,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ""},
         // Codes that make no entry.
         EntryLineCase{"Entry,0,7,Cars,NA,1,Routes,CSV,JSON", false, false, "", ""},
-        EntryLineCase{"Entry,0,7,Cars,MOD,1,Routes,CSV,JSON", false, false, "", ""}));
+        EntryLineCase{"Entry,0,7,Cars,MOD,1,Routes,CSV,JSON", false, false, "", ""}),
+    rtc_test::NameByMember<&EntryLineCase::line>());
 
 TEST(EntryLinesEdges, ShortOrEmptyLinesLeaveTheEntryUnchanged) {
   FixedRouteAssignmentEntry entry;

@@ -55,7 +55,23 @@ TEST_P(AllAssignModes, LoadTheSamePairsOnTheRightLinks) {
   EXPECT_TRUE(assignment.Records.empty()) << ::testing::PrintToString(MessageLines(assignment));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, AllAssignModes, ::testing::Values(0u, 1u, 2u, 3u, 4u));
+// Each case is named after its mode's constant.
+std::string ModeName(const ::testing::TestParamInfo<std::uint32_t>& info) {
+  switch (info.param) {
+    case Basic::ModeOriginsInZoneOrder: return "OriginsInZoneOrder";
+    case Basic::ModeOriginsByTotal: return "OriginsByTotal";
+    case Basic::ModeDestinationsByTotal: return "DestinationsByTotal";
+    case Basic::ModeCellsByValue: return "CellsByValue";
+    case Basic::ModeDestinationsInZoneOrder: return "DestinationsInZoneOrder";
+  }
+  return "Mode" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AllAssignModes,
+                         ::testing::Values(Basic::ModeOriginsInZoneOrder, Basic::ModeOriginsByTotal,
+                                           Basic::ModeDestinationsByTotal, Basic::ModeCellsByValue,
+                                           Basic::ModeDestinationsInZoneOrder),
+                         ModeName);
 
 // Zones set in another order than ascending: each cell is still read by its
 // zones' indexes, so every pair gets its own demand.

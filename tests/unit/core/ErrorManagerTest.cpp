@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "ScopedEnv.h"
 #include "core/StringConstants.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -25,15 +25,10 @@ namespace fs = std::filesystem;
 // ---- Message lines -------------------------------------------------------
 
 struct LineCase {
+  const char* name;
   ErrorRecord record;
   std::string line;
 };
-
-// Readable names for the ctest listing.
-void PrintTo(const LineCase& c, std::ostream* os) {
-  *os << c.record.Level << ' ' << c.record.ClassName << "::" << c.record.MethodName << ' '
-      << c.record.Message.size();
-}
 
 class FormatMessageTest : public ::testing::TestWithParam<LineCase> {};
 
@@ -45,24 +40,31 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FormatMessageTest,
     ::testing::Values(
         LineCase{
+            "ErrorWithClassAndMethod",
             {"EmitCalc", "OpenLogFile", "Failed to open logfile 'D:\\proj\\log.txt'!", LevelError},
             "[ERROR!] : EmitCalc::OpenLogFile() - Failed to open logfile 'D:\\proj\\log.txt'!"},
-        LineCase{{"EmitCalc", "", "Failed to open logfile 'D:\\proj\\log.txt'!", LevelError},
+        LineCase{"ClassWithoutMethod",
+                 {"EmitCalc", "", "Failed to open logfile 'D:\\proj\\log.txt'!", LevelError},
                  "[ERROR!] : Failed to open logfile 'D:\\proj\\log.txt'!"},
-        LineCase{{"", "ReadFromCSV", "text", LevelInfo}, "[INFO] : text"},
-        LineCase{{"", "", "text", LevelInfo}, "[INFO] : text"},
-        LineCase{{"Fleet", "Normalise", "warned", LevelWarning},
+        LineCase{"MethodWithoutClass", {"", "ReadFromCSV", "text", LevelInfo}, "[INFO] : text"},
+        LineCase{"NoClassNoMethod", {"", "", "text", LevelInfo}, "[INFO] : text"},
+        LineCase{"Warning",
+                 {"Fleet", "Normalise", "warned", LevelWarning},
                  "[WARNING!] : Fleet::Normalise() - warned"},
-        LineCase{{"FlowBuild", "DoProcessing", "done", LevelFinal},
+        LineCase{"Final",
+                 {"FlowBuild", "DoProcessing", "done", LevelFinal},
                  "[FINAL] : FlowBuild::DoProcessing() - done"},
-        LineCase{{"FlowBuild", "LoadAndCheckVehicles", "dead", LevelFatal},
+        LineCase{"Fatal",
+                 {"FlowBuild", "LoadAndCheckVehicles", "dead", LevelFatal},
                  "[FATAL!] : FlowBuild::LoadAndCheckVehicles() - dead"},
         // Any other level gives an empty word.
-        LineCase{{"A", "B", "odd", static_cast<MessageLevel>(3)}, "[] : A::B() - odd"},
-        LineCase{{"A", "B", "odd", 0}, "[] : A::B() - odd"},
-        LineCase{{"A", "B", "odd", 31}, "[] : A::B() - odd"},
+        LineCase{
+            "UnknownLevel3", {"A", "B", "odd", static_cast<MessageLevel>(3)}, "[] : A::B() - odd"},
+        LineCase{"UnknownLevel0", {"A", "B", "odd", 0}, "[] : A::B() - odd"},
+        LineCase{"UnknownLevel31", {"A", "B", "odd", 31}, "[] : A::B() - odd"},
         // An empty message gives an empty line.
-        LineCase{{"A", "B", "", LevelError}, ""}));
+        LineCase{"EmptyMessage", {"A", "B", "", LevelError}, ""}),
+    rtc_test::NameByMember<&LineCase::name>());
 
 TEST(MessageLevel, WordsAndAttributes) {
   struct Case {

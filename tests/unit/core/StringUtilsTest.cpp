@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -23,7 +24,7 @@ struct CompareCase {
   int expected;
 };
 
-// Readable names for the ctest listing.
+// Readable cases in failure reports.
 std::string Escaped(const std::string& text) {
   std::string out;
   for (const char ch : text) {
@@ -36,6 +37,47 @@ std::string Escaped(const std::string& text) {
 
 void PrintTo(const CompareCase& c, std::ostream* os) {
   *os << '"' << Escaped(c.a) << "\" vs \"" << Escaped(c.b) << '"';
+}
+
+// A text in a test name: letters, digits and '_' as they are, every other
+// character as a short word between '_' ("item 7" -> "item_Sp_7").
+std::string Spelled(const std::string& text) {
+  if (text.empty()) return "Empty";
+  std::string name;
+  bool afterWord = false;
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    std::string word;
+    switch (ch) {
+      case ' ': word = "Sp"; break;
+      case '\t': word = "Tab"; break;
+      case '\r': word = "CR"; break;
+      case '\n': word = "LF"; break;
+      case '\v': word = "VT"; break;
+      case '\f': word = "FF"; break;
+      case '.': word = "Dot"; break;
+      case '-': word = "Dash"; break;
+      default: {
+        const bool kept = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+                          (ch >= '0' && ch <= '9') || ch == '_';
+        if (!kept) word = FormatString("x%02X", byte);
+      }
+    }
+    if (word.empty()) {
+      if (afterWord) name += '_';
+      name += ch;
+      afterWord = false;
+    } else {
+      if (!name.empty() && name.back() != '_') name += '_';
+      name += word;
+      afterWord = true;
+    }
+  }
+  return name;
+}
+
+std::string CompareCaseName(const ::testing::TestParamInfo<CompareCase>& info) {
+  return Spelled(info.param.a) + "_vs_" + Spelled(info.param.b);
 }
 
 class NaturalCompareTest : public ::testing::TestWithParam<CompareCase> {};
@@ -75,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"a", "b", -1}, CompareCase{"A", "b", -1}, CompareCase{"_", "a", 1},
         CompareCase{"Z", "_", -1}, CompareCase{"1", "a", -1},
         CompareCase{"-uselogs", "-USELOGS", 0}, CompareCase{"-nopause", "-path", -1},
-        CompareCase{"\x80", "", -1}, CompareCase{"\xFF", "\x80", 1}));
+        CompareCase{"\x80", "", -1}, CompareCase{"\xFF", "\x80", 1}),
+    CompareCaseName);
 
 TEST(NaturalCompare, NullTextsCountAsEmpty) {
   EXPECT_EQ(StringNaturalCompare(nullptr, ""), 0);
@@ -128,6 +171,21 @@ void PrintTo(const DoubleCase& c, std::ostream* os) {
   *os << FormatString("%.17g p%d%s", c.value, c.precision, c.scientific ? " sci" : "");
 }
 
+// The value's shortest text, its precision and the form: "-1.25", precision 1
+// -> "Minus1_25_p1"; 1e300, precision 2, scientific -> "1e300_p2_sci".
+std::string DoubleCaseName(const ::testing::TestParamInfo<DoubleCase>& info) {
+  const DoubleCase& c = info.param;
+  char text[32];
+  const char* end = std::to_chars(text, text + sizeof text, c.value).ptr;
+  std::string name;
+  for (const char* at = text; at != end; ++at) {
+    if (*at == '-') name += "Minus";
+    else if (*at == '.') name += '_';
+    else if (*at != '+') name += *at;
+  }
+  return name + "_p" + std::to_string(c.precision) + (c.scientific ? "_sci" : "");
+}
+
 class DoubleToStringTest : public ::testing::TestWithParam<DoubleCase> {};
 
 TEST_P(DoubleToStringTest, FormatsAsExpected) {
@@ -151,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         DoubleCase{-1.25, 1, false, "-1.2"}, DoubleCase{0.125, 2, false, "0.12"},
         DoubleCase{1234.5678, 3, true, "1.235e+03"}, DoubleCase{1e-9, 3, true, "1.000e-09"},
         DoubleCase{3.0, 0, false, "3"}, DoubleCase{1e300, 2, true, "1.00e+300"},
-        DoubleCase{1.0 / 3.0, 16, false, "0.3333333333333333"}));
+        DoubleCase{1.0 / 3.0, 16, false, "0.3333333333333333"}),
+    DoubleCaseName);
 
 TEST(DoubleToString, LongResultIsWhole) {
   const std::string text = DoubleToString(1e300, 2, false);

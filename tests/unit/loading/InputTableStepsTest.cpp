@@ -14,6 +14,7 @@
 #include "core/StringConstants.h"
 #include "loading/InputTableSteps.h"
 #include "loading/ProgramModel.h"
+#include "tests/common/CaseNames.h"
 #include "tests/unit/loading/LoadingTestSupport.h"
 
 namespace {
@@ -365,8 +366,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "Fleets defined in the fleet manager don't match those defined in the annual scaling "
                  "table!")},
             "Read annual scaling factors"}),
-    [](const ::testing::TestParamInfo<FailureCase>& param) {
-      return std::string(param.param.Name);
-    });
+    rtc_test::NameByMember<&FailureCase::Name>());
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "loading/InputTableSteps.h"
 #include "loading/ProgramModel.h"
 #include "loading/TimelineSteps.h"
+#include "tests/common/CaseNames.h"
 #include "tests/unit/loading/LoadingTestSupport.h"
 
 namespace {
@@ -187,9 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ShortHeader", "Instruction,Source,New,Name,Start,Node,A,B,C\n",
             "[ERROR!] : SiteDuplicator::ReadFromCSV() - Header line contained 9 fields, but 10 fields "
             "were expected!"}),
-    [](const ::testing::TestParamInfo<UnreadableCase>& param) {
-      return std::string(param.param.Name);
-    });
+    rtc_test::NameByMember<&UnreadableCase::Name>());
 
 TEST_F(TimelineSteps, FleetSeparationFailsWhenEveryFleetIsASiteFleet) {
   ASSERT_TRUE(RunSteps(Before)) << Dump();

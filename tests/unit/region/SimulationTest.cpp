@@ -7,6 +7,7 @@
 #include "RegionTestSupport.h"
 #include "core/TimeWindow.h"
 #include "region/Simulation.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "'csv'!"},
         SettingCase{"Colour,blue", format, ".json",
                     "[WARNING!] : Simulation::ReadFromCSV() - Line 2, Unrecognised keyword "
-                    "'Colour'!"}));
+                    "'Colour'!"}),
+    rtc_test::NameByMember<&SettingCase::line>());
 
 TEST_F(SimulationReadTest, LaterLinesWinAndWarningsDoNotStopTheRead) {
   ASSERT_TRUE(
@@ -196,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Keyword,Value\nStart,2020-01-01 00:00:00\nEnd,2019-01-01 00:00:00\n",
                     "[FATAL!] : Simulation::ReadFromCSV() - Simulation period "
                     "['2020-01-01 00:00:00'-'2019-01-01 00:00:00'] is not valid!"}),
-    [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+    rtc_test::NameByMember<&FailureCase::name>());
 
 TEST_F(SimulationReadTest, ALineErrorKeepsEarlierValuesAndSkipsLaterLinesAndTheClamp) {
   EXPECT_FALSE(

@@ -6,6 +6,7 @@
 
 #include "RegionTestSupport.h"
 #include "region/SiteDuplicator.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -164,6 +165,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "[ERROR!] : SiteDuplicator::ReadFromCSV() - Line 2 contained 9 fields, but "
                     "10 fields were expected!",
                     1}),
-    [](const ::testing::TestParamInfo<FileFailure>& param) { return param.param.name; });
+    rtc_test::NameByMember<&FileFailure::name>());
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "region/RegionObjectID.h"
 #include "region/Simulation.h"
 #include "region/SiteDuplicator.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -304,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "Site 5, successfully changed 1 PTS states! "
                             "(10_20)->(40_4000000000)",
                         Success + "[0 (0), 0 (0), 2 (2)]"}}),
-    [](const ::testing::TestParamInfo<ProcessingCase>& param) { return param.param.name; });
+    rtc_test::NameByMember<&ProcessingCase::name>());
 
 TEST_F(SiteDuplicationTest, ARefusedSiteLeavesTheRegionAsItWas) {
   const std::size_t before = region.Objects.size();

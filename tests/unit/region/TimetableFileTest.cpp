@@ -9,6 +9,7 @@
 #include "core/ModelObject.h"
 #include "core/Pointers.h"
 #include "region/SimulationEventManager.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false, 1},
         ReadCase{"Truncated", R"({"Object_Count": 1, "Objects": [{"ID": 1, "Start": )", false, 0},
         ReadCase{"NotJSON", "Period 1 from 2020-01-01", false, 0}),
-    [](const ::testing::TestParamInfo<ReadCase>& param) { return param.param.name; });
+    rtc_test::NameByMember<&ReadCase::name>());
 
 TEST_F(TimetableFileTest, AMissingFileFailsWithoutAMessageAndEmptiesTheTable) {
   FillTable();
