@@ -141,8 +141,11 @@ bool BaseTrafficEntry::ReadRealField(const FileParser& parser, std::uint32_t ind
 }
 
 bool BaseTrafficEntry::ReadUnsignedField(const FileParser& parser, std::uint32_t index,
-                                         std::uint32_t& value) {
-  return parser.GetFieldAsUnsigned(index, value);
+                                         const char* name, std::uint32_t& value) {
+  if (parser.GetFieldAsUnsigned(index, value)) return true;
+  AddMessage(FormatString("Invalid %s '%s'!", name, parser.GetField(index).c_str()), LevelError,
+             GetTypeName(), "InitialiseFromCSV");
+  return false;
 }
 
 void BaseTrafficEntry::ReportAction(MessageLevel level, const std::string& message) {

@@ -166,10 +166,12 @@ class BaseTrafficEntry : public ModelObject, public ErrorManager {
   // A real field of an "Entry" line: 0.0 for a missing field or one holding
   // "NA"; false for a field that reads as infinite or too large.
   static bool ReadRealField(const FileParser& parser, std::uint32_t index, double& value);
-  // An unsigned field: the parser's signed 32-bit reading, as unsigned; false for a negative
-  // number or one whose digits do not fit 32 bits (rather than wrap it round or read it as 0).
-  [[nodiscard]] static bool ReadUnsignedField(const FileParser& parser, std::uint32_t index,
-                                              std::uint32_t& value);
+  // An unsigned field, `name` its member: the parser's signed 32-bit reading, as unsigned. A
+  // negative number, one whose digits do not fit 32 bits, or two signs ("+-1") are refused
+  // rather than wrapped round or read as 0: false, with ERROR "Invalid <name> '<field>'!"
+  // (method "InitialiseFromCSV"), and `value` 0.
+  [[nodiscard]] bool ReadUnsignedField(const FileParser& parser, std::uint32_t index,
+                                       const char* name, std::uint32_t& value);
 
   // "Processing action: Day code: ... Fleet: ..." (INFO, method "DoAction").
   void ReportProcessing();

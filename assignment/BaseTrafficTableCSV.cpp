@@ -183,6 +183,8 @@ bool BaseTrafficTable::ReadEntryLines(FileParser& parser) {
       return false;
     }
     if (!action->InitialiseFromCSV(parser.GetLine())) {
+      // The entry's own message names the field it refused; the line number follows.
+      AddMessages(action->Records.cbegin(), action->Records.cend());
       Report(LevelFatal, Method, FormatString("Line %u, Failed to initialise action entry!", line));
       return false;
     }

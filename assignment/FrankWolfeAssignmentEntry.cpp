@@ -23,7 +23,8 @@ void FrankWolfeAssignmentEntry::CopyMembers(const FrankWolfeAssignmentEntry& oth
 
 bool FrankWolfeAssignmentEntry::ReadCSVFields(const FileParser& parser) {
   if (!AssignmentEntry::ReadCSVFields(parser)) return false;
-  return ReadUnsignedField(parser, 9, Max_Iter) && ReadUnsignedField(parser, 10, Lambda_Iter) &&
+  return ReadUnsignedField(parser, 9, "Max_Iter", Max_Iter) &&
+         ReadUnsignedField(parser, 10, "Lambda_Iter", Lambda_Iter) &&
          ReadRealField(parser, 11, Conv_Crit) && ReadRealField(parser, 12, Lambda_Crit);
 }
 

@@ -36,7 +36,8 @@ bool ScaledAssignmentEntry::ReadCSVFields(const FileParser& parser) {
   if (!ReadRealField(parser, 5, Scale_Factor)) return false;
   In_Data_Type = ParseDataType(parser.GetField(7));
   Out_Data_Type = ParseDataType(parser.GetField(8));
-  if (!ReadUnsignedField(parser, 9, Day_ID) || !ReadUnsignedField(parser, 10, Time_ID)) {
+  if (!ReadUnsignedField(parser, 9, "Day_ID", Day_ID) ||
+      !ReadUnsignedField(parser, 10, "Time_ID", Time_ID)) {
     return false;
   }
   const std::string& fleet = parser.GetField(11);

@@ -10,6 +10,7 @@
 #include "AssignmentTestSupport.h"
 #include "assignment/BaseTrafficTable.h"
 #include "assignment/ScaledAssignmentEntry.h"
+#include "tests/common/CaseNames.h"
 
 using assignment_test::RecordLines;
 
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(AllDayTypes, WeeklyTableDayTypes,
                          ::testing::Values(DayTypeCase{"All", 7}, DayTypeCase{"Single", 1},
                                            DayTypeCase{"WDay_WEnd", 2},
                                            DayTypeCase{"wday_sat_sun", 3},
-                                           DayTypeCase{"WDay_Fri_Sat_Sun", 4}));
+                                           DayTypeCase{"WDay_Fri_Sat_Sun", 4}),
+                         rtc_test::NameByMember<&DayTypeCase::text>());
 
 TEST_F(WeeklyTable, MixedWeekFixtureReadsWhole) {
   // Keyword lines after Entry lines, a comment line, keywords and fleet
@@ -272,10 +274,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"infinite scale factor",
                     SingleCars + "Entry,0,0,Cars,FIX,inf,Routes,CSV,JSON\n",
                     {Fatal("Line 7, Failed to initialise action entry!")}},
+        // A whole-number field that the entry refuses is named, with its text, before the line.
+        FailureCase{"negative iteration limit",
+                    SingleCars + "Entry,0,0,Cars,FWO,1,OD,BIN,JSON,-1,15,0.0001,0.25\n",
+                    {"[ERROR!] : FrankWolfeAssignmentEntry::InitialiseFromCSV() - Invalid "
+                     "Max_Iter '-1'!",
+                     Fatal("Line 7, Failed to initialise action entry!")}},
+        FailureCase{"source time code with two signs",
+                    SingleCars + "Entry,0,1,Cars,SCA,0.5,NA,JSON,JSON,0,+-1\n",
+                    {"[ERROR!] : ScaledAssignmentEntry::InitialiseFromCSV() - Invalid Time_ID "
+                     "'+-1'!",
+                     Fatal("Line 7, Failed to initialise action entry!")}},
         FailureCase{
             "second action of a fleet",
             SingleCars + "Entry,0,3,Cars,ZER,NA,NA,NA,JSON\nEntry,0,3,CARS,ZER,NA,NA,NA,BIN\n",
-            {Fatal("Line 8, Failed to add action entry to period 0_3!")}}));
+            {Fatal("Line 8, Failed to add action entry to period 0_3!")}}),
+    rtc_test::NameByMember<&FailureCase::name>());
 
 TEST_F(WeeklyTable, HeaderAndFileFailures) {
   BaseTrafficTable table;

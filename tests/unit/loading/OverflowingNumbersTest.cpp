@@ -1,6 +1,7 @@
 // Whole numbers that do not fit their fields, one row per table reader and field: the digits of
-// such a number must never read as 0 or as any other valid value. Each row is a small input table
-// with one offending line, and the exact message with which the reader refuses it.
+// such a number must never read as 0 or as any other valid value. Nor may a sign mistake ("+-1",
+// "++1"), which has no digits where a number would start. Each row is a small input table with
+// one offending line, and the exact message with which the reader refuses it.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "network/TrafficState.h"
 #include "region/Region.h"
 #include "region/SiteDuplicator.h"
+#include "tests/common/CaseNames.h"
 #include "tests/common/TemporaryFolder.h"
 
 namespace {
@@ -74,6 +76,10 @@ const std::string WeeklyFailed = "Line 7, Failed to initialise action entry!";
 std::string Weekly(const std::string& level, const std::string& text) {
   return "[" + level + "] : BaseTrafficTable::ReadFromCSV() - " + text;
 }
+// The message of an entry that refuses one of its fields; the table's line follows it.
+std::string EntryField(const std::string& kind, const std::string& text) {
+  return "[ERROR!] : " + kind + "::InitialiseFromCSV() - " + text;
+}
 
 const std::string VehicleHeader = "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed,PCU_Value\n";
 const std::string VehicleFailed =
@@ -111,26 +117,47 @@ const std::vector<OverflowCase> Cases = {
      "Fleet,Cars\n",
      false,
      {Weekly("ERROR!", "Line 1, Invalid fleet count '4294967297'!")}},
+    {"WeeklyFleetCountSignMistake",
+     ReadTable<BaseTrafficTable>,
+     "Keyword,Value,Fleet,Action,Scale,File,In,Out,O1,O2,O3,O4,O5\nFleet_Count,+-1\nFleet,Cars\n",
+     false,
+     {Weekly("ERROR!", "Line 1, Invalid fleet count '+-1'!")}},
     {"WeeklyFrankWolfeIterations",
      ReadTable<BaseTrafficTable>,
      WeeklyHead + "Entry,0,1,Cars,FWO,1,OD,BIN,JSON,4294967326,15,0.0001,0.25\n",
      false,
-     {Weekly("FATAL!", WeeklyFailed)}},
+     {EntryField("FrankWolfeAssignmentEntry", "Invalid Max_Iter '4294967326'!"),
+      Weekly("FATAL!", WeeklyFailed)}},
+    {"WeeklyFrankWolfeIterationsSignMistake",
+     ReadTable<BaseTrafficTable>,
+     WeeklyHead + "Entry,0,1,Cars,FWO,1,OD,BIN,JSON,+-1,15,0.0001,0.25\n",
+     false,
+     {EntryField("FrankWolfeAssignmentEntry", "Invalid Max_Iter '+-1'!"),
+      Weekly("FATAL!", WeeklyFailed)}},
     {"WeeklyFrankWolfeLambdaIterations",
      ReadTable<BaseTrafficTable>,
      WeeklyHead + "Entry,0,1,Cars,FWO,1,OD,BIN,JSON,30,-1,0.0001,0.25\n",
      false,
-     {Weekly("FATAL!", WeeklyFailed)}},
+     {EntryField("FrankWolfeAssignmentEntry", "Invalid Lambda_Iter '-1'!"),
+      Weekly("FATAL!", WeeklyFailed)}},
     {"WeeklyScaledSourceDay",
      ReadTable<BaseTrafficTable>,
      WeeklyHead + "Entry,0,1,Cars,SCA,0.5,NA,JSON,JSON,4294967296,0\n",
      false,
-     {Weekly("FATAL!", WeeklyFailed)}},
+     {EntryField("ScaledAssignmentEntry", "Invalid Day_ID '4294967296'!"),
+      Weekly("FATAL!", WeeklyFailed)}},
     {"WeeklyScaledSourceTime",
      ReadTable<BaseTrafficTable>,
      WeeklyHead + "Entry,0,1,Cars,SCA,0.5,NA,JSON,JSON,0,-4294967296\n",
      false,
-     {Weekly("FATAL!", WeeklyFailed)}},
+     {EntryField("ScaledAssignmentEntry", "Invalid Time_ID '-4294967296'!"),
+      Weekly("FATAL!", WeeklyFailed)}},
+    {"WeeklyScaledSourceTimeSignMistake",
+     ReadTable<BaseTrafficTable>,
+     WeeklyHead + "Entry,0,1,Cars,SCA,0.5,NA,JSON,JSON,0,++1\n",
+     false,
+     {EntryField("ScaledAssignmentEntry", "Invalid Time_ID '++1'!"),
+      Weekly("FATAL!", WeeklyFailed)}},
 
     // Vehicles_sim_table.csv: the vehicle number and both speeds.
     {"VehicleID",
@@ -139,6 +166,27 @@ const std::vector<OverflowCase> Cases = {
      false,
      {"[ERROR!] : Vehicle::InitialiseFromCSV() - Invalid ID '18446744073709551616'!",
       VehicleFailed}},
+    // A negative vehicle number and one written with two signs are refused alike.
+    {"VehicleNegativeID",
+     ReadTable<VehicleManager>,
+     VehicleHeader + "-1,Car,Petrol car,Car,Petrol,Euro6,5,130,1.0\n",
+     false,
+     {"[ERROR!] : Vehicle::InitialiseFromCSV() - Invalid ID '-1'!", VehicleFailed}},
+    {"VehicleIDSignMistake",
+     ReadTable<VehicleManager>,
+     VehicleHeader + "+-1,Car,Petrol car,Car,Petrol,Euro6,5,130,1.0\n",
+     false,
+     {"[ERROR!] : Vehicle::InitialiseFromCSV() - Invalid ID '+-1'!", VehicleFailed}},
+    {"VehicleIDDoublePlus",
+     ReadTable<VehicleManager>,
+     VehicleHeader + "++1,Car,Petrol car,Car,Petrol,Euro6,5,130,1.0\n",
+     false,
+     {"[ERROR!] : Vehicle::InitialiseFromCSV() - Invalid ID '++1'!", VehicleFailed}},
+    {"VehicleMinSpeedSignMistake",
+     ReadTable<VehicleManager>,
+     VehicleHeader + "1,Car,Petrol car,Car,Petrol,Euro6,+-5,130,1.0\n",
+     false,
+     {"[ERROR!] : Vehicle::InitialiseFromCSV() - Invalid speed '+-5' in field 6!", VehicleFailed}},
     {"VehicleMinSpeed",
      ReadTable<VehicleManager>,
      VehicleHeader + "1,Car,Petrol car,Car,Petrol,Euro6,4294967296,130,1.0\n",
@@ -169,6 +217,11 @@ const std::vector<OverflowCase> Cases = {
      FleetHeader + "-1,Baseline,Baseline traffic,Car,2018,2020,1,1,1\n",
      false,
      {"[ERROR!] : FleetManager::ReadFromCSV() - Line 1, Invalid fleet number '-1'!"}},
+    {"FleetNumberSignMistake",
+     ReadTable<FleetManager>,
+     FleetHeader + "+-1,Baseline,Baseline traffic,Car,2018,2020,1,1,1\n",
+     false,
+     {"[ERROR!] : FleetManager::ReadFromCSV() - Line 1, Invalid fleet number '+-1'!"}},
     {"FleetLineYear",
      ReadTable<FleetManager>,
      FleetHeader + "1,Baseline,Baseline traffic,Car,4294969314,2020,1,1,1\n",
@@ -289,6 +342,4 @@ TEST_P(OverflowingNumbers, AreRefusedAtTheirLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReader, OverflowingNumbers, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<OverflowCase>& row) {
-                           return std::string(row.param.name);
-                         });
+                         rtc_test::NameByMember<&OverflowCase::name>());
