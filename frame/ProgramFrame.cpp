@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <utility>
 
 #include "core/StringUtils.h"
 #include "frame/BasePath.h"
@@ -87,7 +88,10 @@ std::vector<CommandLineOptions::Report> CommandLineOptions::Read(
     option.Waiting = true;
     return true;
   };
+  // The word after a value option that is already set: that option's value, ignored.
+  bool afterRepeatedValue = false;
   for (const std::string& word : words) {
+    const bool repeatedValue = std::exchange(afterRepeatedValue, false);
     bool handled = false;
     if (m_order == PendingValues::BeforeOptionNames) {
       for (ValueOption& option : m_values) {
@@ -111,10 +115,24 @@ std::vector<CommandLineOptions::Report> CommandLineOptions::Read(
       if (StringNaturalCompare(word, flag.Name) != 0) continue;
       *flag.Target = true;
       if (!flag.Report.empty()) reports.push_back(Report{flag.Report, flag.KeptForLog});
+      handled = true;
       break;
     }
+    if (handled || repeatedValue) continue;
+    if (NamesValueOption(word)) {
+      afterRepeatedValue = true;
+      continue;
+    }
+    reports.push_back(
+        Report{SubstituteValue("Unknown option '%s' ignored!", word), false, LevelWarning});
   }
   return reports;
+}
+
+bool CommandLineOptions::NamesValueOption(const std::string& word) const {
+  return std::any_of(m_values.begin(), m_values.end(), [&word](const ValueOption& option) {
+    return StringNaturalCompare(word, option.Name) == 0;
+  });
 }
 
 bool CommandLineOptions::IsSet(const std::string& name) const {
@@ -175,7 +193,7 @@ bool ProgramFrame::ReadCommandLine(CommandLineOptions& options, int argc, char* 
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i] != nullptr ? argv[i] : "");
   for (const CommandLineOptions::Report& report : options.Read(words)) {
-    Add(report.Text, LevelInfo);
+    Add(report.Text, report.Level);
     if (report.KeptForLog) CommandArguments.push_back(report.Text);
   }
 

@@ -67,8 +67,9 @@ inline constexpr std::size_t BannerWidth = 60;
 // or blanks). A value option waiting for its value takes the next word,
 // whatever it is; a value option that is set no longer matches its name, so
 // a second "-path" falls through and its next word is read as an ordinary
-// word. Words that match nothing are ignored without a report. The frame
-// adds its own "-nopause" and "-uselogs" (ProgramFrame::ReadCommandLine).
+// word. A word that matches nothing is ignored with a WARNING report naming
+// it, unless it follows such a second value option, as its (ignored) value.
+// The frame adds its own "-nopause" and "-uselogs" (ProgramFrame::ReadCommandLine).
 class CommandLineOptions {
  public:
   // Whether a waiting value is taken before any option name is tested
@@ -77,10 +78,12 @@ class CommandLineOptions {
   // matching its name ("-name -path A B" gives path A and name B).
   enum class PendingValues { InOptionOrder, BeforeOptionNames };
 
-  // One report line of an option that was read.
+  // One report line of an option that was read (INFO), or of a word that
+  // names no option (WARNING, never kept for the log).
   struct Report {
     std::string Text;
     bool KeptForLog = true;
+    MessageLevel Level = LevelInfo;
   };
 
   // What a value option needs for the run to go on: nothing, a word after its
@@ -136,6 +139,8 @@ class CommandLineOptions {
   };
 
   bool TakePendingValue(ValueOption& option, const std::string& word, std::vector<Report>& reports);
+  // Whether the word names a value option (set or not).
+  [[nodiscard]] bool NamesValueOption(const std::string& word) const;
 
   PendingValues m_order;
   std::vector<ValueOption> m_values;
@@ -181,8 +186,9 @@ class ProgramFrame : public StepLog {
   // needs, its FATAL line and false. Otherwise the run timer starts anew,
   // BasePath takes the first word (reported at INFO, kept for the log), and
   // the words after it are read with `options` and the frame's own flags
-  // ("-nopause" without a report, "-uselogs"); each report goes out at INFO
-  // and the kept ones into CommandArguments for the log file. Last, the first
+  // ("-nopause" without a report, "-uselogs"); each report goes out at its
+  // level (INFO, or WARNING for a word that names no option) and the kept
+  // ones into CommandArguments for the log file. Last, the first
   // value whose need is not met adds its FATAL line and answers false.
   [[nodiscard]] bool ReadCommandLine(CommandLineOptions& options, int argc, char* argv[]);
 

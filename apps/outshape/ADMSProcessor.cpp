@@ -177,19 +177,18 @@ bool ADMSProcessor::DoProcessing(const std::vector<std::string>& fleets) {
   HighResolutionTimer timer;
   m_unitWarned = false;
   if (!PrepareLinkLengths() || !RunTables(fleets) || !DoFinaliseOutputFiles()) return false;
-  // One report per table, as each of them is complete.
   const double elapsed = timer.GetElapsedMilliseconds();
   for (const Table& table : GetTables()) {
-    if (table.MissedValues > 0) {
-      Report(LevelWarning, "DoProcessing",
-             FormatString("%" PRIu64
-                          " hourly values of pollutant '%s' for fleet '%s' were not set and are "
-                          "written as 0!",
-                          table.MissedValues, Pollutant.c_str(), table.FleetName.c_str()));
-    }
-    Report(LevelInfo, "DoProcessing",
-           FormatString("Processing for Phase '%s', Pollutant '%s' complete: Elapsed time: %.5fms.",
-                        Scenario.c_str(), Pollutant.c_str(), elapsed));
+    if (table.MissedValues == 0) continue;
+    Report(LevelWarning, "DoProcessing",
+           FormatString("%" PRIu64
+                        " hourly values of pollutant '%s' for fleet '%s' were not set and are "
+                        "written as 0!",
+                        table.MissedValues, Pollutant.c_str(), table.FleetName.c_str()));
   }
+  // The fleets' tables were written together, so one line tells the time of them all.
+  Report(LevelInfo, "DoProcessing",
+         FormatString("Processing for Phase '%s', Pollutant '%s' complete: Elapsed time: %.5fms.",
+                      Scenario.c_str(), Pollutant.c_str(), elapsed));
   return true;
 }

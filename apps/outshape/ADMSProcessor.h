@@ -30,7 +30,8 @@ class ADMSProcessor : public PeriodTableProcessor {
 
   // One table (Scenario, Pollutant, FleetName) for every year of its periods.
   [[nodiscard]] bool DoProcessing();
-  // The tables of the fleets (Scenario, Pollutant), from one read of each hour's state.
+  // The tables of the fleets (Scenario, Pollutant), from one read of each hour's state,
+  // with one completion line for them all.
   [[nodiscard]] bool DoProcessing(const std::vector<std::string>& fleets);
   // Appends the end section to every year's file of the current tables.
   [[nodiscard]] bool DoFinaliseOutputFiles();

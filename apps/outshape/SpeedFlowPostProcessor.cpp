@@ -72,12 +72,9 @@ bool SpeedFlowPostProcessor::DoProcessing(const std::vector<std::string>& fleets
   HighResolutionTimer timer;
   m_speed = StringNaturalCompare(Mode, SpeedMode) == 0;
   if (!RunTables(fleets)) return false;
-  // One line per table, as each of them is complete.
-  const double elapsed = timer.GetElapsedMilliseconds();
-  for (std::size_t i = 0; i < fleets.size(); ++i) {
-    Report(LevelInfo, "DoProcessing",
-           FormatString("Processing for Phase '%s', Mode '%s' complete: Elapsed time: %.5fms.",
-                        Scenario.c_str(), Mode.c_str(), elapsed));
-  }
+  // The fleets' tables were written together, so one line tells the time of them all.
+  Report(LevelInfo, "DoProcessing",
+         FormatString("Processing for Phase '%s', Mode '%s' complete: Elapsed time: %.5fms.",
+                      Scenario.c_str(), Mode.c_str(), timer.GetElapsedMilliseconds()));
   return true;
 }

@@ -19,7 +19,8 @@ class SpeedFlowPostProcessor : public PeriodTableProcessor {
 
   // One table (Scenario, Mode, FleetName) for every year of its periods.
   [[nodiscard]] bool DoProcessing();
-  // The tables of the fleets (Scenario, Mode), from one read of each hour's state.
+  // The tables of the fleets (Scenario, Mode), from one read of each hour's state,
+  // with one completion line for them all.
   [[nodiscard]] bool DoProcessing(const std::vector<std::string>& fleets);
 
   std::string Mode;

@@ -19,6 +19,7 @@
 #include "region/Region.h"
 #include "region/SimulationEventManager.h"
 #include "tests/common/CSVRows.h"
+#include "tests/common/CaseNames.h"
 #include "tests/e2e/common/RunProgram.h"
 #include "tests/e2e/eventplan/EventPlanTestSupport.h"
 
@@ -443,14 +444,12 @@ INSTANTIATE_TEST_SUITE_P(
                         {"-NOPAUSE", "-useshps", "-Path", "/nonexistent/project", "-USELOGS"},
                         1,
                         Line("INFO", "main", "'-uselogs' set - echoing output to 'log.txt'."),
-                        "useshps"},
+                        "'-useshps' set"},
         CommandLineCase{"SecondPathIgnored",
                         {"-path", "/nonexistent/first", "-path", "/nonexistent/second", "-nopause"},
                         1,
                         Line("INFO", "main", "'-path' set - '/nonexistent/first'."),
                         "second"}),
-    [](const ::testing::TestParamInfo<CommandLineCase>& param) {
-      return std::string(param.param.Name);
-    });
+    rtc_test::NameByMember<&CommandLineCase::Name>());
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/CaseNames.h"
 #include "tests/e2e/flowbuild/FlowBuildSupport.h"
 
 namespace {
@@ -67,9 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-PATH", "{P}", "-NOPAUSE", "-speedflow"},
                     1,
                     {Line("INFO", "main", "'-path' set - '{P}'."),
+                     Line("WARNING!", "main", "Unknown option '-speedflow' ignored!"),
                      Line("INFO", "LoadAndCheckSimulationSettings",
                           "Attempting to read '{P}/BaseInputs/Simulation_settings.csv'...")},
-                    {"LoadAndCheckVehicles", "speedflow"}},
+                    {"LoadAndCheckVehicles", "'-speedflow' set"}},
         CommandCase{"PathTakesTheNextWord",
                     {"-path", "-nopause"},
                     1,
@@ -81,9 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {Line("INFO", "main", "'-useshps' set - reading links and nodes from shapefiles.")},
             {}}),
-    [](const ::testing::TestParamInfo<CommandCase>& param) {
-      return std::string(param.param.Name);
-    });
+    rtc_test::NameByMember<&CommandCase::Name>());
 
 // With -uselogs the run's lines go to log.txt in the project folder as well,
 // after its head of command-line reports.

@@ -21,6 +21,7 @@
 #include "frame/BasePath.h"
 #include "frame/LoadingStep.h"
 #include "frame/ProgramFrame.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ struct OptionCase {
   std::string First;   // value of the first value option ("-path")
   std::string Second;  // value of the second ("-name" / "-pols")
   bool Flag;           // "-uselogs"
+  // The reports in order; a WARNING report is preceded by "WARNING! ".
   std::vector<std::string> Reports;
 };
 
@@ -50,7 +52,14 @@ TEST_P(OptionReading, SetsValuesFlagsAndReportsInOrder) {
       .Flag("-nopause", quiet)
       .Flag("-uselogs", flag, "'-uselogs' set - echoing output to 'log.txt'.");
   std::vector<std::string> reports;
-  for (const auto& report : options.Read(c.Words)) reports.push_back(report.Text);
+  for (const auto& report : options.Read(c.Words)) {
+    if (report.Level == LevelInfo) {
+      reports.push_back(report.Text);
+      continue;
+    }
+    reports.push_back(std::string(GetLevelWord(report.Level)) + " " + report.Text);
+    EXPECT_FALSE(report.KeptForLog) << report.Text;
+  }
   EXPECT_EQ(first, c.First);
   EXPECT_EQ(second, c.Second);
   EXPECT_EQ(flag, c.Flag);
@@ -105,11 +114,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, OptionReading,
                                         "",
                                         true,
                                         {"'-path' set - 'p%sq'.",
+                                         "WARNING! Unknown option '-verbose' ignored!",
                                          "'-uselogs' set - echoing output to 'log.txt'.",
                                          "'-uselogs' set - echoing output to 'log.txt'."}}),
-                         [](const ::testing::TestParamInfo<OptionCase>& param) {
-                           return std::string(param.param.Description);
-                         });
+                         rtc_test::NameByMember<&OptionCase::Description>());
+
+// Which words name no option: each is warned about once, in its place.
+INSTANTIATE_TEST_SUITE_P(
+    UnknownWords, OptionReading,
+    ::testing::Values(
+        // Near-misses of an option name, an empty word and a word with "%s" in it.
+        OptionCase{
+            "EveryUnknownWordIsWarnedAbout",
+            Order::InOptionOrder,
+            {"-ADSM", "-path", "P", "extra", "-pathx", "", "a%sb", "-uselog", "-name", "N",
+             "-ADSM"},
+            "P",
+            "N",
+            false,
+            {"WARNING! Unknown option '-ADSM' ignored!", "'-path' set - 'P'.",
+             "WARNING! Unknown option 'extra' ignored!",
+             "WARNING! Unknown option '-pathx' ignored!", "WARNING! Unknown option '' ignored!",
+             "WARNING! Unknown option 'a%sb' ignored!",
+             "WARNING! Unknown option '-uselog' ignored!", "'-name' set - 'N'.",
+             "WARNING! Unknown option '-ADSM' ignored!"}},
+        // Option names in any case and with blanks, and the values of value options, even one
+        // that looks like an option, are known words; so are a repeated value option and the
+        // word after it, its ignored value.
+        OptionCase{"OptionsAndTheirValuesAreKnownWords",
+                   Order::InOptionOrder,
+                   {"-NoPause", "-Path", "-verbose", " -use logs ", "-NAME", "NOx,PM10", "-path",
+                    "-ADSM", "-name", "-uselogs"},
+                   "-verbose",
+                   "NOx,PM10",
+                   true,
+                   {"'-path' set - '-verbose'.", "'-uselogs' set - echoing output to 'log.txt'.",
+                    "'-name' set - 'NOx,PM10'.", "'-uselogs' set - echoing output to 'log.txt'."}},
+        // A value awaited before any option name is tested takes an unknown-looking word.
+        OptionCase{"PendingFirstValueIsKnown",
+                   Order::BeforeOptionNames,
+                   {"-name", "-ADSM", "-path", "P", "-ADSM"},
+                   "P",
+                   "-ADSM",
+                   false,
+                   {"'-name' set - '-ADSM'.", "'-path' set - 'P'.",
+                    "WARNING! Unknown option '-ADSM' ignored!"}}),
+    rtc_test::NameByMember<&OptionCase::Description>());
 
 TEST(OptionReading, QuietFlagsReportNothingAndUnkeptReportsAreMarked) {
   bool noPause = false;
@@ -201,9 +251,11 @@ TEST_F(CommandLineTest, ReportsOptionsAndKeepsThemForTheLog) {
       .Flag("-connectors", connectors, "'-connectors' set.", false);
   bool noPause = false;
   bool useLogs = false;
-  ASSERT_TRUE(Read(ProgramTexts{.Name = "Tester", .ApplicationPathFormat = "App : '%s'."},
-                   {"bin/Tester", "-NOPAUSE", "-connectors", "-uselogs", "-path", "P", "-useshps"},
-                   options, noPause, useLogs));
+  // A word that names no option is warned about in its place and read past.
+  ASSERT_TRUE(
+      Read(ProgramTexts{.Name = "Tester", .ApplicationPathFormat = "App : '%s'."},
+           {"bin/Tester", "-NOPAUSE", "-connectors", "-ADSM", "-uselogs", "-path", "P", "-useshps"},
+           options, noPause, useLogs));
   EXPECT_TRUE(noPause);
   EXPECT_TRUE(useLogs);
   EXPECT_TRUE(connectors);
@@ -214,6 +266,7 @@ TEST_F(CommandLineTest, ReportsOptionsAndKeepsThemForTheLog) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          info + "App : 'bin/Tester'.",
                          info + "'-connectors' set.",
+                         "[WARNING!] : Tester::main() - Unknown option '-ADSM' ignored!",
                          info + "'-uselogs' set - echoing output to 'log.txt'.",
                          info + "'-path' set - 'P'.",
                          info + "'-useshps' set - reading links and nodes from shapefiles.",

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,7 @@ std::string CommandOutput(const std::string& command) {
   return output;
 }
 
-// What ogrinfo says of a shapefile: its summary lines.
-std::vector<std::string> OgrSummary(const fs::path& shapefile) {
-  const std::string text = CommandOutput("ogrinfo -ro -so -al '" + shapefile.string() + "' 2>&1");
+std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -52,6 +51,25 @@ std::vector<std::string> OgrSummary(const fs::path& shapefile) {
     start = end + 1;
   }
   return lines;
+}
+
+// What ogrinfo says of a shapefile: its summary lines.
+std::vector<std::string> OgrSummary(const fs::path& shapefile) {
+  return SplitLines(CommandOutput("ogrinfo -ro -so -al '" + shapefile.string() + "' 2>&1"));
+}
+
+// The lines that report a finished table, from their level on (a log line's time stamp left
+// out), with an elapsed time of five decimals shown as "#".
+std::vector<std::string> CompletionLines(const std::vector<std::string>& lines) {
+  static const std::regex elapsed(R"(Elapsed time: \d+\.\d{5}ms\.$)");
+  std::vector<std::string> found;
+  for (const std::string& line : lines) {
+    const std::size_t level = line.find("[INFO] : ");
+    if (level == std::string::npos || line.find("Processing for Phase") == std::string::npos)
+      continue;
+    found.push_back(std::regex_replace(line.substr(level), elapsed, "Elapsed time: #ms."));
+  }
+  return found;
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -127,10 +145,28 @@ class OutShapeProgramTest : public ::testing::Test {
 
 TEST_F(OutShapeProgramTest, WholeRunWritesTablesADMSFilesAndShapefilesThatGDALReads) {
   WriteStates(true, true);
-  const ProgramRun run =
-      Run({"-speedflow", "-ADMS", "-dumplinks", "-aspolys", "-dumpnodes", "-dumpbounds"});
+  const ProgramRun run = Run(
+      {"-speedflow", "-ADMS", "-dumplinks", "-aspolys", "-dumpnodes", "-dumpbounds", "-uselogs"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
   EXPECT_EQ(run.LinesWith("OVERALL PROCESSING COMPLETE").size(), 1u) << run.Output;
+
+  // The tables of the fleets (and All) of a pollutant or mode are written together: one line
+  // tells of them, on the console and in the log.
+  const std::string admsDone = "[INFO] : ADMSProcessor::DoProcessing() - Processing for Phase '";
+  const std::string trafficDone =
+      "[INFO] : SpeedAndFlowPostProcessor::DoProcessing() - Processing for Phase '";
+  const std::vector<std::string> completions = {
+      admsDone + "Baseline', Pollutant 'NOx' complete: Elapsed time: #ms.",
+      admsDone + "Site Active', Pollutant 'NOx' complete: Elapsed time: #ms.",
+      trafficDone + "Baseline', Mode 'Flow' complete: Elapsed time: #ms.",
+      trafficDone + "Baseline', Mode 'Speed' complete: Elapsed time: #ms.",
+      trafficDone + "Site Active', Mode 'Flow' complete: Elapsed time: #ms.",
+      trafficDone + "Site Active', Mode 'Speed' complete: Elapsed time: #ms.",
+  };
+  EXPECT_EQ(CompletionLines(run.Lines()), completions) << run.Output;
+  EXPECT_EQ(
+      CompletionLines(SplitLines(outshape_test::ReadWholeFile((m_project / "log.txt").string()))),
+      completions);
 
   // Shapefiles, as GDAL sees them.
   struct Shapefile {
@@ -198,6 +234,17 @@ TEST_F(OutShapeProgramTest, WithoutOptionsOnlyTheNetworkIsLoaded) {
   EXPECT_FALSE(fs::exists(m_project / "BaselineADMS"));
   EXPECT_FALSE(fs::exists(m_project / "Links.shp"));
   EXPECT_TRUE(run.LinesWith("LoadAndCheckLinks").size() > 0) << run.Output;
+}
+
+// A mistyped option is named and ignored: the run goes on as without it.
+TEST_F(OutShapeProgramTest, AMistypedOptionIsNamedAndTheRunGoesOnWithoutIt) {
+  const ProgramRun run = Run({"-ADSM"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_EQ(run.LinesWith("Unknown option"),
+            std::vector<std::string>{Line("WARNING!", "main", "Unknown option '-ADSM' ignored!")})
+      << run.Output;
+  EXPECT_FALSE(fs::exists(m_project / "BaselineADMS"));
+  EXPECT_EQ(run.LinesWith("OVERALL PROCESSING COMPLETE").size(), 1u) << run.Output;
 }
 
 TEST_F(OutShapeProgramTest, TheADMSRunStopsAtAMissingPollutionFolderAfterTheStaticFiles) {

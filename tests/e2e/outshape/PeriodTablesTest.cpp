@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -332,6 +333,41 @@ TEST_F(ADMSTablesTest, EmissionPerMetreInTheUnitsFormatThenTheEndSection) {
       HasMessage(processor,
                  "[WARNING!] : ADMSProcessor::DoProcessing() - 2 hourly values of pollutant 'NOx' "
                  "for fleet 'All' were not set and are written as 0!"));
+}
+
+// A pollutant's tables of every fleet are written from one read of each hour: each table tells
+// of its own unset values, and one line tells that the pollutant is done.
+TEST_F(ADMSTablesTest, TheFleetsTablesOfAPollutantEndWithOneCompletionLine) {
+  WritePeriod("Period_1_20180101000000_20180101015900");
+  MakeFolder("BaselineADMS/NOx/HGVs/2018");
+  ADMSProcessor processor(m_network, m_settings, HalfUnit);
+  processor.Scenario = "Baseline";
+  ASSERT_TRUE(processor.SetInputDirectory(PathOf("BaselinePollution")));
+  ASSERT_TRUE(processor.SetOutputDirectory(PathOf("BaselineADMS")));
+  processor.Pollutant = "NOx";
+  ASSERT_TRUE(processor.DoProcessing({"Cars", "HGVs", "All"}))
+      << ::testing::PrintToString(MessageLines(processor));
+  for (const char* fleet : {"Cars", "HGVs", "All"}) {
+    const std::string table = ReadWholeFile(
+        PathOf(std::string("BaselineADMS/NOx/") + fleet + "/2018/" + fleet + "_NOx_2018.hfc"));
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1 + 2 + 1 + 3) << fleet;
+  }
+  std::vector<std::string> done;
+  for (const std::string& line : MessageLines(processor)) {
+    if (line.find("::DoProcessing() - ") != std::string::npos) done.push_back(line);
+  }
+  ASSERT_EQ(done.size(), 4u) << ::testing::PrintToString(done);
+  const std::string warning =
+      "[WARNING!] : ADMSProcessor::DoProcessing() - 2 hourly values of "
+      "pollutant 'NOx' for fleet '";
+  EXPECT_EQ(done[0], warning + "Cars' were not set and are written as 0!");
+  EXPECT_EQ(done[1], warning + "HGVs' were not set and are written as 0!");
+  EXPECT_EQ(done[2], warning + "All' were not set and are written as 0!");
+  EXPECT_EQ(done[3].rfind("[INFO] : ADMSProcessor::DoProcessing() - Processing for Phase "
+                          "'Baseline', Pollutant 'NOx' complete: Elapsed time: ",
+                          0),
+            0u)
+      << done[3];
 }
 
 // The hour begun in the minute between two periods is written once, with the emissions of the
