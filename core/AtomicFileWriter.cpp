@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -313,8 +314,7 @@ bool AtomicFileSet::ReplaceMembers() {
     if (good || i >= placed) {
       RemoveQuietly(member.oldName);
     } else if (!member.oldName.empty()) {
-      if (std::rename(member.oldName.c_str(), member.target.c_str()) != 0)
-        RemoveQuietly(member.oldName);
+      if (!MoveIntoPlace(member.oldName, member.target)) RemoveQuietly(member.oldName);
     } else if (!member.hadOld) {
       RemoveQuietly(member.target);
     }

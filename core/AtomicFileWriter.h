@@ -31,7 +31,6 @@
 // that replaced nothing, the file may be found empty after a power cut.
 
 #include <cstddef>
-#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
