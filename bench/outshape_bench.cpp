@@ -4,12 +4,15 @@
 // pollutant (5 tables), 8,760 lines each, beside the floor of the same work:
 // parsing each distinct hourly state once with the project's own reader and
 // writing the same bytes from lines made beforehand. The ratio of the two is
-// the price of turning the states into table text.
+// the price of turning the states into table text. OutShape writes each table
+// once under a temporary name and renames it over the old one at the end, as
+// the program does; the floor writes over the old files in place.
 //
 // The twelve periods share their 504 state files (168 hours of the week for
 // flow, speed and the pollutant) through hard links, so both benchmarks read
 // them from the same page cache; each still reads every period's files. The
-// tables take about 4.6 GB in the temporary folder (TMPDIR). Before timing,
+// tables take about 5 GB in the temporary folder (TMPDIR), twice that while
+// OutShape's new tables wait beside the old ones. Before timing,
 // the floor's files are checked against OutShape's, byte for byte.
 //
 // Run by hand, alternating the two, for example:
@@ -32,6 +35,7 @@
 #include "apps/outshape/ADMSProcessor.h"
 #include "apps/outshape/LinkValueLookups.h"
 #include "apps/outshape/SpeedFlowPostProcessor.h"
+#include "core/AtomicFileWriter.h"
 #include "core/StringUtils.h"
 #include "network/Network.h"
 #include "network/TrafficState.h"
@@ -209,8 +213,10 @@ struct Project {
   }
 };
 
+// The tables as OutShape writes them: under temporary names, put in place together at the end.
 bool RunOutShape(Project& project) {
-  SpeedFlowPostProcessor traffic(project.network);
+  AtomicFileSet tables;
+  SpeedFlowPostProcessor traffic(project.network, tables);
   traffic.Scenario = "Baseline";
   const std::string trafficFolder = (project.folder / "BaselineTraffic").string();
   if (!traffic.SetInputDirectory(trafficFolder) || !traffic.SetOutputDirectory(trafficFolder))
@@ -219,16 +225,18 @@ bool RunOutShape(Project& project) {
     traffic.Mode = mode;
     if (!traffic.DoProcessing(project.tableFleets)) return false;
   }
-  ADMSProcessor adms(project.network, project.settings,
-                     [](const std::string&, ADMSValueFormat& format) {
-                       format = ADMSValueFormat{ADMSPrecision, false, ADMSFactor};
-                       return true;
-                     });
+  ADMSProcessor adms(
+      project.network, project.settings,
+      [](const std::string&, ADMSValueFormat& format) {
+        format = ADMSValueFormat{ADMSPrecision, false, ADMSFactor};
+        return true;
+      },
+      tables);
   adms.Scenario = "Baseline";
   adms.Pollutant = "NOx";
   return adms.SetInputDirectory((project.folder / "BaselinePollution").string()) &&
          adms.SetOutputDirectory((project.folder / "BaselineADMS").string()) &&
-         adms.DoProcessing(project.tableFleets);
+         adms.DoProcessing(project.tableFleets) && tables.Commit();
 }
 
 // Every distinct state parsed once, then every table written from the lines made beforehand.

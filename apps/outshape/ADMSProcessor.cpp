@@ -2,7 +2,6 @@
 
 #include <cinttypes>
 #include <cmath>
-#include <fstream>
 #include <utility>
 
 #include "apps/outshape/LinkValueLookups.h"
@@ -32,8 +31,10 @@ bool SameMinute(const TimeWindow& a, std::int32_t secondsA, const TimeWindow& b,
 }  // namespace
 
 ADMSProcessor::ADMSProcessor(const Network& network, const ADMSSettings& settings,
-                             ADMSUnitLookup units)
-    : PeriodTableProcessor(network, ADMSTexts), m_settings(settings), m_units(std::move(units)) {}
+                             ADMSUnitLookup units, AtomicFileSet& tableFiles)
+    : PeriodTableProcessor(network, ADMSTexts, tableFiles),
+      m_settings(settings),
+      m_units(std::move(units)) {}
 
 std::string ADMSProcessor::GetListingFolder() const {
   return InputDirectory + PathSeparator + Pollutant;
@@ -155,20 +156,7 @@ bool ADMSProcessor::DoFinaliseOutputFiles() {
     const std::string& key = entry.second->Key;
     section += key + ",-999," + key + "\n";
   }
-  const std::vector<std::int32_t> years = GetTableYears();
-  for (const Table& table : GetTables()) {
-    for (const std::int32_t year : years) {
-      const std::string path = GetTableFilePath(table.FleetName, year);
-      std::ofstream file(path, std::ios::out | std::ios::app | std::ios::binary);
-      if (file.is_open()) file << section;
-      file.flush();
-      if (!file.is_open() || !file.good()) {
-        Report(LevelError, Method, FormatString("Failed to open output file '%s'!", path.c_str()));
-        return false;
-      }
-    }
-  }
-  return true;
+  return WriteToTableFiles(section, Method);
 }
 
 bool ADMSProcessor::DoProcessing() { return DoProcessing({FleetName}); }
@@ -176,7 +164,8 @@ bool ADMSProcessor::DoProcessing() { return DoProcessing({FleetName}); }
 bool ADMSProcessor::DoProcessing(const std::vector<std::string>& fleets) {
   HighResolutionTimer timer;
   m_unitWarned = false;
-  if (!PrepareLinkLengths() || !RunTables(fleets) || !DoFinaliseOutputFiles()) return false;
+  // RunTables ends each table with DoFinaliseOutputFiles.
+  if (!PrepareLinkLengths() || !RunTables(fleets)) return false;
   const double elapsed = timer.GetElapsedMilliseconds();
   for (const Table& table : GetTables()) {
     if (table.MissedValues == 0) continue;

@@ -26,15 +26,16 @@ using ADMSUnitLookup =
 
 class ADMSProcessor : public PeriodTableProcessor {
  public:
-  ADMSProcessor(const Network& network, const ADMSSettings& settings, ADMSUnitLookup units);
+  ADMSProcessor(const Network& network, const ADMSSettings& settings, ADMSUnitLookup units,
+                AtomicFileSet& tableFiles);
 
   // One table (Scenario, Pollutant, FleetName) for every year of its periods.
   [[nodiscard]] bool DoProcessing();
   // The tables of the fleets (Scenario, Pollutant), from one read of each hour's state,
   // with one completion line for them all.
   [[nodiscard]] bool DoProcessing(const std::vector<std::string>& fleets);
-  // Appends the end section to every year's file of the current tables.
-  [[nodiscard]] bool DoFinaliseOutputFiles();
+  // Writes the end section to every year's file of the current tables, after the last period.
+  [[nodiscard]] bool DoFinaliseOutputFiles() override;
 
   // Hourly values of the last run's tables that were not set and were written as 0.
   [[nodiscard]] std::uint64_t GetMissedValueCount() const;

@@ -23,5 +23,7 @@ std::string SiteTrafficInputPath;
 
 ADMSExportLists ADMSLists;
 
+AtomicFileSet OutShapeTableFiles;
+
 PollutantUnitManager ADMSPollutantUnits;
 ADMSSettings OutShapeADMSSettings;

@@ -5,7 +5,8 @@
 // model objects. The network and the simulation settings are the loading
 // steps' GlobalNetwork and GlobalSimulation (loading/ProgramModel.h); the ADMS
 // and traffic processors, which keep references to the network, are built by
-// the processing steps that use them.
+// the processing steps that use them, and write their tables into the one set
+// of the run.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "apps/outshape/ADMSSettings.h"
 #include "apps/outshape/StaticADMSExport.h"
+#include "core/AtomicFileWriter.h"
 #include "emissions/PollutantUnitManager.h"
 #include "loading/ProgramModel.h"
 
@@ -37,6 +39,13 @@ extern std::string SiteTrafficInputPath;
 
 // ---- What the static ADMS files were written for; the hourly tables follow it ----
 extern ADMSExportLists ADMSLists;
+
+// ---- The yearly flow, speed and ADMS tables of the run ----
+// Written under temporary names by the table steps and put in place together by the last step
+// of the chain, so that a run that fails anywhere leaves every table as it was before the run.
+// Given up (the temporary files removed) when a table step fails, and otherwise when the program
+// ends without committing it.
+extern AtomicFileSet OutShapeTableFiles;
 
 // ---- Model objects ----
 // The units of the hourly ADMS tables, by ADMS pollutant name.

@@ -178,7 +178,8 @@ bool DoADMSProcessing() {
         if (!unit) return false;
         format = ADMSValueFormat{unit->Precision, unit->UseSci, unit->ScaleFactor};
         return true;
-      });
+      },
+      OutShapeTableFiles);
   const LentMessageHandler lent(processor);
   const struct {
     const std::string& Input;
@@ -209,6 +210,7 @@ bool DoADMSProcessing() {
                      ADMSLists.Fleets, checkLists, [&processor](const std::string& pollutant) {
                        processor.Pollutant = pollutant;
                      })) {
+      OutShapeTableFiles.Discard();
       return false;
     }
   }
@@ -220,9 +222,12 @@ bool DoTrafficProcessing() {
   const std::vector<std::string> modes = {FlowMode, SpeedMode};
   std::vector<std::string> fleets;
   GlobalNetwork.Fleets.GetKeys(fleets);
-  if (!CheckOutputFleetNames(fleets, "DoTrafficProcessing")) return false;
+  if (!CheckOutputFleetNames(fleets, "DoTrafficProcessing")) {
+    OutShapeTableFiles.Discard();
+    return false;
+  }
   fleets.push_back(AllString);
-  SpeedFlowPostProcessor processor(GlobalNetwork);
+  SpeedFlowPostProcessor processor(GlobalNetwork, OutShapeTableFiles);
   const LentMessageHandler lent(processor);
   const struct {
     const std::string& Input;
@@ -242,8 +247,18 @@ bool DoTrafficProcessing() {
             log, processor, "traffic", scenario.Input, scenario.Output, modes, fleets,
             [] { return true; },
             [&processor](const std::string& mode) { processor.Mode = mode; })) {
+      OutShapeTableFiles.Discard();
       return false;
     }
   }
   return true;
+}
+
+bool CommitTableFiles() {
+  const StepLog log("CommitTableFiles");
+  if (OutShapeTableFiles.Commit()) return true;
+  log.Error("%s",
+            FailedWriteMessage(OutShapeTableFiles.FailedPath(), OutShapeTableFiles.FailureReason())
+                .c_str());
+  return false;
 }

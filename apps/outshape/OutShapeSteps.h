@@ -25,7 +25,10 @@
 [[nodiscard]] bool DumpNodes();
 // The six static ADMS file types for both scenarios.
 [[nodiscard]] bool ProcessStaticADMSFiles();
-// The hourly ADMS emission tables of both scenarios.
+// The hourly ADMS emission tables of both scenarios, into OutShapeTableFiles.
 [[nodiscard]] bool DoADMSProcessing();
-// The flow and speed tables of both scenarios.
+// The flow and speed tables of both scenarios, into OutShapeTableFiles.
 [[nodiscard]] bool DoTrafficProcessing();
+// Puts every table of the run in place, after every other step has succeeded; an ERROR naming
+// the table and the system's reason when one cannot be, and the old tables stay.
+[[nodiscard]] bool CommitTableFiles();

@@ -13,8 +13,6 @@
 namespace {
 
 constexpr std::int32_t SecondsPerMinute = 60;
-// Lines gathered before a table's file takes them.
-constexpr std::size_t PendingLimit = std::size_t{1} << 20;
 constexpr char HeaderStart[] = "Year, day, hour, ";
 constexpr char HeaderSeparator[] = ", ";
 
@@ -28,14 +26,23 @@ bool FolderExists(const std::string& path) {
   return std::filesystem::is_directory(path, error);
 }
 
+// "Failed to open output file '<path>'!", with the system's reason before the "!" when known.
+std::string FailedOpenMessage(const std::string& path, const std::string& reason) {
+  std::string message = "Failed to open output file '" + path + "'";
+  if (!reason.empty()) message += " - " + reason;
+  message += '!';
+  return message;
+}
+
 }  // namespace
 
 std::int32_t YearOf(const TimeWindow& window, std::int32_t seconds) {
   return window.GetDateTimeParts(seconds).Year;
 }
 
-PeriodTableProcessor::PeriodTableProcessor(const Network& network, const Texts& texts)
-    : m_network(network), m_texts(texts) {
+PeriodTableProcessor::PeriodTableProcessor(const Network& network, const Texts& texts,
+                                           AtomicFileSet& tableFiles)
+    : m_network(network), m_texts(texts), m_tableFiles(tableFiles) {
   SetInputDirectory(UndefinedString);
   SetOutputDirectory(UndefinedString);
 }
@@ -146,23 +153,28 @@ std::string PeriodTableProcessor::BuildHeaderLine() const {
 }
 
 bool PeriodTableProcessor::DoInitialiseOutputFiles() {
+  constexpr char Method[] = "DoInitialiseOutputFiles";
   if (m_periods.empty()) {
-    Report(LevelError, "DoInitialiseOutputFiles", m_texts.EmptyMapMessage);
+    Report(LevelError, Method, m_texts.EmptyMapMessage);
     return false;
   }
   CollectRoadLinks();
   const std::string header = BuildHeaderLine() + "\n";
-  const std::vector<std::int32_t> years = GetTableYears();
-  for (const Table& table : m_tables) {
-    for (const std::int32_t year : years) {
-      const std::string path = GetTableFilePath(table.FleetName, year);
-      AtomicFileWriter file(path);
-      file.Stream() << header;
-      if (!file.Commit()) {
-        Report(LevelError, "DoInitialiseOutputFiles",
-               FormatString("Failed to open output file '%s'!", path.c_str()));
+  m_years = GetTableYears();
+  m_outputs.resize(m_tables.size());
+  for (std::size_t i = 0; i < m_tables.size(); ++i) {
+    TableOutput& output = m_outputs[i];
+    output.YearFiles.clear();
+    output.Stream = nullptr;
+    // Each yearly file is opened once for the whole run and takes every period's lines.
+    for (const std::int32_t year : m_years) {
+      AtomicFileWriter& file = m_tableFiles.Add(GetTableFilePath(m_tables[i].FleetName, year));
+      if (!file.IsOpen()) {
+        Report(LevelError, Method, FailedOpenMessage(file.GetPath(), file.FailureReason()));
         return false;
       }
+      file.Stream() << header;
+      output.YearFiles.push_back(&file);
     }
   }
   return true;
@@ -218,38 +230,71 @@ void PeriodTableProcessor::ReportPeriodLines(const PeriodFolder& period) {
   }
 }
 
-bool PeriodTableProcessor::OpenTableFiles(std::int32_t year) {
+bool PeriodTableProcessor::SelectYearFiles(std::int32_t year) {
+  const auto index =
+      static_cast<std::size_t>(std::find(m_years.begin(), m_years.end(), year) - m_years.begin());
+  m_outputs.resize(m_tables.size());
   for (std::size_t i = 0; i < m_tables.size(); ++i) {
     TableOutput& output = m_outputs[i];
-    output.FilePath = GetTableFilePath(m_tables[i].FleetName, year);
-    output.File = std::ofstream(output.FilePath, std::ios::out | std::ios::app | std::ios::binary);
-    output.Pending.clear();
-    if (!output.File.is_open()) {
+    if (index >= output.YearFiles.size()) {
+      // No file of the year was opened for the run.
       Report(LevelError, "DoPeriodProcessing",
-             FormatString("Failed to open output file '%s'!", output.FilePath.c_str()));
+             FailedOpenMessage(GetTableFilePath(m_tables[i].FleetName, year), std::string()));
       return false;
+    }
+    output.Stream = &output.YearFiles[index]->Stream();
+  }
+  return true;
+}
+
+bool PeriodTableProcessor::CheckTableFiles(const char* method) {
+  for (TableOutput& output : m_outputs) {
+    for (AtomicFileWriter* file : output.YearFiles) {
+      if (!file->Stream().good()) {
+        Report(LevelError, method, FailedWriteMessage(file->GetPath(), file->FailureReason()));
+        return false;
+      }
     }
   }
   return true;
 }
 
-bool PeriodTableProcessor::WriteTableFiles(bool close) {
-  bool written = true;
+bool PeriodTableProcessor::WriteToTableFiles(std::string_view text, const char* method) {
   for (TableOutput& output : m_outputs) {
-    if (!output.File.is_open()) continue;
-    output.File.write(output.Pending.data(), static_cast<std::streamsize>(output.Pending.size()));
-    output.Pending.clear();
-    if (close) output.File.flush();
-    if (!output.File.good()) {
-      Report(LevelError, "DoPeriodProcessing",
-             FormatString("Failed to write output file '%s'!", output.FilePath.c_str()));
-      written = false;
-      output.File.close();
-    } else if (close) {
-      output.File.close();
+    for (AtomicFileWriter* file : output.YearFiles)
+      file->Stream().write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  return CheckTableFiles(method);
+}
+
+bool PeriodTableProcessor::FinishTableFiles() {
+  bool finished = true;
+  for (TableOutput& output : m_outputs) {
+    for (AtomicFileWriter* file : output.YearFiles) {
+      if (finished && !file->Finish()) {
+        Report(LevelError, "DoProcessing",
+               FailedWriteMessage(file->GetPath(), file->FailureReason()));
+        finished = false;
+      }
     }
   }
-  return written;
+  if (!finished) DiscardTableFiles();
+  ReleaseTableFiles();
+  return finished;
+}
+
+void PeriodTableProcessor::DiscardTableFiles() {
+  for (TableOutput& output : m_outputs) {
+    for (AtomicFileWriter* file : output.YearFiles) file->Discard();
+  }
+  ReleaseTableFiles();
+}
+
+void PeriodTableProcessor::ReleaseTableFiles() {
+  for (TableOutput& output : m_outputs) {
+    output.YearFiles.clear();
+    output.Stream = nullptr;
+  }
 }
 
 bool PeriodTableProcessor::ReadWeekHour(const PeriodFolder& period, std::int32_t dayOfWeek,
@@ -321,12 +366,12 @@ void PeriodTableProcessor::AppendHourLines(std::int32_t year, std::int32_t day, 
   number(year);
   number(day);
   number(hour + GetHourOffset());
-  const auto prefixSize = static_cast<std::size_t>(end - prefix);
+  const auto prefixSize = static_cast<std::streamsize>(end - prefix);
   for (std::size_t i = 0; i < m_tables.size(); ++i) {
     TableOutput& output = m_outputs[i];
-    output.Pending.append(prefix, prefixSize);
-    output.Pending.append(output.HourTexts.data() + output.TextStart[weekHour],
-                          output.TextSize[weekHour]);
+    output.Stream->write(prefix, prefixSize);
+    output.Stream->write(output.HourTexts.data() + output.TextStart[weekHour],
+                         static_cast<std::streamsize>(output.TextSize[weekHour]));
     m_tables[i].MissedValues += output.HourMissed[weekHour];
   }
 }
@@ -344,8 +389,7 @@ bool PeriodTableProcessor::DoPeriodProcessing(const PeriodFolder& period,
   working.SetStartString(window.GetStartString());
   working.SetEndString(window.GetEndString());
 
-  m_outputs.resize(m_tables.size());
-  if (!OpenTableFiles(startYear) || !working.IsValid()) return false;
+  if (!SelectYearFiles(startYear) || !working.IsValid()) return false;
 
   m_weekHourRead.fill(false);
   for (TableOutput& output : m_outputs) output.HourTextsUsed = 0;
@@ -360,13 +404,9 @@ bool PeriodTableProcessor::DoPeriodProcessing(const PeriodFolder& period,
     if (!known || !m_weekHourRead[weekHour]) read = ReadWeekHour(period, dayOfWeek, when.Hour);
     if (!read) break;
     AppendHourLines(when.Year, DayOfYear(when), when.Hour, weekHour);
-    if (!m_outputs.empty() && m_outputs.front().Pending.size() >= PendingLimit &&
-        !WriteTableFiles(false)) {
-      return false;
-    }
   }
-  // The lines before a missing hour stay written.
-  return WriteTableFiles(true) && read;
+  // A table of a run that stops here is never put in place, so nothing of it is kept.
+  return CheckTableFiles("DoPeriodProcessing") && read;
 }
 
 bool PeriodTableProcessor::RunTables(const std::vector<std::string>& fleets) {
@@ -378,11 +418,18 @@ bool PeriodTableProcessor::RunTables(const std::vector<std::string>& fleets) {
     table.AllFleets = StringNaturalCompare(fleet, AllString) == 0;
     m_tables.push_back(table);
   }
-  if (!BuildPeriodMap() || !DoInitialiseOutputFiles()) return false;
-  const std::vector<ClockHourSpan> spans = GetClockHours();
-  std::size_t index = 0;
-  for (const auto& entry : m_periods) {
-    if (!DoPeriodProcessing(entry.second, spans[index++])) return false;
+  if (!BuildPeriodMap()) return false;
+  bool written = DoInitialiseOutputFiles();
+  if (written) {
+    const std::vector<ClockHourSpan> spans = GetClockHours();
+    std::size_t index = 0;
+    for (auto entry = m_periods.begin(); written && entry != m_periods.end(); ++entry)
+      written = DoPeriodProcessing(entry->second, spans[index++]);
   }
-  return true;
+  written = written && DoFinaliseOutputFiles();
+  // Closed now, so that the descriptors of a run's many tables do not pile up. The files of a
+  // table that failed are given up at once: the set can then never put them in place.
+  if (written) return FinishTableFiles();
+  DiscardTableFiles();
+  return false;
 }

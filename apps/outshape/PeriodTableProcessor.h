@@ -7,21 +7,28 @@
 //
 // A run is one call of RunTables for the tables of several fleets that read
 // the same hourly states (the flow tables of every fleet, or the emission
-// tables of one pollutant): the map is built and checked, the yearly files of
-// every table are created with their header, and the periods are appended in
-// map order. Each period reads the state of each hour of the week it needs
+// tables of one pollutant): the map is built and checked, each yearly file of
+// every table is opened once, in the set of files the processor was given,
+// with its header, the periods are written in map order, and the files are
+// finished. Each period reads the state of each hour of the week it needs
 // once, when that hour first comes, and keeps every table's text of it for
 // the later weeks of the period. The derived processor names the folders and
 // files and gives each link's value for a table.
+//
+// The tables are written under temporary names: the owner of the set puts
+// them in place (AtomicFileSet::Commit) once everything that belongs with them
+// has been written, so a run that fails part way leaves the old tables, and
+// no reader ever sees a table half written.
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apps/outshape/PeriodFolder.h"
+#include "core/AtomicFileWriter.h"
 #include "core/ClockHours.h"
 #include "core/ErrorManager.h"
 #include "core/StringConstants.h"
@@ -45,11 +52,14 @@ class PeriodTableProcessor : public ErrorManager {
   // Not empty, every window set, neighbours 60 seconds apart, each period
   // within one calendar month, and what the processor adds.
   [[nodiscard]] bool IsPeriodMapValid() const;
-  // Creates the yearly files of the current tables with their header line.
+  // Opens the yearly files of the current tables in the set and writes their header line.
   [[nodiscard]] bool DoInitialiseOutputFiles();
-  // Appends the hour lines of one period to every current table: one line
+  // Writes the hour lines of one period to every current table: one line
   // per clock hour the period counts (`hours`), in time order.
   [[nodiscard]] bool DoPeriodProcessing(const PeriodFolder& period, const ClockHourSpan& hours);
+  // Writes what closes each yearly file of the current tables, after the last period (nothing
+  // unless the processor adds an end).
+  [[nodiscard]] virtual bool DoFinaliseOutputFiles() { return true; }
 
   [[nodiscard]] const PeriodMap& GetPeriodMap() const { return m_periods; }
   // The clock hours each period of the map counts, in map order, in seconds
@@ -91,7 +101,8 @@ class PeriodTableProcessor : public ErrorManager {
   };
 
  protected:
-  PeriodTableProcessor(const Network& network, const Texts& texts);
+  // The tables go into `tableFiles`, which must outlive every run.
+  PeriodTableProcessor(const Network& network, const Texts& texts, AtomicFileSet& tableFiles);
 
   // The folder whose sub-folders are the periods.
   [[nodiscard]] virtual std::string GetListingFolder() const = 0;
@@ -104,7 +115,7 @@ class PeriodTableProcessor : public ErrorManager {
                                                      std::int32_t hour) const = 0;
   // A further condition on the map (the ADMS window).
   [[nodiscard]] virtual bool IsMapWindowValid() const { return true; }
-  // Runs after the period lines, before the table files are opened.
+  // Runs after the period lines, before the period's lines are written.
   [[nodiscard]] virtual bool PreparePeriod() { return true; }
   // The value of every road link (GetRoadLinks order) for `table` from the
   // state into `values`; rows[i] is road link i's row in the state, NoRow
@@ -115,9 +126,12 @@ class PeriodTableProcessor : public ErrorManager {
                                                      std::vector<double>& values) = 0;
   [[nodiscard]] virtual std::int32_t GetHourOffset() const { return 0; }
 
-  // The tables of the fleets: map, files, periods. Its messages carry the method name
-  // "DoProcessing".
+  // The tables of the fleets: map, files, periods, end, then the files finished (closed and
+  // waiting in the set). Its messages carry the method name "DoProcessing".
   [[nodiscard]] bool RunTables(const std::vector<std::string>& fleets);
+  // Writes `text` to every yearly file of the current tables; false, with an ERROR naming the
+  // first file that failed, when a write failed.
+  [[nodiscard]] bool WriteToTableFiles(std::string_view text, const char* method);
 
   void Report(MessageLevel level, const char* method, const std::string& message);
 
@@ -147,17 +161,26 @@ class PeriodTableProcessor : public ErrorManager {
     std::array<std::size_t, WeekHours> TextStart{};
     std::array<std::size_t, WeekHours> TextSize{};
     std::array<std::uint64_t, WeekHours> HourMissed{};
-    // The file of the period and the lines not yet handed to it.
-    std::string FilePath;
-    std::ofstream File;
-    std::string Pending;
+    // The table's file of each year (m_years order), members of the set, and the stream of the
+    // period being written.
+    std::vector<AtomicFileWriter*> YearFiles;
+    std::ostream* Stream = nullptr;
   };
 
   void CollectRoadLinks();
   void ReportPeriodLines(const PeriodFolder& period);
-  [[nodiscard]] bool OpenTableFiles(std::int32_t year);
-  // Hands every table's pending lines to its file; with `close`, also flushes and closes.
-  [[nodiscard]] bool WriteTableFiles(bool close);
+  // Points every table at its file of the year.
+  [[nodiscard]] bool SelectYearFiles(std::int32_t year);
+  // False, with an ERROR naming the file and the system's reason, when a write to one of the
+  // files failed.
+  [[nodiscard]] bool CheckTableFiles(const char* method);
+  // Writes the rest of every file and closes it; it waits in the set to be put in place. When
+  // one fails, the run's files are given up.
+  [[nodiscard]] bool FinishTableFiles();
+  // Gives the run's files up: their temporary files are removed and the set cannot place them.
+  void DiscardTableFiles();
+  // Lets go of the run's writers, which stay the set's.
+  void ReleaseTableFiles();
   // Reads the state of an hour of the week and keeps every table's text of it.
   [[nodiscard]] bool ReadWeekHour(const PeriodFolder& period, std::int32_t dayOfWeek,
                                   std::int32_t hour);
@@ -168,7 +191,9 @@ class PeriodTableProcessor : public ErrorManager {
   void AppendHourLines(std::int32_t year, std::int32_t day, std::int32_t hour,
                        std::size_t weekHour);
 
+  AtomicFileSet& m_tableFiles;
   PeriodMap m_periods;
+  std::vector<std::int32_t> m_years;
   std::vector<RoadLink> m_roadLinks;
   std::vector<Table> m_tables;
   std::vector<TableOutput> m_outputs;

@@ -17,8 +17,8 @@ constexpr PeriodTableProcessor::Texts SpeedFlowTexts{
 
 }  // namespace
 
-SpeedFlowPostProcessor::SpeedFlowPostProcessor(const Network& network)
-    : PeriodTableProcessor(network, SpeedFlowTexts) {
+SpeedFlowPostProcessor::SpeedFlowPostProcessor(const Network& network, AtomicFileSet& tableFiles)
+    : PeriodTableProcessor(network, SpeedFlowTexts, tableFiles) {
   m_precision = 2;
   m_scientific = false;
 }

@@ -15,7 +15,7 @@ inline constexpr char SpeedMode[] = "Speed";
 
 class SpeedFlowPostProcessor : public PeriodTableProcessor {
  public:
-  explicit SpeedFlowPostProcessor(const Network& network);
+  SpeedFlowPostProcessor(const Network& network, AtomicFileSet& tableFiles);
 
   // One table (Scenario, Mode, FleetName) for every year of its periods.
   [[nodiscard]] bool DoProcessing();

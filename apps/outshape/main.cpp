@@ -65,6 +65,7 @@ int main(int argc, char* argv[]) {
       When(SpeedFlowRequested, [] { return CreateAndCheckInputTrafficDirectories(true); }),
       When(ADMSRequested, DoADMSProcessing),
       When(SpeedFlowRequested, DoTrafficProcessing),
+      CommitTableFiles,
   });
   if (succeeded)
     frame.Final("OVERALL PROCESSING COMPLETE: Elapsed time: %.5fms.", frame.ElapsedMilliseconds());

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/AtomicFileWriter.h"
 #include "core/ErrorManager.h"
 #include "network/Network.h"
 #include "network/TrafficState.h"
@@ -69,6 +70,14 @@ inline void WriteStateFile(const std::string& path, const std::vector<std::strin
     }
   }
   ASSERT_TRUE(state.WriteToFile(path));
+}
+
+// The tables of a processor's run put in place when it succeeded, as OutShape's last step does,
+// and given up otherwise. Answers whether they are in place.
+inline bool PutInPlace(AtomicFileSet& tables, bool processed) {
+  if (processed) return tables.Commit();
+  tables.Discard();
+  return false;
 }
 
 // A fresh folder per test under the system's temporary folder, removed afterwards.

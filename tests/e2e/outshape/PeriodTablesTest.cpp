@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +14,8 @@
 #include "apps/outshape/LinkValueLookups.h"
 #include "apps/outshape/PeriodFolder.h"
 #include "apps/outshape/SpeedFlowPostProcessor.h"
+#include "core/AtomicFileWriter.h"
+#include "tests/common/FileSizeLimit.h"
 
 namespace {
 
@@ -100,7 +105,8 @@ class PeriodMapTest : public outshape_test::ScratchFolderTest {
   }
   bool BuildMap(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) MakeFolder("Traffic/" + folder);
-    SpeedFlowPostProcessor processor(m_network);
+    AtomicFileSet tables;
+    SpeedFlowPostProcessor processor(m_network, tables);
     processor.Scenario = "Baseline";
     EXPECT_TRUE(processor.SetInputDirectory(PathOf("Traffic")));
     const bool built = processor.BuildPeriodMap();
@@ -190,14 +196,16 @@ class TrafficTablesTest : public outshape_test::ScratchFolderTest {
     EXPECT_TRUE(processor.SetOutputDirectory(PathOf("Traffic")));
     processor.Mode = mode;
     processor.FleetName = fleet;
-    return processor.DoProcessing();
+    return PutInPlace(processor.DoProcessing());
   }
+  bool PutInPlace(bool processed) { return outshape_test::PutInPlace(m_tables, processed); }
   Network m_network;
+  AtomicFileSet m_tables;
 };
 
 TEST_F(TrafficTablesTest, TablesHoldOneLinePerHourWithTheLeadingConnectorsEmptyColumn) {
   WritePeriod("Period_1_20180101000000_20180101015900");
-  SpeedFlowPostProcessor processor(m_network);
+  SpeedFlowPostProcessor processor(m_network, m_tables);
   struct Case {
     const char* Mode;
     const char* Fleet;
@@ -237,7 +245,7 @@ TEST_F(TrafficTablesTest, AClockHourSplitBetweenPeriodsHasOneLine) {
                      {{"12_34", {1.0 + hour, 0.0}}});
     }
   }
-  SpeedFlowPostProcessor processor(m_network);
+  SpeedFlowPostProcessor processor(m_network, m_tables);
   ASSERT_TRUE(Process(processor, "Flow", "All"))
       << ::testing::PrintToString(MessageLines(processor));
   EXPECT_EQ(
@@ -256,7 +264,7 @@ TEST_F(TrafficTablesTest, AnHourBegunBetweenTwoPeriodsHasOneLineFromTheLaterPeri
   // Never read: the hour belongs to the later period.
   WriteStateFile(PathOf(early + "/1_1_F.json"), Fleets, {{"12_34", {99.0, 0.0}}});
   WriteStateFile(PathOf(late + "/1_1_F.json"), Fleets, {{"12_34", {7.0, 0.5}}});
-  SpeedFlowPostProcessor processor(m_network);
+  SpeedFlowPostProcessor processor(m_network, m_tables);
   ASSERT_TRUE(Process(processor, "Flow", "All"))
       << ::testing::PrintToString(MessageLines(processor));
   EXPECT_EQ(
@@ -264,18 +272,87 @@ TEST_F(TrafficTablesTest, AnHourBegunBetweenTwoPeriodsHasOneLineFromTheLaterPeri
       "Year, day, hour, , 12_34, 34_56, 56_12\n2018,1,0,,1.00,0.00,0.00\n2018,1,1,,7.50,0.00,0.00\n");
 }
 
-TEST_F(TrafficTablesTest, AMissingHourFileEndsTheTableWithTheLinesWrittenSoFar) {
-  WritePeriod("Period_1_20180101000000_20180101015900");
-  std::filesystem::remove(PathOf("Traffic/Period_1_20180101000000_20180101015900/1_1_S.json"));
-  SpeedFlowPostProcessor processor(m_network);
-  ASSERT_TRUE(Process(processor, "Flow", "All"));
-  EXPECT_FALSE(Process(processor, "Speed", "All"));
-  EXPECT_EQ(
-      MessageLines(processor).back(),
-      "[ERROR!] : SpeedAndFlowPostProcessor::DoPeriodProcessing() - Failed to read input from '" +
-          PathOf("Traffic") + "/Period_1_20180101000000_20180101015900/1_1_S.json'!");
-  EXPECT_EQ(ReadWholeFile(PathOf("Traffic/All_Speed_2018.csv")),
-            "Year, day, hour, , 12_34, 34_56, 56_12\n2018,1,0,,40.00,70.25,0.00\n");
+// What stands at a path: a file's bytes or, for a link, "-> " and what it names; and its inode.
+struct Entry {
+  std::string Bytes;
+  ino_t Inode = 0;
+};
+
+Entry EntryAt(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return {};
+  if (S_ISLNK(status.st_mode))
+    return {"-> " + std::filesystem::read_symlink(path).string(), status.st_ino};
+  return {ReadWholeFile(path), status.st_ino};
+}
+
+// A run of several tables that fails anywhere, even in its last table, leaves every table as it
+// was (the same file, never opened for writing, so a reader sees the old table throughout) and
+// no temporary file.
+TEST_F(TrafficTablesTest, ARunThatFailsLeavesEveryOldTableAndNoTemporaryFile) {
+  const std::string period = "Period_1_20180101000000_20180101015900";
+  const std::string flow = PathOf("Traffic/All_Flow_2018.csv");
+  const std::string speed = PathOf("Traffic/All_Speed_2018.csv");
+  const std::string prefix = "[ERROR!] : SpeedAndFlowPostProcessor::";
+  struct Case {
+    const char* Name;
+    // Done once the flow table is written, before the speed table.
+    std::function<void()> Break;
+    rlim_t SizeLimit;  // while the speed table is written; 0 for none
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"missing hour",
+       [&] { std::filesystem::remove(PathOf("Traffic/" + period + "/1_1_S.json")); }, 0,
+       prefix + "DoPeriodProcessing() - Failed to read input from '" + PathOf("Traffic/") + period +
+           "/1_1_S.json'!"},
+      {"full disk", [] {}, 50,
+       prefix + "DoProcessing() - Failed to write '" + speed + "' - File too large!"},
+      {"link into a missing folder",
+       [&] {
+         std::filesystem::remove(speed);
+         std::filesystem::create_symlink(PathOf("Missing/All_Speed_2018.csv"), speed);
+       },
+       0,
+       prefix + "DoInitialiseOutputFiles() - Failed to open output file '" + speed +
+           "' - No such file or directory!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(PathOf("Traffic"));
+    WritePeriod(period);
+    outshape_test::WriteWholeFile(flow, "old flow table\n");
+    outshape_test::WriteWholeFile(speed, "old speed table\n");
+    SpeedFlowPostProcessor processor(m_network, m_tables);
+    processor.Scenario = "Baseline";
+    ASSERT_TRUE(processor.SetInputDirectory(PathOf("Traffic")));
+    ASSERT_TRUE(processor.SetOutputDirectory(PathOf("Traffic")));
+    processor.FleetName = "All";
+    processor.Mode = "Flow";
+    ASSERT_TRUE(processor.DoProcessing()) << ::testing::PrintToString(MessageLines(processor));
+    c.Break();
+    const Entry flowBefore = EntryAt(flow);
+    const Entry speedBefore = EntryAt(speed);
+    // The finished flow table waits for the run's end.
+    EXPECT_EQ(flowBefore.Bytes, "old flow table\n");
+    processor.Mode = "Speed";
+    bool processed = true;
+    {
+      std::optional<rtc_test::FileSizeLimit> limit;
+      if (c.SizeLimit > 0) limit.emplace(c.SizeLimit);
+      processed = processor.DoProcessing();
+    }
+    EXPECT_FALSE(outshape_test::PutInPlace(m_tables, processed));
+    EXPECT_EQ(MessageLines(processor).back(), c.Message);
+    for (const auto& [path, before] :
+         {std::pair{flow, flowBefore}, std::pair{speed, speedBefore}}) {
+      const Entry after = EntryAt(path);
+      EXPECT_EQ(after.Bytes, before.Bytes) << path;
+      EXPECT_EQ(after.Inode, before.Inode) << path;
+    }
+    EXPECT_EQ(rtc_test::FolderNames(PathOf("Traffic")),
+              (std::vector<std::string>{"All_Flow_2018.csv", "All_Speed_2018.csv", period}));
+  }
 }
 
 // ---- ADMS hourly tables ----
@@ -306,8 +383,9 @@ class ADMSTablesTest : public outshape_test::ScratchFolderTest {
     EXPECT_TRUE(processor.SetOutputDirectory(PathOf("BaselineADMS")));
     processor.Pollutant = "NOx";
     processor.FleetName = fleet;
-    return processor.DoProcessing();
+    return PutInPlace(processor.DoProcessing());
   }
+  bool PutInPlace(bool processed) { return outshape_test::PutInPlace(m_tables, processed); }
   static bool HalfUnit(const std::string& name, ADMSValueFormat& format) {
     if (name != "NOx") return false;
     format = ADMSValueFormat{3, false, 0.5};
@@ -315,11 +393,12 @@ class ADMSTablesTest : public outshape_test::ScratchFolderTest {
   }
   Network m_network;
   ADMSSettings m_settings;
+  AtomicFileSet m_tables;
 };
 
 TEST_F(ADMSTablesTest, EmissionPerMetreInTheUnitsFormatThenTheEndSection) {
   WritePeriod("Period_1_20180101000000_20180101015900");
-  ADMSProcessor processor(m_network, m_settings, HalfUnit);
+  ADMSProcessor processor(m_network, m_settings, HalfUnit, m_tables);
   ASSERT_TRUE(Process(processor, "All")) << ::testing::PrintToString(MessageLines(processor));
   // 4.0 over the fleets x 0.5 / 2000 m; the link absent from the states is written as 0.
   EXPECT_EQ(ReadWholeFile(PathOf("BaselineADMS/NOx/All/2018/All_NOx_2018.hfc")),
@@ -340,12 +419,12 @@ TEST_F(ADMSTablesTest, EmissionPerMetreInTheUnitsFormatThenTheEndSection) {
 TEST_F(ADMSTablesTest, TheFleetsTablesOfAPollutantEndWithOneCompletionLine) {
   WritePeriod("Period_1_20180101000000_20180101015900");
   MakeFolder("BaselineADMS/NOx/HGVs/2018");
-  ADMSProcessor processor(m_network, m_settings, HalfUnit);
+  ADMSProcessor processor(m_network, m_settings, HalfUnit, m_tables);
   processor.Scenario = "Baseline";
   ASSERT_TRUE(processor.SetInputDirectory(PathOf("BaselinePollution")));
   ASSERT_TRUE(processor.SetOutputDirectory(PathOf("BaselineADMS")));
   processor.Pollutant = "NOx";
-  ASSERT_TRUE(processor.DoProcessing({"Cars", "HGVs", "All"}))
+  ASSERT_TRUE(PutInPlace(processor.DoProcessing({"Cars", "HGVs", "All"})))
       << ::testing::PrintToString(MessageLines(processor));
   for (const char* fleet : {"Cars", "HGVs", "All"}) {
     const std::string table = ReadWholeFile(
@@ -381,7 +460,7 @@ TEST_F(ADMSTablesTest, AnHourBegunBetweenTwoPeriodsIsWrittenOnce) {
   WriteStateFile(PathOf(early + "/NOx_1_1.json"), Fleets, {{"12_34", {100.0, 100.0}}});
   WriteStateFile(PathOf(late + "/NOx_1_1.json"), Fleets,
                  {{"12_34", {10.0, 10.0}}, {"34_56", {1.0, 1.0}}});
-  ADMSProcessor processor(m_network, m_settings, HalfUnit);
+  ADMSProcessor processor(m_network, m_settings, HalfUnit, m_tables);
   ASSERT_TRUE(Process(processor, "All")) << ::testing::PrintToString(MessageLines(processor));
   // 4.0 x 0.5 / 2000 m in hour 0; 20.0 x 0.5 / 2000 m and 2.0 x 0.5 / 500 m in hour 1.
   EXPECT_EQ(ReadWholeFile(PathOf("BaselineADMS/NOx/All/2018/All_NOx_2018.hfc")),
@@ -394,7 +473,7 @@ TEST_F(ADMSTablesTest, AnHourBegunBetweenTwoPeriodsIsWrittenOnce) {
 
 TEST_F(ADMSTablesTest, WithoutAUnitTheValuesAreZeroWithOneWarning) {
   WritePeriod("Period_1_20180101000000_20180101015900");
-  ADMSProcessor processor(m_network, m_settings, nullptr);
+  ADMSProcessor processor(m_network, m_settings, nullptr, m_tables);
   ASSERT_TRUE(Process(processor, "Cars"));
   EXPECT_EQ(ReadWholeFile(PathOf("BaselineADMS/NOx/Cars/2018/Cars_NOx_2018.hfc")).substr(39, 68),
             "2018,1,1,,0.00000,0.00000,0.00000\n2018,1,2,,0.00000,0.00000,0.00000\n");
@@ -410,7 +489,7 @@ TEST_F(ADMSTablesTest, WithoutAUnitTheValuesAreZeroWithOneWarning) {
 TEST_F(ADMSTablesTest, TheMapMustCoverTheADMSWindowToTheMinute) {
   // The window's end 01:59:00 and a period ending 01:59:59 agree.
   WritePeriod("Period_1_20180101000000_20180101015959");
-  ADMSProcessor processor(m_network, m_settings, HalfUnit);
+  ADMSProcessor processor(m_network, m_settings, HalfUnit, m_tables);
   EXPECT_TRUE(Process(processor, "All")) << ::testing::PrintToString(MessageLines(processor));
 
   ASSERT_TRUE(m_settings.Period.Window.SetStartString("2017-12-31 00:00:00"));
@@ -428,7 +507,7 @@ TEST_F(ADMSTablesTest, ALinkWithoutLengthRefusesTheTable) {
   Network flat;
   outshape_test::LoadNetwork(flat, PathOf("Nodes.csv"), PathOf("Links.csv"));
   WritePeriod("Period_1_20180101000000_20180101015900");
-  ADMSProcessor processor(flat, m_settings, HalfUnit);
+  ADMSProcessor processor(flat, m_settings, HalfUnit, m_tables);
   EXPECT_FALSE(Process(processor, "All"));
   EXPECT_EQ(MessageLines(processor),
             std::vector<std::string>{"[ERROR!] : ADMSProcessor::DoProcessing() - Link '1_2' "
@@ -440,7 +519,7 @@ TEST_F(ADMSTablesTest, ALinkWithoutLengthRefusesTheTable) {
 TEST_F(ADMSTablesTest, APollutantWithoutADMSNameFailsItsPeriods) {
   WritePeriod("Period_1_20180101000000_20180101015900");
   m_settings.PollutantToADMS.clear();
-  ADMSProcessor processor(m_network, m_settings, HalfUnit);
+  ADMSProcessor processor(m_network, m_settings, HalfUnit, m_tables);
   EXPECT_FALSE(Process(processor, "All"));
   EXPECT_EQ(
       MessageLines(processor).back(),
