@@ -250,10 +250,12 @@ bool PeriodTableProcessor::SelectYearFiles(std::int32_t year) {
 bool PeriodTableProcessor::CheckTableFiles(const char* method) {
   for (TableOutput& output : m_outputs) {
     for (AtomicFileWriter* file : output.YearFiles) {
-      if (!file->Stream().good()) {
-        Report(LevelError, method, FailedWriteMessage(file->GetPath(), file->FailureReason()));
-        return false;
-      }
+      if (file->Stream().good()) continue;
+      // The writer tells the system's reason once the file is given up, which a failed write
+      // makes certain anyway.
+      static_cast<void>(file->Finish());
+      Report(LevelError, method, FailedWriteMessage(file->GetPath(), file->FailureReason()));
+      return false;
     }
   }
   return true;

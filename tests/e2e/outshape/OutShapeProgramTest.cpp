@@ -3,17 +3,29 @@
 // program writes its tables, ADMS files and shapefiles, and GDAL's ogrinfo
 // reads the shapefiles back.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OutShapeTestSupport.h"
 #include "core/TimeWindow.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/e2e/common/RunProgram.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +98,113 @@ std::size_t CountLines(const fs::path& path) {
   return count;
 }
 
+// Every yearly table of a run with -ADMS and -speedflow, relative to the project folder.
+std::vector<std::string> TableNames() {
+  std::vector<std::string> names;
+  for (const std::string scenario : {"Baseline", "SiteActive"}) {
+    for (const std::string fleet : {"Baseline", "Construction", "All"}) {
+      names.push_back(scenario + "ADMS/NOx/" + fleet + "/2018/" + fleet + "_NOx_2018.hfc");
+      for (const std::string mode : {"Flow", "Speed"})
+        names.push_back(scenario + "Traffic/" + fleet + "_" + mode + "_2018.csv");
+    }
+  }
+  return names;
+}
+
+// The temporary files under a folder (".<name>.tmp<pid>-<n>").
+std::vector<std::string> TemporaryFiles(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.' && name.find(".tmp") != std::string::npos)
+      found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+// What stands at a path: a plain file's bytes, and the inode that holds them.
+struct Entry {
+  std::string Bytes;
+  ino_t Inode = 0;
+  bool operator==(const Entry&) const = default;
+};
+
+Entry EntryAt(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return {};
+  if (!S_ISREG(status.st_mode)) return {"", status.st_ino};
+  return {outshape_test::ReadWholeFile(path.string()), status.st_ino};
+}
+
+// Everything a pipe at `path` is given until its writer closes it, read from before the run
+// starts: a table written more than once would end at its first close. Gives up after a minute
+// and a half, when nothing writes.
+class PipeReader {
+ public:
+  explicit PipeReader(const fs::path& path)
+      : m_descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    m_thread = std::thread([this] { Read(); });
+  }
+  ~PipeReader() {
+    if (m_thread.joinable()) m_thread.join();
+    if (m_descriptor >= 0) ::close(m_descriptor);
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+  // Waits for the writer to close the pipe.
+  const std::string& Bytes() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_bytes;
+  }
+
+ private:
+  void Read() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    char buffer[65536];
+    while (m_descriptor >= 0 && std::chrono::steady_clock::now() < deadline) {
+      pollfd wait{m_descriptor, POLLIN, 0};
+      if (::poll(&wait, 1, 100) <= 0) continue;
+      const ssize_t got = ::read(m_descriptor, buffer, sizeof buffer);
+      if (got > 0) {
+        m_bytes.append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 && (wait.revents & POLLHUP) != 0) {
+        break;  // written and closed
+      }
+    }
+  }
+  int m_descriptor;
+  std::string m_bytes;
+  std::thread m_thread;
+};
+
+// Reads a file again and again while a run goes on, keeping each text it finds there.
+class FilePoller {
+ public:
+  explicit FilePoller(fs::path path) : m_path(std::move(path)) {
+    m_thread = std::thread([this] {
+      while (!m_stop) {
+        std::string text = outshape_test::ReadWholeFile(m_path.string());
+        if (m_seen.empty() || m_seen.back() != text) m_seen.push_back(std::move(text));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~FilePoller() { Stop(); }
+  FilePoller(const FilePoller&) = delete;
+  FilePoller& operator=(const FilePoller&) = delete;
+  const std::vector<std::string>& Stop() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    return m_seen;
+  }
+
+ private:
+  fs::path m_path;
+  std::atomic<bool> m_stop{false};
+  std::vector<std::string> m_seen;
+  std::thread m_thread;
+};
+
 // Each case runs the built program on a copy of the sample project.
 class OutShapeProgramTest : public ::testing::Test {
  protected:
@@ -137,6 +256,43 @@ class OutShapeProgramTest : public ::testing::Test {
     options.insert(options.begin(), {"-path", m_project.string()});
     options.push_back("-nopause");
     return RunProgram(Program, options, std::chrono::seconds(300));
+  }
+
+  // Runs the program and kills it once the first bytes of a table reach the pipe at `pipe`
+  // (which it then fills and waits on). True when it was killed there.
+  bool RunAndKillAtPipe(const std::vector<std::string>& options, const fs::path& pipe) {
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return false;
+    std::vector<std::string> words = {Program, "-path", m_project.string()};
+    words.insert(words.end(), options.begin(), options.end());
+    words.push_back("-nopause");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int quiet = ::open("/dev/null", O_RDWR);
+      for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(quiet, stream);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    pollfd wait{reader, POLLIN, 0};
+    const bool reached = child > 0 && ::poll(&wait, 1, 120000) == 1 && (wait.revents & POLLIN);
+    int status = 0;
+    if (child > 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    ::close(reader);
+    return reached && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+  // An old text at every table path of the run.
+  void WriteOldTables() {
+    for (const std::string& name : TableNames()) {
+      fs::create_directories((m_project / name).parent_path());
+      outshape_test::WriteWholeFile((m_project / name).string(), "old " + name + "\n");
+    }
   }
 
   TemporaryFolder m_folder{"rtc-outshape"};
@@ -281,6 +437,117 @@ TEST_F(OutShapeProgramTest, CommandLineFailures) {
   EXPECT_EQ(emptyPath.ExitStatus, 1);
   EXPECT_TRUE(emptyPath.HasLine(Line("FATAL!", "main", "No project path set!")))
       << emptyPath.Output;
+}
+
+// A run that fails anywhere, here in the site-active scenario in July after the baseline tables
+// and the ADMS tables were written, leaves every table of the run as it was: the same file, so a
+// reader sees the old table throughout. It leaves no temporary file unless it was killed.
+TEST_F(OutShapeProgramTest, ARunThatFailsLeavesEveryTableOfTheRunBefore) {
+  WriteStates(true, true);
+  WriteOldTables();
+  const std::string july = "Period_7_20180701000000_20180731235900";
+  const fs::path trafficState = m_project / "SiteActiveTraffic" / july / "3_10_S.json";
+  const fs::path pollutionState = m_project / "SiteActivePollution/NOx" / july / "NOx_3_10.json";
+  const fs::path lastTable = m_project / "SiteActiveTraffic/All_Speed_2018.csv";
+  const std::string firstTable =
+      (m_project / "BaselineADMS/NOx/Baseline/2018/Baseline_NOx_2018.hfc").string();
+  struct Case {
+    const char* Name;
+    std::function<void()> Break;
+    rlim_t SizeLimit;  // 0 for none
+    bool Killed;
+    std::string Line;
+  };
+  const Case cases[] = {
+      {"missing state", [&] { fs::remove(trafficState); }, 0, false,
+       "[ERROR!] : SpeedAndFlowPostProcessor::DoPeriodProcessing() - Failed to read input from '" +
+           trafficState.string() + "'!"},
+      {"state that does not read",
+       [&] { outshape_test::WriteWholeFile(pollutionState.string(), "{\"Hour\": "); }, 0, false,
+       "[ERROR!] : ADMSProcessor::DoPeriodProcessing() - Failed to read input from '" +
+           pollutionState.string() + "'!"},
+      {"full disk", [] {}, 150000, false,
+       "[ERROR!] : ADMSProcessor::DoPeriodProcessing() - Failed to write '" + firstTable +
+           "' - File too large!"},
+      {"killed while writing the last table",
+       [&] {
+         fs::remove(lastTable);
+         ASSERT_EQ(::mkfifo(lastTable.c_str(), 0644), 0);
+       },
+       0, true, ""},
+  };
+  const std::vector<std::string> tables = TableNames();
+  const fs::path savedTraffic = m_folder.Path() / "traffic.json";
+  const fs::path savedPollution = m_folder.Path() / "pollution.json";
+  fs::copy_file(trafficState, savedTraffic);
+  fs::copy_file(pollutionState, savedPollution);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::copy_file(savedTraffic, trafficState, fs::copy_options::overwrite_existing);
+    fs::copy_file(savedPollution, pollutionState, fs::copy_options::overwrite_existing);
+    c.Break();
+    std::vector<Entry> before;
+    for (const std::string& name : tables) before.push_back(EntryAt(m_project / name));
+    if (c.Killed) {
+      EXPECT_TRUE(RunAndKillAtPipe({"-ADMS", "-speedflow"}, lastTable));
+      EXPECT_TRUE(fs::is_fifo(lastTable));
+    } else {
+      std::optional<rtc_test::FileSizeLimit> limit;
+      if (c.SizeLimit > 0) limit.emplace(c.SizeLimit);
+      const ProgramRun run = Run({"-ADMS", "-speedflow"});
+      limit.reset();
+      EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+      EXPECT_TRUE(run.HasLine(c.Line)) << run.Output;
+      EXPECT_EQ(TemporaryFiles(m_project), std::vector<std::string>{});
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const std::string& name = tables[i];
+      if (m_project / name == lastTable && c.Killed) continue;
+      EXPECT_EQ(EntryAt(m_project / name), before[i]) << name;
+      EXPECT_EQ(before[i].Bytes, "old " + name + "\n");
+    }
+  }
+}
+
+// A table that its owner made read-only is replaced and stays read-only; a pipe or a link to
+// /dev/null at a table path is written directly, once, and stays; and a reader that keeps
+// reading a table while the run goes on finds the old table, then the whole new one.
+TEST_F(OutShapeProgramTest, TablesReplaceReadOnlyFilesWritePipesOnceAndAreNeverSeenHalfDone) {
+  WriteStates(true, false);
+  fs::create_directories(m_project / "BaselineTraffic");
+  fs::create_directories(m_project / "SiteActiveTraffic");
+  const fs::path readOnly = m_project / "BaselineTraffic/Baseline_Flow_2018.csv";
+  outshape_test::WriteWholeFile(readOnly.string(), "old\n");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const fs::path pipe = m_project / "SiteActiveTraffic/All_Flow_2018.csv";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const fs::path discarded = m_project / "SiteActiveTraffic/Construction_Speed_2018.csv";
+  fs::create_symlink("/dev/null", discarded);
+  const fs::path polled = m_project / "BaselineTraffic/All_Flow_2018.csv";
+  outshape_test::WriteWholeFile(polled.string(), "old all flow\n");
+
+  PipeReader reader(pipe);
+  FilePoller poller(polled);
+  const ProgramRun run = Run({"-speedflow"});
+  const std::vector<std::string>& seen = poller.Stop();
+  ASSERT_EQ(run.ExitStatus, 0) << run.Output;
+
+  // The two scenarios read the same states, so their tables are alike.
+  const std::string allFlow = outshape_test::ReadWholeFile(polled.string());
+  EXPECT_EQ(CountLines(polled), 365 * 24 + 1u);
+  EXPECT_EQ(seen, (std::vector<std::string>{"old all flow\n", allFlow}));
+  EXPECT_EQ(reader.Bytes(), allFlow);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+
+  EXPECT_EQ(outshape_test::ReadWholeFile(readOnly.string()),
+            outshape_test::ReadWholeFile(
+                (m_project / "SiteActiveTraffic/Baseline_Flow_2018.csv").string()));
+  EXPECT_EQ(fs::status(readOnly).permissions(),
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(fs::is_symlink(discarded));
+  EXPECT_EQ(fs::read_symlink(discarded), "/dev/null");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(TemporaryFiles(m_project), std::vector<std::string>{});
 }
 
 }  // namespace
