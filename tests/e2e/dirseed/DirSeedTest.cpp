@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -340,20 +342,21 @@ INSTANTIATE_TEST_SUITE_P(
     rtc_test::NameByMember<&OptionCase::Description>());
 
 TEST_F(DirSeedTest, TooFewWordsFailBeforeReadingAnyOption) {
-  // -nopause is never read, so the prompt still comes; it must not wait without a terminal.
+  // -nopause is never read; without a terminal no key can be pressed, so none is asked for.
   const ProgramRun run = Run({"-nopause"});
   EXPECT_EQ(run.ExitStatus, 1);
   EXPECT_TRUE(
       run.HasLine(Fatal + "Incorrect number of command line arguments - we expect at least three!"))
       << run.Output;
   EXPECT_EQ(run.Output.find("Application Path"), std::string::npos);
-  EXPECT_TRUE(EndsWith(run.Output, "three!\nPress any key to quit")) << run.Output;
+  EXPECT_TRUE(EndsWith(run.Output, "three!\n")) << run.Output;
 }
 
-TEST_F(DirSeedTest, WithoutNoPauseThePromptEndsTheRunAndReturnsAtOnce) {
+TEST_F(DirSeedTest, WithoutNoPauseOrTerminalTheRunEndsWithoutAPrompt) {
   const ProgramRun run = Run({"-path", Parent().string(), "-name", "P1"});
   EXPECT_EQ(run.ExitStatus, 0) << run.Output;
-  EXPECT_TRUE(EndsWith(run.Output, "ms\nPress any key to quit")) << run.Output;
+  EXPECT_TRUE(EndsWith(run.Output, "ms\n")) << run.Output;
+  EXPECT_EQ(run.Output.find("Press any key"), std::string::npos);
 }
 
 // Marks a file immutable (so that not even its owner can delete it) for the
@@ -442,6 +445,33 @@ TEST_F(DirSeedTest, FileThatCannotBeCopiedIsNamedAndTheOthersCounted) {
   EXPECT_TRUE(
       run.HasLine(Line("INFO", "CopyRequiredFiles",
                        "2 files copied from '" + BaseData().string() + "' to '" + target + "'.")));
+}
+
+// Everything was written, but a disk that reports an error on the flush may
+// not hold it: the run names the folder and the reason and fails.
+TEST_F(DirSeedTest, AFlushThatFailsEndsTheRunWithTheFolderAndTheReason) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const ProgramRun run =
+      RunProgram(Executable().string(), {"-path", Parent().string(), "-name", "P1", "-nopause"},
+                 std::chrono::seconds(60),
+                 {std::string("LD_PRELOAD=") + RTC_FAILING_SYNCFS,
+                  // The sanitizer's run-time would otherwise refuse a library loaded before it.
+                  "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") +
+                      ":verify_asan_link_order=0"});
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  // One flush of the project folder's file system, after the copies, for all the files
+  // (the preloaded syncfs names the folder it was given).
+  EXPECT_EQ(run.LinesWith("syncfs '").size(), 1U) << run.Output;
+  const std::vector<std::string> lines = run.Lines();
+  ASSERT_GE(lines.size(), 3U);
+  EXPECT_EQ(lines[lines.size() - 3].rfind(Line("INFO", "CopyRequiredFiles", "3 files copied"), 0),
+            0U)
+      << run.Output;
+  EXPECT_EQ(lines[lines.size() - 2], "syncfs '" + fs::canonical(Project()).string() + "'");
+  EXPECT_EQ(lines.back(),
+            Line("ERROR!", "FlushProjectFolder",
+                 "Failed to flush '" + Project().string() + "' to disk - Input/output error!"));
+  EXPECT_EQ(run.Output.find("PROCESSING COMPLETE"), std::string::npos);
 }
 
 TEST_F(DirSeedTest, UseLogsAppendsTheRunToTheProjectLog) {
