@@ -13,40 +13,38 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
 std::atomic<std::uint32_t> TemporaryCounter{0};
 
 // "<folder>/.<name>.tmp<pid>-<n>": in the target's own folder (a rename never crosses file
-// systems), hidden from the folder listings, and unique within the machine. A stem handed to a
-// library that cuts what follows its last dot is "<folder>/<name>_tmp<pid>_<n>" instead.
-std::string TemporaryNameBeside(const std::string& path, bool hidden) {
+// systems), hidden from the folder listings, and unique within the machine.
+std::string TemporaryNameBeside(const std::string& path) {
   const std::size_t separator = path.find_last_of('/');
-  const std::string_view folder = separator == std::string::npos
-                                      ? std::string_view()
-                                      : std::string_view(path).substr(0, separator + 1);
-  const std::string_view name = separator == std::string::npos
-                                    ? std::string_view(path)
-                                    : std::string_view(path).substr(separator + 1);
-  std::string temporary(folder);
-  if (hidden) temporary += '.';
-  temporary += name;
-  temporary += hidden ? ".tmp" : "_tmp";
+  const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+  std::string temporary(path, 0, nameStart);
+  temporary += '.';
+  temporary.append(path, nameStart);
+  temporary += ".tmp";
   temporary += std::to_string(static_cast<long long>(::getpid()));
-  temporary += hidden ? '-' : '_';
+  temporary += '-';
   temporary += std::to_string(TemporaryCounter.fetch_add(1));
   return temporary;
 }
 
 // Creates a new file under a fresh temporary name beside `path` (never one that exists), open
 // for writing, with the rights a new file gets or, when `replaces`, the rights `mode`. Answers
-// its descriptor and sets `temporary` to its name; -1 on failure.
-int CreateTemporaryBeside(const std::string& path, bool hidden, bool replaces, unsigned int mode,
+// its descriptor and sets `temporary` to its name; -1 on failure, errno telling why.
+int CreateTemporaryBeside(const std::string& path, bool replaces, unsigned int mode,
                           std::string& temporary) {
-  if (path.empty() || path.back() == '/') return -1;
+  if (path.empty() || path.back() == '/') {
+    errno = EISDIR;
+    return -1;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TemporaryNameBeside(path, hidden);
+    std::string name = TemporaryNameBeside(path);
     const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0) {
       if (errno == EEXIST) continue;
@@ -59,19 +57,6 @@ int CreateTemporaryBeside(const std::string& path, bool hidden, bool replaces, u
   return -1;
 }
 
-// The same as an empty file, closed, with the rights of the plain file at `path` if there is
-// one. Empty on failure.
-std::string ReserveTemporaryName(const std::string& path, bool hidden) {
-  struct stat existing {};
-  const bool replaces = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  std::string temporary;
-  const int descriptor =
-      CreateTemporaryBeside(path, hidden, replaces, existing.st_mode & 07777, temporary);
-  if (descriptor < 0) return {};
-  ::close(descriptor);
-  return temporary;
-}
-
 void RemoveQuietly(const std::string& path) {
   if (!path.empty()) static_cast<void>(std::remove(path.c_str()));
 }
@@ -80,17 +65,32 @@ void RemoveQuietly(const std::string& path) {
 // names). Empty when none could be made (a file system without hard links).
 std::string LinkBeside(const std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TemporaryNameBeside(path, true);
+    std::string name = TemporaryNameBeside(path);
     if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), 0) == 0) return name;
     if (errno != EEXIST) return {};
   }
   return {};
 }
 
-// Puts the finished temporary file in the target's place: a rename, for the reasons the header
-// gives (never an exchange with the old file, never a write over it).
-bool MoveIntoPlace(const std::string& temporary, const std::string& target) {
-  return std::rename(temporary.c_str(), target.c_str()) == 0;
+// Where a link that names no file yet points: its destination, followed through further links,
+// each read relative to the folder of the link that names it. Empty when the chain does not end.
+std::string LinkDestination(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+    std::string destination(static_cast<std::size_t>(std::max<off_t>(status.st_size, 255)) + 1,
+                            '\0');
+    const ssize_t length = ::readlink(current.c_str(), destination.data(), destination.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= destination.size()) return {};
+    destination.resize(static_cast<std::size_t>(length));
+    if (destination.front() != '/') {
+      const std::size_t separator = current.find_last_of('/');
+      if (separator != std::string::npos) destination.insert(0, current, 0, separator + 1);
+    }
+    current = std::move(destination);
+  }
+  return {};
 }
 
 }  // namespace
@@ -113,12 +113,19 @@ void FileDescriptorBuffer::Attach(int descriptor) {
       m_buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
     } catch (const std::bad_alloc&) {
       ::close(descriptor);
+      m_errno = ENOMEM;
       return;
     }
   }
   m_descriptor = descriptor;
   m_failed = false;
+  m_errno = 0;
   setp(m_buffer.get(), m_buffer.get() + BufferSize);
+}
+
+void FileDescriptorBuffer::Fail(int error) {
+  if (!m_failed) m_errno = error;
+  m_failed = true;
 }
 
 bool FileDescriptorBuffer::WriteAll(const char* data, std::size_t size) {
@@ -126,7 +133,8 @@ bool FileDescriptorBuffer::WriteAll(const char* data, std::size_t size) {
     const ssize_t written = ::write(m_descriptor, data, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      m_failed = true;
+      // A write that takes nothing without an error is a full device.
+      Fail(written < 0 ? errno : ENOSPC);
       return false;
     }
     data += written;
@@ -176,10 +184,12 @@ std::streamsize FileDescriptorBuffer::xsputn(const char* text, std::streamsize c
 bool FileDescriptorBuffer::Finish() {
   if (m_descriptor < 0) return false;
   const bool good = !m_failed && WriteBuffer();
-  const bool closed = ::close(m_descriptor) == 0;
+  if (::close(m_descriptor) != 0) Fail(errno);
   m_descriptor = -1;
   setp(nullptr, nullptr);
-  return good && closed;
+  // A finished file may wait long for its set: it keeps no buffer meanwhile.
+  m_buffer.reset();
+  return good && !m_failed;
 }
 
 void FileDescriptorBuffer::Abandon() {
@@ -206,27 +216,38 @@ AtomicFileWriter::AtomicFileWriter(std::string path, LinkAtPath link)
     OpenDirectly();
     return;
   }
-  if (exists && isLink) {
-    // A link keeps pointing at the file it names: that file is replaced, not the link.
-    if (char* resolved = ::realpath(m_path.c_str(), nullptr); resolved != nullptr) {
+  if (isLink && !replaceLink) {
+    // A link keeps pointing at the file it names: that file is replaced, not the link. A link
+    // that names no file yet gets the new file where it points.
+    if (!exists) {
+      m_target = LinkDestination(m_path);
+      if (m_target.empty()) {
+        NoteFailure(ELOOP);
+        m_stream.setstate(std::ios::failbit);
+        m_state = State::GivenUp;
+        return;
+      }
+    } else if (char* resolved = ::realpath(m_path.c_str(), nullptr); resolved != nullptr) {
       m_target = resolved;
       std::free(resolved);
     }
   }
   if (m_target.empty()) m_target = m_path;
   OpenTemporary(exists, status.st_mode & 07777);
-  if (!IsOpen()) {
-    m_stream.setstate(std::ios::failbit);
-    m_done = true;
-  }
+}
+
+void AtomicFileWriter::NoteFailure(int error) {
+  if (m_reason.empty() && error != 0) m_reason = std::system_category().message(error);
 }
 
 void AtomicFileWriter::OpenDirectly() {
   const int descriptor = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) NoteFailure(errno);
   if (descriptor >= 0) m_buffer.Attach(descriptor);
   if (!IsOpen()) {
+    NoteFailure(m_buffer.FailedErrno());
     m_stream.setstate(std::ios::failbit);
-    m_done = true;
+    m_state = State::GivenUp;
   }
 }
 
@@ -234,52 +255,93 @@ void AtomicFileWriter::OpenDirectly() {
 // those of the file it replaces.
 void AtomicFileWriter::OpenTemporary(bool replaces, unsigned int mode) {
   std::string temporary;
-  const int descriptor = CreateTemporaryBeside(m_target, true, replaces, mode, temporary);
-  if (descriptor < 0) return;
-  m_temporaryPath = std::move(temporary);
-  m_buffer.Attach(descriptor);
-  if (!IsOpen()) RemoveQuietly(m_temporaryPath);
+  const int descriptor = CreateTemporaryBeside(m_target, replaces, mode, temporary);
+  if (descriptor < 0) {
+    NoteFailure(errno);
+  } else {
+    m_temporaryPath = std::move(temporary);
+    m_buffer.Attach(descriptor);
+  }
+  if (!IsOpen()) {
+    NoteFailure(m_buffer.FailedErrno());
+    RemoveQuietly(m_temporaryPath);
+    m_temporaryPath.clear();
+    m_stream.setstate(std::ios::failbit);
+    m_state = State::GivenUp;
+  }
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
-bool AtomicFileWriter::Commit() {
-  if (m_done) return false;
-  m_done = true;
+bool AtomicFileWriter::Finish() {
+  if (m_state == State::Finished) return true;
+  if (m_state != State::Open) return false;
   const bool streamGood = m_stream.good();
-  const bool good = m_buffer.Finish() && streamGood;
-  if (m_temporaryPath.empty()) return good;  // written directly
-  if (good && MoveIntoPlace(m_temporaryPath, m_target)) return true;
-  RemoveQuietly(m_temporaryPath);
+  const bool closed = m_buffer.Finish();
+  if (!closed) NoteFailure(m_buffer.FailedErrno());
+  if (!streamGood || !closed) {
+    RemoveQuietly(m_temporaryPath);
+    m_state = State::GivenUp;
+    return false;
+  }
+  m_state = State::Finished;
+  return true;
+}
+
+bool AtomicFileWriter::MoveIntoPlace() {
+  if (m_state != State::Finished) return false;
+  if (!m_temporaryPath.empty() && std::rename(m_temporaryPath.c_str(), m_target.c_str()) != 0) {
+    NoteFailure(errno);
+    return false;
+  }
+  m_state = State::Placed;
+  return true;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (!Finish()) return false;
+  if (MoveIntoPlace()) return true;
+  Discard();
   return false;
 }
 
 void AtomicFileWriter::Discard() {
-  if (m_done) return;
-  m_done = true;
+  if (m_state != State::Open && m_state != State::Finished) return;
+  m_state = State::GivenUp;
   m_buffer.Abandon();
   RemoveQuietly(m_temporaryPath);
 }
 
-// ---- File sets ---------------------------------------------------------------------
-
-AtomicFileSet::AtomicFileSet(std::string stem, std::initializer_list<const char*> extensions)
-    : m_stem(std::move(stem)) {
-  for (const char* extension : extensions) m_extensions.emplace_back(extension);
-  m_reservation = ReserveTemporaryName(m_stem, false);
-  m_temporaryStem = m_reservation;
-  if (m_reservation.empty()) m_done = true;
+std::string FailedWriteMessage(const std::string& path, const std::string& reason) {
+  std::string message = "Failed to write '" + path + "'";
+  if (!reason.empty()) message += " - " + reason;
+  message += '!';
+  return message;
 }
+
+// ---- File sets ---------------------------------------------------------------------
 
 AtomicFileSet::~AtomicFileSet() { Discard(); }
 
+AtomicFileWriter& AtomicFileSet::Add(std::string path, AtomicFileWriter::LinkAtPath link) {
+  return *m_members.emplace_back(std::make_unique<AtomicFileWriter>(std::move(path), link));
+}
+
+void AtomicFileSet::NoteFailure(const AtomicFileWriter& member) {
+  m_failedPath = member.GetPath();
+  m_failureReason = member.FailureReason();
+}
+
 bool AtomicFileSet::Commit() {
-  if (m_done) return false;
+  m_failedPath.clear();
+  m_failureReason.clear();
   bool good = true;
-  for (const std::string& extension : m_extensions) {
-    const std::string temporary = m_temporaryStem + extension;
-    struct stat written {};
-    good = good && ::stat(temporary.c_str(), &written) == 0 && S_ISREG(written.st_mode);
+  for (const std::unique_ptr<AtomicFileWriter>& member : m_members) {
+    if (!member->Finish()) {
+      NoteFailure(*member);
+      good = false;
+      break;
+    }
   }
   good = good && ReplaceMembers();
   Discard();
@@ -289,42 +351,38 @@ bool AtomicFileSet::Commit() {
 // Renames the members into place in turn. Each old member is first given a second name beside
 // it, through which a failed rename puts the members already replaced back.
 bool AtomicFileSet::ReplaceMembers() {
-  struct Member {
-    std::string target;
-    bool hadOld = false;
-    std::string oldName;  // the old member's second name; empty when it has none
+  struct OldMember {
+    bool existed = false;
+    std::string secondName;  // empty when it has none
   };
-  std::vector<Member> members;
-  members.reserve(m_extensions.size());
-  for (const std::string& extension : m_extensions) {
-    Member& member = members.emplace_back();
-    member.target = m_stem + extension;
+  std::vector<OldMember> olds(m_members.size());
+  for (std::size_t i = 0; i < m_members.size(); ++i) {
+    const AtomicFileWriter& member = *m_members[i];
+    if (member.GetTemporaryPath().empty()) continue;  // written directly
     struct stat old {};
-    member.hadOld = ::lstat(member.target.c_str(), &old) == 0;
-    if (member.hadOld && !S_ISDIR(old.st_mode)) member.oldName = LinkBeside(member.target);
+    olds[i].existed = ::lstat(member.GetTarget().c_str(), &old) == 0;
+    if (olds[i].existed && !S_ISDIR(old.st_mode))
+      olds[i].secondName = LinkBeside(member.GetTarget());
   }
   std::size_t placed = 0;
-  while (placed < members.size() &&
-         MoveIntoPlace(m_temporaryStem + m_extensions[placed], members[placed].target)) {
-    ++placed;
-  }
-  const bool good = placed == members.size();
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    const Member& member = members[i];
-    if (good || i >= placed) {
-      RemoveQuietly(member.oldName);
-    } else if (!member.oldName.empty()) {
-      if (!MoveIntoPlace(member.oldName, member.target)) RemoveQuietly(member.oldName);
-    } else if (!member.hadOld) {
-      RemoveQuietly(member.target);
+  while (placed < m_members.size() && m_members[placed]->MoveIntoPlace()) ++placed;
+  const bool good = placed == m_members.size();
+  if (!good) NoteFailure(*m_members[placed]);
+  for (std::size_t i = 0; i < m_members.size(); ++i) {
+    const OldMember& old = olds[i];
+    const std::string& target = m_members[i]->GetTarget();
+    if (good || i >= placed || m_members[i]->GetTemporaryPath().empty()) {
+      RemoveQuietly(old.secondName);
+    } else if (!old.secondName.empty()) {
+      if (std::rename(old.secondName.c_str(), target.c_str()) != 0) RemoveQuietly(old.secondName);
+    } else if (!old.existed) {
+      RemoveQuietly(target);
     }
   }
   return good;
 }
 
 void AtomicFileSet::Discard() {
-  if (m_done) return;
-  m_done = true;
-  for (const std::string& extension : m_extensions) RemoveQuietly(m_temporaryStem + extension);
-  RemoveQuietly(m_reservation);
+  for (const std::unique_ptr<AtomicFileWriter>& member : m_members) member->Discard();
+  m_members.clear();
 }

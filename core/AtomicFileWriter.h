@@ -8,7 +8,7 @@
 //
 //   AtomicFileWriter file(path);
 //   file.Stream() << text;
-//   return file.Commit();
+//   if (!file.Commit()) report(FailedWriteMessage(path, file.FailureReason()));
 //
 // or, for a writer that takes a stream:
 //
@@ -17,21 +17,25 @@
 // A target that exists as something other than a plain file (a device such as
 // /dev/null, a pipe) is written directly; a link at the target keeps pointing
 // at the file it names, which is the one replaced (unless the writer is told
-// to replace the link itself). Appended files (the run log) are not written
-// this way.
+// to replace the link itself), and a link that names no file yet gets the new
+// file where it points, as a shell's ">" does. Appended files (the run log) are
+// not written this way.
 //
 // The finished file is renamed over the target. A rename replaces the folder
 // entry in one step, so the target is at every moment the old or the new whole
 // file, and it never touches the old file itself: a reader that holds the old
 // file open or mapped goes on reading the old bytes, and nothing of the old file
 // (its extended attributes, ACL, owner or other names) passes to the new one,
-// which keeps only the old file's permission bits. ext4 and btrfs write a file
-// renamed over another out to the disk before the rename itself, so a crash or
-// power cut leaves the old or the new whole file there; on XFS, and for a file
-// that replaced nothing, the file may be found empty after a power cut.
+// which keeps only the old file's permission bits.
+//
+// A rename reaches the disk in the file system's own time, and not always after
+// the new file's bytes: a crash or power cut during a run may leave files of
+// that run old, empty or zero-filled, on any file system (the readers refuse
+// such files, naming them), and a killed write may leave its temporary file.
+// The programs therefore flush the file system they wrote to before they
+// report success: once a program has ended with exit status 0, its files are on the disk.
 
 #include <cstddef>
-#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -54,11 +58,13 @@ class FileDescriptorBuffer final : public std::streambuf {
   // Takes an open descriptor (closed again when no buffer can be had).
   void Attach(int descriptor);
   [[nodiscard]] bool IsOpen() const { return m_descriptor >= 0; }
-  // Writes what is buffered and closes the file. False when a write or the close failed (or
-  // nothing was open).
+  // Writes what is buffered, closes the file and lets the buffer go. False when a write or the
+  // close failed (or nothing was open).
   [[nodiscard]] bool Finish();
   // Closes the file without writing what is buffered.
   void Abandon();
+  // The errno of the first write or close that failed; 0 when none did.
+  [[nodiscard]] int FailedErrno() const { return m_errno; }
 
  protected:
   int_type overflow(int_type c) override;
@@ -68,9 +74,11 @@ class FileDescriptorBuffer final : public std::streambuf {
  private:
   bool WriteBuffer();
   bool WriteAll(const char* data, std::size_t size);
+  void Fail(int error);
 
   int m_descriptor = -1;
   bool m_failed = false;
+  int m_errno = 0;
   std::unique_ptr<char[]> m_buffer;
 };
 
@@ -83,7 +91,8 @@ class AtomicFileWriter {
   // folder that the new file takes the place of, never writing through it.
   enum class LinkAtPath { WriteThrough, Replace };
 
-  // Opens a temporary file beside `path` (binary: the text is written as it is).
+  // Opens a temporary file beside the file that `path` stands for (binary: the text is written
+  // as it is).
   explicit AtomicFileWriter(std::string path, LinkAtPath link = LinkAtPath::WriteThrough);
   // Removes the temporary file unless Commit has moved it into place.
   ~AtomicFileWriter();
@@ -94,72 +103,112 @@ class AtomicFileWriter {
   [[nodiscard]] bool IsOpen() const { return m_buffer.IsOpen(); }
   // The stream to write to; already failed when the file is not open.
   [[nodiscard]] std::ostream& Stream() { return m_stream; }
-  // Writes the rest and closes the file and, when every write and the close succeeded, puts
-  // the temporary file in the target's place. False otherwise; the target is then left as it
-  // was.
+  // Writes the rest and closes the file; the finished temporary file then waits for Commit (or
+  // for the set that holds the writer). False when a write or the close failed: the temporary
+  // file is then removed. A file written directly (a device, a pipe) is done here.
+  [[nodiscard]] bool Finish();
+  // Finish (unless done) and, when every write and the close succeeded, puts the temporary file
+  // in the target's place. False otherwise; the target is then left as it was.
   [[nodiscard]] bool Commit();
   // Gives the write up: the temporary file is removed, the target left as it was.
   void Discard();
 
   [[nodiscard]] const std::string& GetPath() const { return m_path; }
   [[nodiscard]] const std::string& GetTemporaryPath() const { return m_temporaryPath; }
+  // What the system said of the first call that failed ("No space left on device"); empty when
+  // none failed or the failure was not the system's (the caller's text was refused).
+  [[nodiscard]] const std::string& FailureReason() const { return m_reason; }
 
  private:
+  friend class AtomicFileSet;
+
   void OpenDirectly();
   void OpenTemporary(bool replaces, unsigned int mode);
+  void NoteFailure(int error);
+  // The file replaced (the path, or the file a link at it names); empty when written directly.
+  [[nodiscard]] const std::string& GetTarget() const { return m_target; }
+  // Renames the finished temporary file into place; false (the reason noted) when it could not.
+  [[nodiscard]] bool MoveIntoPlace();
 
   std::string m_path;
-  std::string m_target;         // the file replaced: the path, or the file a link at it names
+  std::string m_target;
   std::string m_temporaryPath;  // empty when the path is written directly (a device, a pipe)
+  std::string m_reason;
   atomic_file_detail::FileDescriptorBuffer m_buffer;
   std::ostream m_stream;
-  bool m_done = false;
+  // Open: being written; Finished: written and closed, waiting to be put in place; Placed: in
+  // place (or written directly); GivenUp: failed or discarded, no temporary file left.
+  enum class State { Open, Finished, Placed, GivenUp };
+  State m_state = State::Open;
 };
 
+// "Failed to write '<path>'!" or, with the system's reason, "Failed to write '<path>' - <reason>!".
+[[nodiscard]] std::string FailedWriteMessage(const std::string& path, const std::string& reason);
+
 // Opens `path` through an AtomicFileWriter, calls write(stream) and commits when it answered
-// true. False when the file could not be opened, `write` answered false or the commit failed.
+// true. False when the file could not be opened, `write` answered false or the commit failed;
+// `reason`, when given, then takes the writer's FailureReason.
 template <class Write>
-[[nodiscard]] bool WriteFileAtomically(const std::string& path, Write&& write) {
+[[nodiscard]] bool WriteFileAtomically(const std::string& path, Write&& write,
+                                       std::string* reason = nullptr) {
   AtomicFileWriter file(path);
-  if (!file.IsOpen()) return false;
-  if (!std::forward<Write>(write)(file.Stream())) {
+  bool written = file.IsOpen();
+  if (written && !std::forward<Write>(write)(file.Stream())) {
     file.Discard();
-    return false;
+    written = false;
   }
-  return file.Commit();
+  written = written && file.Commit();
+  if (!written && reason != nullptr) *reason = file.FailureReason();
+  return written;
 }
 
-// The same for a library that opens its files by name and writes several files under one stem
-// (a shapefile's ".shp", ".shx" and ".dbf"): the library writes under TemporaryStem(), and
-// Commit renames every file of the set into place once the library has closed them.
+// Files that belong together (the three files of a timetable, the members of a shapefile, the
+// yearly tables of a run), replaced as one: each member is an AtomicFileWriter, written whole
+// and closed before the first of them is renamed into place.
 //
-// Each member is replaced whole, but the set is not replaced in one step. Before the first
+//   AtomicFileSet files;
+//   files.Add(networkPath).Stream() << network;
+//   files.Add(regionPath).Stream() << region;
+//   if (!files.Commit()) report(FailedWriteMessage(files.FailedPath(), files.FailureReason()));
+//
+// The members are renamed in turn, so the set is not replaced in one step. Before the first
 // rename every old member gets a second, hidden name beside it; when a rename fails part way,
 // the members already replaced are put back from those names (a member that had no old file is
 // removed), so the old set stands as it was and the commit answers false. A crash or power cut
-// between two renames leaves some members new and the rest old, with the hidden names of the
-// old members beside them: the set is then to be written again.
+// between two renames leaves some members new and the rest old, with the hidden names of the old
+// members beside them (".<name>.tmp<pid>-<n>"): the set is then to be written again. A member
+// written directly (a device, a pipe at its path) is written when it is finished and is not
+// taken back.
 class AtomicFileSet {
  public:
-  AtomicFileSet(std::string stem, std::initializer_list<const char*> extensions);
+  AtomicFileSet() = default;
+  // Removes every temporary file unless Commit has moved them into place.
   ~AtomicFileSet();
   AtomicFileSet(const AtomicFileSet&) = delete;
   AtomicFileSet& operator=(const AtomicFileSet&) = delete;
 
-  // False when no temporary name could be reserved beside the stem.
-  [[nodiscard]] bool IsReady() const { return !m_temporaryStem.empty(); }
-  [[nodiscard]] const std::string& TemporaryStem() const { return m_temporaryStem; }
-  // Renames every temporary file into place. False when one of them is missing or cannot be
-  // renamed; the members already renamed are then put back and the temporary files removed.
+  // A new member, written now and put in place with the others by Commit. The writer stays the
+  // set's; the reference stays valid until the set is committed or discarded.
+  AtomicFileWriter& Add(std::string path, AtomicFileWriter::LinkAtPath link =
+                                              AtomicFileWriter::LinkAtPath::WriteThrough);
+  [[nodiscard]] bool IsEmpty() const { return m_members.empty(); }
+  // Finishes every member not yet finished, then renames each into place in the order they were
+  // added. False when a member could not be written or renamed: the members already renamed are
+  // then put back and every temporary file removed. Empties the set.
   [[nodiscard]] bool Commit();
+  // Gives every member up: the temporary files are removed, the targets left as they were.
   void Discard();
+
+  // After a failed Commit: the path of the member that failed, as it was added, and what the
+  // system said.
+  [[nodiscard]] const std::string& FailedPath() const { return m_failedPath; }
+  [[nodiscard]] const std::string& FailureReason() const { return m_failureReason; }
 
  private:
   [[nodiscard]] bool ReplaceMembers();
+  void NoteFailure(const AtomicFileWriter& member);
 
-  std::string m_stem;
-  std::vector<std::string> m_extensions;
-  std::string m_temporaryStem;
-  std::string m_reservation;  // the empty file that keeps the temporary stem ours
-  bool m_done = false;
+  std::vector<std::unique_ptr<AtomicFileWriter>> m_members;
+  std::string m_failedPath;
+  std::string m_failureReason;
 };

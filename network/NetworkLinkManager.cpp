@@ -3,11 +3,11 @@
 #include <limits>
 #include <memory>
 
-#include "core/AtomicFileWriter.h"
 #include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
 #include "network/ShapeFileHandles.h"
+#include "network/ShapeFileOutput.h"
 #include "network/ShapeFileRead.h"
 
 namespace {
@@ -88,14 +88,11 @@ bool NetworkLinkManager::ReadFromShapeFile(const std::string& path) {
 bool NetworkLinkManager::WriteToShapeFile(const std::string& folder, bool includeConnectors,
                                           bool asPolygons, double widthFactor) {
   if (folder.empty()) return false;
-  // Written under a temporary stem and renamed into place once Shapelib has closed the files.
-  AtomicFileSet files(folder + (asPolygons ? "Link_Polygons" : LinksFileName),
-                      {ShpExtension, ".shx", DbfExtension});
-  if (!files.IsReady()) return false;
+  // Written in memory and put in place as one set once Shapelib has closed the files.
+  ShapeFileOutput output(folder + (asPolygons ? "Link_Polygons" : LinksFileName));
   const bool written = [&]() {
-    const std::string& stem = files.TemporaryStem();
-    const ShapeFileHandle shapeFile(SHPCreate(stem.c_str(), asPolygons ? SHPT_POLYGON : SHPT_ARC));
-    const DBFFileHandle dbf(DBFCreate((stem + DbfExtension).c_str()));
+    const ShapeFileHandle shapeFile = output.CreateShapes(asPolygons ? SHPT_POLYGON : SHPT_ARC);
+    const DBFFileHandle dbf = output.CreateTable();
     if (!shapeFile || !dbf) return false;
     // The two node IDs are numbers, the other fields texts.
     if (!shape_files::AddDBFFields(dbf.get(), LinkFieldNames, std::size(LinkFieldNames), 2))
@@ -120,5 +117,7 @@ bool NetworkLinkManager::WriteToShapeFile(const std::string& folder, bool includ
     }
     return result;
   }();
-  return written && files.Commit();
+  if (output.Commit(written)) return true;
+  AddMessage(output.GetFailureMessage(), LevelError, ClassName, "WriteToShapeFile");
+  return false;
 }

@@ -3,11 +3,11 @@
 #include <limits>
 #include <memory>
 
-#include "core/AtomicFileWriter.h"
 #include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
 #include "core/StringUtils.h"
 #include "network/ShapeFileHandles.h"
+#include "network/ShapeFileOutput.h"
 #include "network/ShapeFileRead.h"
 
 namespace {
@@ -119,13 +119,11 @@ bool NetworkNodeManager::ReadFromShapeFile(const std::string& path) {
 
 bool NetworkNodeManager::WriteToShapeFile(const std::string& folder, bool includeCentroids) {
   if (folder.empty()) return false;
-  // Written under a temporary stem and renamed into place once Shapelib has closed the files.
-  AtomicFileSet files(folder + NodesFileName, {ShpExtension, ".shx", DbfExtension});
-  if (!files.IsReady()) return false;
+  // Written in memory and put in place as one set once Shapelib has closed the files.
+  ShapeFileOutput output(folder + NodesFileName);
   const bool written = [&]() {
-    const std::string& stem = files.TemporaryStem();
-    const ShapeFileHandle shapeFile(SHPCreate(stem.c_str(), SHPT_POINT));
-    const DBFFileHandle dbf(DBFCreate((stem + DbfExtension).c_str()));
+    const ShapeFileHandle shapeFile = output.CreateShapes(SHPT_POINT);
+    const DBFFileHandle dbf = output.CreateTable();
     if (!shapeFile || !dbf) return false;
     // The node ID is a number, the name and type texts.
     if (!shape_files::AddDBFFields(dbf.get(), NodeFieldNames, std::size(NodeFieldNames), 1))
@@ -148,5 +146,7 @@ bool NetworkNodeManager::WriteToShapeFile(const std::string& folder, bool includ
     }
     return result;
   }();
-  return written && files.Commit();
+  if (output.Commit(written)) return true;
+  AddMessage(output.GetFailureMessage(), LevelError, ClassName, "WriteToShapeFile");
+  return false;
 }

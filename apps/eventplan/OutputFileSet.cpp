@@ -1,45 +1,46 @@
 #include "apps/eventplan/OutputFileSet.h"
 
+#include <algorithm>
 #include <exception>
-#include <memory>
 
 #include "core/AtomicFileWriter.h"
 #include "frame/LoadingStep.h"
 
 namespace {
 
-// Writes one file of the set under its temporary name; the text is flushed
-// and checked, but not yet moved into place.
-bool WriteStaged(const OutputFile& file, AtomicFileWriter& writer) {
+// Writes one file of the set under its temporary name; it is put in place with the others.
+bool WriteMember(const OutputFile& file, AtomicFileWriter& writer) {
   if (!writer.IsOpen()) return false;
   try {
     if (!file.Write(writer.Stream())) return false;
   } catch (const std::exception&) {
     return false;
   }
-  writer.Stream().flush();
-  return writer.Stream().good();
+  return writer.Finish();
+}
+
+void ReportFailure(const OutputFile& file, const std::string& reason) {
+  StepLog(file.MethodName).Error("%s", FailedWriteMessage(file.Path, reason).c_str());
 }
 
 }  // namespace
 
 bool WriteOutputFiles(const std::vector<OutputFile>& files) {
-  // Each writer removes its temporary file unless it was committed.
-  std::vector<std::unique_ptr<AtomicFileWriter>> writers;
-  writers.reserve(files.size());
+  // The set removes every temporary file unless it was committed.
+  AtomicFileSet set;
   for (const OutputFile& file : files) {
-    writers.push_back(std::make_unique<AtomicFileWriter>(file.Path));
-    if (!WriteStaged(file, *writers.back())) {
-      StepLog(file.MethodName).Warning("Failed to write '%s'!", file.Path.c_str());
+    AtomicFileWriter& writer = set.Add(file.Path);
+    if (!WriteMember(file, writer)) {
+      ReportFailure(file, writer.FailureReason());
       return false;
     }
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    // Every text is already written whole: only the move into place is left.
-    if (!writers[i]->Commit()) {
-      StepLog(files[i].MethodName).Warning("Failed to write '%s'!", files[i].Path.c_str());
-      return false;
-    }
+  if (!set.Commit()) {
+    const auto failed = std::find_if(files.begin(), files.end(), [&set](const OutputFile& file) {
+      return file.Path == set.FailedPath();
+    });
+    if (failed != files.end()) ReportFailure(*failed, set.FailureReason());
+    return false;
   }
   for (const OutputFile& file : files)
     StepLog(file.MethodName).Info("Written '%s'!", file.Path.c_str());

@@ -1,10 +1,10 @@
 #pragma once
 
-// Writes several output files as one set: each file is written whole under
-// a temporary name beside its target (AtomicFileWriter), and only when every
-// file of the set was written are they all moved into place. A set whose
-// writing fails leaves every earlier file of the set as it was, so that the
-// files a later program reads together come from one run.
+// Writes several output files as one set (core/AtomicFileWriter.h's
+// AtomicFileSet): every file is written whole under a temporary name beside
+// its target and closed before the first of them is put in place, and a
+// rename that fails puts the files already replaced back. So the files a later
+// program reads together come from one run.
 
 #include <functional>
 #include <ostream>
@@ -19,8 +19,8 @@ struct OutputFile {
   std::function<bool(std::ostream&)> Write;
 };
 
-// True when every file was written and moved into place, each then reported
-// at INFO. On failure the file that failed is reported at WARNING and no
-// temporary file is left behind; no file of the set is replaced unless the
-// move of a later file into place fails after an earlier one was moved.
+// True when every file was written and put in place, each then reported at
+// INFO. Otherwise the file that failed is reported at ERROR, with the system's
+// reason where it gave one, every earlier file of the set is left as it was,
+// and no temporary file is left behind.
 [[nodiscard]] bool WriteOutputFiles(const std::vector<OutputFile>& files);

@@ -70,13 +70,10 @@ bool ADMSSourceFileWriter::Write() {
   }
   const std::string path = GetFilePath();
   AtomicFileWriter file(path);
-  if (!file.IsOpen()) {
-    AddMessage(FormatString("Failed to write '%s'!", path.c_str()), LevelError, m_className,
-               WriteMethod);
-    return false;
-  }
-  WriteBody(file.Stream());
-  return file.Commit();
+  if (file.IsOpen()) WriteBody(file.Stream());
+  if (file.Commit()) return true;
+  AddMessage(FailedWriteMessage(path, file.FailureReason()), LevelError, m_className, WriteMethod);
+  return false;
 }
 
 void ADMSSourceFileWriter::WriteBody(std::ostream& stream) {

@@ -35,7 +35,7 @@ class ADMSSourceFileWriter : public ErrorManager {
   bool SetOutputDirectory(const std::string& folder);
   // Writes folder + "/" + name + extension, replacing an existing file. False,
   // with a message in the writer's own list, for a network without links or
-  // a file that does not open; false without a message for a write error.
+  // a file that could not be written (naming it, with the system's reason).
   [[nodiscard]] bool Write();
 
   [[nodiscard]] const std::string& GetFileName() const { return m_fileName; }

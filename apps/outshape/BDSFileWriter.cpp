@@ -4,9 +4,9 @@
 
 #include <shapefil.h>
 
-#include "core/AtomicFileWriter.h"
 #include "core/StringUtils.h"
 #include "network/ShapeFileHandles.h"
+#include "network/ShapeFileOutput.h"
 
 namespace {
 
@@ -79,13 +79,11 @@ std::string BDSFileWriter::GetShapefileBaseName() const {
 
 bool BDSFileWriter::WriteBoundsShapefile() {
   if (m_network.Links.Objects.empty()) return false;
-  AtomicFileSet files(GetShapefileBaseName(), {ShpExtension, ".shx", DbfExtension});
-  if (!files.IsReady()) return false;
-  // The handles close at the end of the write, before the files are moved into place.
+  ShapeFileOutput output(GetShapefileBaseName());
+  // The handles close at the end of the write, before the files are put in place.
   const bool written = [&]() {
-    const std::string& stem = files.TemporaryStem();
-    const ShapeFileHandle shapeFile(SHPCreate(stem.c_str(), SHPT_POLYGON));
-    const DBFFileHandle dbf(DBFCreate((stem + DbfExtension).c_str()));
+    const ShapeFileHandle shapeFile = output.CreateShapes(SHPT_POLYGON);
+    const DBFFileHandle dbf = output.CreateTable();
     if (!shapeFile || !dbf) return false;
     if (DBFAddField(dbf.get(), "ID", FTInteger, 10, 0) < 0 ||
         DBFAddField(dbf.get(), "Type", FTString, 64, 0) < 0) {
@@ -109,5 +107,7 @@ bool BDSFileWriter::WriteBoundsShapefile() {
     }
     return true;
   }();
-  return written && files.Commit();
+  if (output.Commit(written)) return true;
+  AddMessage(output.GetFailureMessage(), LevelError, "BDSFileWriter", "WriteBoundsShapefile");
+  return false;
 }

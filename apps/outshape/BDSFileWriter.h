@@ -15,8 +15,9 @@ class BDSFileWriter : public ADMSSourceFileWriter {
   BDSFileWriter(const Network& network, const ADMSSettings& settings);
 
   // Writes folder + "/" + name + "_bounds" (.shp, .shx, .dbf): the records
-  // 1 "Full bounds", 2 "Link bounds" and 3 "Buffer bounds". False, without a
-  // message, for a network without links or any Shapelib failure.
+  // 1 "Full bounds", 2 "Link bounds" and 3 "Buffer bounds". False for a
+  // network without links, and, with a message naming the member, for a set
+  // that could not be written.
   [[nodiscard]] bool WriteBoundsShapefile();
 
   // The base name of the bounds shapefile.

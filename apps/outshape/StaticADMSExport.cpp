@@ -74,6 +74,8 @@ bool StaticADMSExport::RunPass(const char* method, const char* extension, Writer
                                BeforeYears&& beforeYears, AfterWrite&& afterWrite,
                                bool withShapefiles) {
   const StepLog log(method);
+  // The writer's own messages (the file that failed) go out as they come.
+  const LentMessageHandler lent(writer);
   bool ok = true;
   for (const std::string* scenario : {&m_baseFolder, &m_siteFolder}) {
     if (!ok) break;
@@ -153,11 +155,9 @@ bool StaticADMSExport::ProcessVGTFile() {
 
 bool StaticADMSExport::ProcessBDSFile() {
   BDSFileWriter writer(m_network, m_settings);
-  const auto writeShapefile = [this, &writer](const StepLog& log, const std::string& folder) {
-    if (!m_dumpBounds || writer.WriteBoundsShapefile()) return true;
-    log.Error("Failed to write file '%s%s%s%s'!", folder.c_str(), PathSeparator,
-              writer.GetFileName().c_str(), ShpExtension);
-    return false;
+  // The writer names the member that failed.
+  const auto writeShapefile = [this, &writer](const StepLog&, const std::string&) {
+    return !m_dumpBounds || writer.WriteBoundsShapefile();
   };
   return RunPass("ProcessBDSFile", BdsExtension, writer, NothingBefore, writeShapefile,
                  m_dumpBounds);

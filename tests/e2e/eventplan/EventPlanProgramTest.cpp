@@ -390,7 +390,8 @@ TEST_F(FailedRun, WithoutTimeTableFolderNothingIsReplaced) {
   const rtc_test::ProgramRun run = m_project.Run();
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
   const std::string path = m_project.Region().string();
-  EXPECT_TRUE(run.HasLine(Line("WARNING!", "WriteRegionToFile", "Failed to write '" + path + "'!")))
+  EXPECT_TRUE(run.HasLine(Line("ERROR!", "WriteRegionToFile",
+                               "Failed to write '" + path + "' - No such file or directory!")))
       << run.Output;
   EXPECT_TRUE(run.LinesWith("Written '").empty());
   EXPECT_TRUE(run.LinesWith("PROCESSING COMPLETE").empty());

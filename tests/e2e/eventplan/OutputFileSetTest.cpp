@@ -68,12 +68,27 @@ TEST_F(OutputFileSetTest, OneFailureReplacesNothing) {
        {Text("WriteOne", PathOf("A/One.json"), "one\n"),
         Text("WriteTwo", PathOf("C/Two.json"), "two\n"),
         Text("WriteThree", PathOf("B/Three.json"), "three\n")},
-       "[WARNING!] : EventPlan::WriteTwo() - Failed to write '" + PathOf("C/Two.json") + "'!"},
+       "[ERROR!] : EventPlan::WriteTwo() - Failed to write '" + PathOf("C/Two.json") +
+           "' - No such file or directory!"},
       {"WriterFails",
        {Text("WriteOne", PathOf("A/One.json"), "one\n"),
         Text("WriteTwo", PathOf("B/Two.json"), "two\n"),
         {"WriteThree", PathOf("B/Three.json"), [](std::ostream&) { return false; }}},
-       "[WARNING!] : EventPlan::WriteThree() - Failed to write '" + PathOf("B/Three.json") + "'!"},
+       "[ERROR!] : EventPlan::WriteThree() - Failed to write '" + PathOf("B/Three.json") + "'!"},
+      // Every text is written and closed, and the first two are already in place, when the
+      // last one cannot take its place (a folder now stands at its path): the two are put back.
+      {"LastRenameFails",
+       {Text("WriteOne", PathOf("A/One.json"), "one\n"),
+        Text("WriteTwo", PathOf("B/Two.json"), "two\n"),
+        {"WriteThree", PathOf("B/Three.json"),
+         [this](std::ostream& stream) {
+           fs::remove(PathOf("B/Three.json"));
+           fs::create_directories(PathOf("B/Three.json/held"));
+           stream << "three\n";
+           return true;
+         }}},
+       "[ERROR!] : EventPlan::WriteThree() - Failed to write '" + PathOf("B/Three.json") +
+           "' - Is a directory!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -82,6 +97,10 @@ TEST_F(OutputFileSetTest, OneFailureReplacesNothing) {
     EXPECT_EQ(eventplan_test::MessageLines(ProgramLog), std::vector<std::string>{c.Failed});
     EXPECT_EQ(ReadWholeFile(PathOf("A/One.json")), "earlier\n");
     EXPECT_EQ(ReadWholeFile(PathOf("B/Two.json")), "earlier\n");
+    if (fs::is_directory(PathOf("B/Three.json"))) {
+      fs::remove_all(PathOf("B/Three.json"));
+      Write("B/Three.json", "earlier\n");
+    }
     EXPECT_EQ(ReadWholeFile(PathOf("B/Three.json")), "earlier\n");
     // No temporary file is left behind.
     EXPECT_EQ(FolderNames(Folder() / "A"), std::vector<std::string>{"One.json"});

@@ -117,7 +117,7 @@ TEST_F(ADMSSourceFilesTest, NamesFoldersAndFailuresOfTheWriters) {
   EXPECT_FALSE(blocked.Write());
   EXPECT_EQ(outshape_test::MessageLines(blocked),
             std::vector<std::string>{"[ERROR!] : GPTFileWriter::Write() - Failed to write '" +
-                                     PathOf("blocked") + "/A.gpt'!"});
+                                     PathOf("blocked") + "/A.gpt' - Not a directory!"});
 
   Network empty;
   GPTFileWriter noLinks(empty, m_settings);

@@ -86,10 +86,15 @@ TEST(AtomicFileWriterTest, FailedOrAbandonedWritesKeepTheOldFile) {
   {
     const std::string big(1 << 20, 'x');
     const FileSizeLimit limit(4096);
-    EXPECT_FALSE(WriteFileAtomically(path, [&big](std::ostream& stream) {
-      stream << big;
-      return true;
-    }));
+    std::string reason;
+    EXPECT_FALSE(WriteFileAtomically(
+        path,
+        [&big](std::ostream& stream) {
+          stream << big;
+          return true;
+        },
+        &reason));
+    EXPECT_EQ(reason, "File too large");
   }
   EXPECT_EQ(ReadWholeFile(path), "{ \"old\": 1 }");
   EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"state.json"});
@@ -145,28 +150,39 @@ TEST(AtomicFileWriterTest, DevicesAreWrittenDirectlyAndLinksKept) {
   EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"link.json", "real.json"}));
 }
 
-TEST(AtomicFileWriterTest, FileSetsAreRenamedTogether) {
+TEST(AtomicFileWriterTest, FileSetsAreWrittenWholeBeforeAnyMemberIsReplaced) {
   TemporaryFolder folder("rtc_atomic");
-  const std::string stem = folder.PathOf("Links");
-  rtc_test::WriteWholeFile(stem + ".shp", "old shp");
+  const std::string shp = folder.Write("Links.shp", "old shp");
+  const std::string dbf = folder.PathOf("Links.dbf");
   {
-    AtomicFileSet files(stem, {".shp", ".dbf"});
-    ASSERT_TRUE(files.IsReady());
-    // Libraries that cut a stem at its last dot must get the whole temporary stem back.
-    EXPECT_EQ(fs::path(files.TemporaryStem()).filename().string().find('.'), std::string::npos);
-    rtc_test::WriteWholeFile(files.TemporaryStem() + ".shp", "new shp");
-    // The ".dbf" never came: nothing is renamed.
+    // The second member cannot be written (no such folder): nothing is replaced.
+    AtomicFileSet files;
+    files.Add(shp).Stream() << "new shp";
+    files.Add(folder.PathOf("missing/Links.dbf")).Stream() << "new dbf";
     EXPECT_FALSE(files.Commit());
+    EXPECT_EQ(files.FailedPath(), folder.PathOf("missing/Links.dbf"));
+    EXPECT_EQ(files.FailureReason(), "No such file or directory");
   }
-  EXPECT_EQ(ReadWholeFile(stem + ".shp"), "old shp");
+  {
+    // Given up: nothing is replaced either.
+    AtomicFileSet files;
+    files.Add(shp).Stream() << "new shp";
+    files.Add(dbf).Stream() << "new dbf";
+  }
+  EXPECT_EQ(ReadWholeFile(shp), "old shp");
   EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"Links.shp"});
 
-  AtomicFileSet files(stem, {".shp", ".dbf"});
-  rtc_test::WriteWholeFile(files.TemporaryStem() + ".shp", "new shp");
-  rtc_test::WriteWholeFile(files.TemporaryStem() + ".dbf", "new dbf");
+  AtomicFileSet files;
+  AtomicFileWriter& first = files.Add(shp);
+  first.Stream() << "new shp";
+  // A member finished early keeps no descriptor and waits for the set.
+  ASSERT_TRUE(first.Finish());
+  files.Add(dbf).Stream() << "new dbf";
+  EXPECT_EQ(ReadWholeFile(shp), "old shp");
   EXPECT_TRUE(files.Commit());
-  EXPECT_EQ(ReadWholeFile(stem + ".shp"), "new shp");
-  EXPECT_EQ(ReadWholeFile(stem + ".dbf"), "new dbf");
+  EXPECT_TRUE(files.IsEmpty());
+  EXPECT_EQ(ReadWholeFile(shp), "new shp");
+  EXPECT_EQ(ReadWholeFile(dbf), "new dbf");
   EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"Links.dbf", "Links.shp"}));
 }
 
@@ -174,19 +190,48 @@ TEST(AtomicFileWriterTest, AFileSetThatFailsPartWayPutsItsEarlierMembersBack) {
   TemporaryFolder folder("rtc_atomic");
   const std::string stem = folder.PathOf("Nodes");
   rtc_test::WriteWholeFile(stem + ".shp", "old shp");
-  // No ".shx" before; the ".dbf" cannot be replaced: a folder that holds a file stands there.
-  folder.Write("Nodes.dbf/kept.txt", "kept");
   {
-    AtomicFileSet files(stem, {".shp", ".shx", ".dbf"});
-    ASSERT_TRUE(files.IsReady());
+    AtomicFileSet files;
     for (const char* extension : {".shp", ".shx", ".dbf"})
-      rtc_test::WriteWholeFile(files.TemporaryStem() + extension, std::string("new") + extension);
+      files.Add(stem + extension).Stream() << "new" << extension;
+    ASSERT_TRUE(files.Add(stem + ".cpg").Finish());
+    // No ".shx" before; once every member is written, the ".dbf" can no longer be replaced: a
+    // folder that holds a file stands there.
+    folder.Write("Nodes.dbf/kept.txt", "kept");
     EXPECT_FALSE(files.Commit());
+    EXPECT_EQ(files.FailedPath(), stem + ".dbf");
+    EXPECT_EQ(files.FailureReason(), "Is a directory");
   }
   // The ".shp" is the old one again and the ".shx" that had no old file is gone.
   EXPECT_EQ(ReadWholeFile(stem + ".shp"), "old shp");
   EXPECT_EQ(ReadWholeFile(folder.PathOf("Nodes.dbf/kept.txt")), "kept");
   EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"Nodes.dbf", "Nodes.shp"}));
+}
+
+TEST(AtomicFileWriterTest, ALinkThatNamesNoFileYetGetsTheFileWhereItPoints) {
+  TemporaryFolder folder("rtc_atomic");
+  fs::create_directories(folder.PathOf("elsewhere"));
+  // Relative and absolute links, and a link to a link, none of whose files exists yet.
+  fs::create_symlink("elsewhere/summary.csv", folder.PathOf("summary.csv"));
+  fs::create_symlink(folder.PathOf("elsewhere/Timetable.json"), folder.PathOf("Timetable.json"));
+  fs::create_symlink("Timetable.json", folder.PathOf("again.json"));
+  for (const char* name : {"summary.csv", "again.json"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(WriteInPieces(folder.PathOf(name), name, 0));
+    EXPECT_TRUE(fs::is_symlink(folder.PathOf(name)));
+  }
+  EXPECT_EQ(ReadWholeFile(folder.PathOf("elsewhere/summary.csv")), "summary.csv");
+  EXPECT_EQ(ReadWholeFile(folder.PathOf("elsewhere/Timetable.json")), "again.json");
+  EXPECT_TRUE(fs::is_symlink(folder.PathOf("Timetable.json")));
+
+  // A link into a folder that does not exist: the write fails with the system's reason.
+  fs::create_symlink("nowhere/Region.json", folder.PathOf("Region.json"));
+  AtomicFileWriter file(folder.PathOf("Region.json"));
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(FailedWriteMessage(file.GetPath(), file.FailureReason()),
+            "Failed to write '" + folder.PathOf("Region.json") + "' - No such file or directory!");
+  EXPECT_TRUE(fs::is_symlink(folder.PathOf("Region.json")));
 }
 
 TEST(AtomicFileWriterTest, EveryLengthAndWritePatternGivesTheTextExactly) {

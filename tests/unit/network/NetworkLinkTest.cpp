@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "network/NetworkNodeManager.h"
 #include "network/ShapeFileHandles.h"
 #include "network/SpeedFlowCurveManager.h"
+#include "tests/common/TemporaryFolder.h"
 
 namespace {
 
@@ -278,6 +280,51 @@ TEST_F(LinkShapeFileTest, LinesWriteAndReadBack) {
   // A link without points stops the dump.
   manager.AddObject(MakeLink(0, 9, {}));
   EXPECT_FALSE(manager.WriteToShapeFile(Folder(), true, false, 1.0));
+}
+
+TEST_F(LinkShapeFileTest, MembersAreWrittenAsEveryWholeFileIs) {
+  namespace fs = std::filesystem;
+  NetworkLinkManager manager;
+  manager.AddObject(MakeLink(1, 2, {{0, 0, 5}, {10, 0, 5}, {10, 10, 5}}));
+  manager.AddObject(MakeLink(2, 3, {{10, 10, 0}, {20, 10, 0}}, LinkTypeConnector));
+  ASSERT_TRUE(manager.WriteToShapeFile(Folder(), true, false, 1.0));
+  // The owner keeps the set private; the ".shp" lives elsewhere behind a link, and the ".dbf" is
+  // sent nowhere.
+  for (const char* name : {"Links.shp", "Links.shx", "Links.dbf"})
+    fs::permissions(PathOf(name), fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(PathOf("kept"));
+  fs::rename(PathOf("Links.shp"), PathOf("kept/Links.shp"));
+  fs::create_symlink(PathOf("kept/Links.shp"), PathOf("Links.shp"));
+  fs::remove(PathOf("Links.dbf"));
+  fs::create_symlink("/dev/null", PathOf("Links.dbf"));
+
+  ASSERT_TRUE(manager.WriteToShapeFile(Folder(), false, false, 1.0));
+  EXPECT_TRUE(fs::is_symlink(PathOf("Links.shp")));
+  EXPECT_TRUE(fs::is_symlink(PathOf("Links.dbf")));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  for (const char* name : {"kept/Links.shp", "Links.shx"}) {
+    EXPECT_EQ(fs::status(PathOf(name)).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << name;
+  }
+  // The file the link names holds the new set's one line.
+  EXPECT_EQ(ReadShapes("Links.shp", SHPT_ARC).size(), 1u);
+  EXPECT_EQ(rtc_test::FolderNames(Folder()),
+            (std::vector<std::string>{"Links.dbf", "Links.shp", "Links.shx", "kept"}));
+  EXPECT_EQ(rtc_test::FolderNames(PathOf("kept")), std::vector<std::string>{"Links.shp"});
+
+  // A member that cannot be written (a folder stands at its path) is named, and the set
+  // written before stands whole.
+  fs::remove(PathOf("Links.dbf"));
+  fs::create_directories(PathOf("Links.dbf/held"));
+  EXPECT_FALSE(manager.WriteToShapeFile(Folder(), true, false, 1.0));
+  EXPECT_EQ(MessageLines(manager),
+            std::vector<std::string>{"[ERROR!] : NetworkLinkManager::WriteToShapeFile() - Failed "
+                                     "to write '" +
+                                     PathOf("Links.dbf") + "' - Is a directory!"});
+  EXPECT_EQ(ReadShapes("Links.shp", SHPT_ARC).size(), 1u);
+  EXPECT_EQ(rtc_test::FolderNames(Folder()),
+            (std::vector<std::string>{"Links.dbf", "Links.shp", "Links.shx", "kept"}));
 }
 
 TEST_F(LinkShapeFileTest, UndefinedTypeIsWrittenAsText) {

@@ -175,7 +175,14 @@ TEST_F(NodeShapeFileTest, LargeIDsAreWrittenWithAWarning) {
       huge->ReadFromJSON(R"({"Key":"Huge","ID1":3000000000,"Node_Type":1,"Coords":"1,2"})"));
   ASSERT_TRUE(wider.AddObject(huge));
   EXPECT_FALSE(wider.WriteToShapeFile(Folder(), true));
-  EXPECT_EQ(wider.Records.size(), 1u);
+  const std::vector<std::string> lines = MessageLines(wider);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "[ERROR!] : NetworkNodeManager::WriteToShapeFile() - Failed to write '" +
+                          PathOf("Nodes.shp") + "'!");
+  // The set written before stands.
+  NetworkNodeManager kept;
+  ASSERT_TRUE(kept.ReadFromShapeFile(PathOf("Nodes.shp")));
+  EXPECT_EQ(NodeOf(kept, 1).Key, "Big");
 }
 
 TEST_F(NodeShapeFileTest, RefusesBadFiles) {
