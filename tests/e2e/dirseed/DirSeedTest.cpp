@@ -332,6 +332,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"[FATAL!] : DirSeed::CreateProjectPath() - Project name 'x/y' is not a plain folder name!"},
             {},
             {"{A}"}},
+        // A project folder that cannot be made is named.
+        OptionCase{
+            "ProjectFolderThatCannotBeCreated",
+            {"-path", "/proc/rtc-none", "-name", "P", "-nopause"},
+            1,
+            {"[FATAL!] : DirSeed::CreateProjectPath() - Failed to create '/proc/rtc-none/P'!"},
+            {},
+            {"/proc/rtc-none"}},
         OptionCase{
             "BackslashInName",
             {"-path", "{A}", "-name", "x\\y", "-nopause"},
@@ -430,21 +438,57 @@ TEST_F(DirSeedTest, MissingBaseDataFailsAfterTheFolders) {
     EXPECT_TRUE(fs::is_directory(Project() / name)) << name;
 }
 
-TEST_F(DirSeedTest, FileThatCannotBeCopiedIsNamedAndTheOthersCounted) {
+// A base data file that could not be copied is named with its target and the
+// reason; the others are still copied, and the run fails.
+TEST_F(DirSeedTest, FileThatCannotBeCopiedIsAnErrorAndFailsTheRun) {
   ASSERT_EQ(Seed().ExitStatus, 0);
   // A folder where the copy should go makes that one copy fail.
   fs::remove(Project() / "BaseData" / "NOx.csv");
   fs::create_directory(Project() / "BaseData" / "NOx.csv");
+  fs::remove(Project() / "BaseData" / "Vehicles_sim_table.csv");
   const ProgramRun run = Seed();
-  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
   const std::string target = Project().string() + "/BaseData";
-  EXPECT_TRUE(run.HasLine(
-      Line("WARNING!", "CopyRequiredFiles",
-           "Failed to copy '" + BaseData().string() + "/NOx.csv' to '" + target + "'!")))
+  const std::vector<std::string> lines = run.Lines();
+  ASSERT_GE(lines.size(), 3U);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{
+                Line("ERROR!", "CopyRequiredFiles",
+                     "Failed to copy '" + BaseData().string() + "/NOx.csv' to '" + target +
+                         "/NOx.csv' - Is a directory!"),
+                Line("INFO", "CopyRequiredFiles",
+                     "2 files copied from '" + BaseData().string() + "' to '" + target + "'."),
+                Line("FATAL!", "CopyRequiredFiles",
+                     "Failed to copy 1 of 3 base data files to '" + target + "'!"),
+            }))
       << run.Output;
-  EXPECT_TRUE(
-      run.HasLine(Line("INFO", "CopyRequiredFiles",
-                       "2 files copied from '" + BaseData().string() + "' to '" + target + "'.")));
+  EXPECT_TRUE(run.LinesWith("WARNING!] : DirSeed::CopyRequiredFiles").empty()) << run.Output;
+  EXPECT_EQ(run.Output.find("PROCESSING COMPLETE"), std::string::npos);
+  EXPECT_EQ(ReadFile(Project() / "BaseData" / "Vehicles_sim_table.csv"), "vehicles\n");
+}
+
+// When nothing could be copied the run names the folder it could not write,
+// not the source folder, which holds every file.
+TEST_F(DirSeedTest, BaseDataFolderThatCannotBeWrittenIsNamed) {
+  ASSERT_EQ(Seed().ExitStatus, 0);
+  fs::remove_all(Project() / "BaseData");
+  // A link that leads nowhere stands where the folder was: it exists, so it is not made anew.
+  fs::create_directory_symlink(Root() / "gone", Project() / "BaseData");
+  const ProgramRun run = Seed();
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  const std::string target = Project().string() + "/BaseData";
+  EXPECT_EQ(run.LinesWith("ERROR!").size(), 3U) << run.Output;
+  const std::vector<std::string> lines = run.Lines();
+  ASSERT_GE(lines.size(), 2U);
+  EXPECT_EQ(
+      std::vector<std::string>(lines.end() - 2, lines.end()),
+      (std::vector<std::string>{
+          Line("FATAL!", "CopyRequiredFiles", "No base pollution, fleet or vehicle tables copied!"),
+          Line("FATAL!", "CopyRequiredFiles",
+               "Failed to copy 3 of 3 base data files to '" + target + "'!"),
+      }))
+      << run.Output;
+  EXPECT_TRUE(run.LinesWith("Check these exist").empty()) << run.Output;
 }
 
 // Everything was written, but a disk that reports an error on the flush may
