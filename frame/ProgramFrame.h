@@ -83,7 +83,8 @@ class CommandLineOptions {
   enum class PendingValues { InOptionOrder, BeforeOptionNames };
 
   // One report line of an option that was read (INFO), or of a word that
-  // names no option (WARNING, never kept for the log).
+  // names no option or a value option given again (WARNING, never kept for
+  // the log).
   struct Report {
     std::string Text;
     bool KeptForLog = true;
@@ -199,7 +200,7 @@ class ProgramFrame : public StepLog {
   // BasePath takes the first word (reported at INFO, kept for the log), and
   // the words after it are read with `options` and the frame's own flags
   // ("-nopause" without a report, "-uselogs"); each report goes out at its
-  // level (INFO, or WARNING for a word that names no option) and the kept
+  // level (INFO, or WARNING for an ignored word) and the kept
   // ones into CommandArguments for the log file. Last, the first
   // value whose need is not met adds its FATAL line and answers false.
   [[nodiscard]] bool ReadCommandLine(CommandLineOptions& options, int argc, char* argv[]);
