@@ -615,6 +615,9 @@ class KeyboardInput {
     ::cfmakeraw(&raw);  // the typed key can be counted before anyone reads it
     ::tcsetattr(m_slave, TCSANOW, &raw);
     m_ready = ::dup2(m_slave, STDIN_FILENO) >= 0 && ::write(m_master, "k", 1) == 1;
+    // The key reaches the terminal's input a moment later: wait for it, so that it can be counted.
+    pollfd typed{m_slave, POLLIN, 0};
+    m_ready = m_ready && ::poll(&typed, 1, 5000) == 1;
   }
   ~KeyboardInput() {
     if (m_saved >= 0) {
