@@ -182,7 +182,7 @@ struct Project {
     TrafficState state;
     const char kindLetters[] = {'F', 'S', 'P'};
     for (std::size_t weekHour = 0; weekHour < WeekHours; ++weekHour) {
-      for (int k = 0; k < 3; ++k) {
+      for (std::size_t k = 0; k < 3; ++k) {
         const fs::path path =
             folder / "States" / FormatString("%c_%zu.json", kindLetters[k], weekHour);
         if (!state.ReadFromFile(path.string())) throw std::runtime_error("state not read");
