@@ -36,6 +36,7 @@
 
 #include "assignment/NetworkBGL.h"
 #include "assignment/TrafficFWAssignment.h"
+#include "core/Platform.h"
 #include "demand/Fleet.h"
 #include "network/Network.h"
 #include "network/NetworkLink.h"
@@ -301,6 +302,9 @@ void BM_IterationAgainstFloor(benchmark::State& run) {
 // BM_IterationAgainstFloor (one per repetition).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Counters as columns; colours only where the programs write them (core/Platform.h).
+  RatioReporter() : ConsoleReporter(ConsoleColoursEnabled() ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;

@@ -10,7 +10,8 @@
 //
 // The hours of a scenario share one flow and one speed file through hard
 // links, so the project costs the disk two files per scenario; both
-// benchmarks read them from the same page cache.
+// benchmarks read them from the same page cache. The project is the run's own
+// scratch folder (bench/BenchmarkMain.h).
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/BenchmarkMain.h"
 #include "core/ErrorManager.h"
 #include "core/StringUtils.h"
 #include "core/TimeWindow.h"
@@ -89,8 +91,7 @@ struct Project {
   // The hourly pollutant files of a run with hourly outputs: path and text.
   std::vector<std::pair<std::string, std::string>> outputs;
 
-  Project() : folder(std::filesystem::temp_directory_path() / "rtc_emitcalc_bench") {
-    std::filesystem::remove_all(folder);
+  Project() : folder(ScratchFolder()) {
     std::vector<std::string> fleets;
     std::string vehicles = "ID,Vehicle,Name,Class,Fuel,EURO,Min_Speed,Max_Speed,PCU_Value\n";
     std::string fleetTable = "Fleet_ID,Fleet,Name,Vehicle,Start_Year,End_Year,2020\n";
@@ -164,10 +165,6 @@ struct Project {
                     &summary});
     processor.SetPollutantList({"NOx"});
     if (!processor.InitialisePaths()) throw std::runtime_error("folders not set up");
-  }
-  ~Project() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
 };
 
@@ -256,4 +253,6 @@ BENCHMARK(BM_ProcessDay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ProcessDayWithHourlyOutputs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadStatesAndWriteOutputsPlainly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunBenchmarksInScratchFolder(argc, argv, "rtc_emitcalc_bench");
+}

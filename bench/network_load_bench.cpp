@@ -1,5 +1,6 @@
 // Reading the network's large tables: a generated link table of 50,000 links
-// and origin-destination matrices of 500 zones (CSV, JSON and binary).
+// and origin-destination matrices of 500 zones (CSV, JSON and binary), written
+// into the run's own scratch folder (bench/BenchmarkMain.h).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchmarkMain.h"
 #include "network/NetworkLinkManager.h"
 #include "network/ODMatrix.h"
 
@@ -19,9 +21,7 @@ namespace {
 constexpr std::uint64_t LinkCount = 50000;
 constexpr std::uint64_t ZoneCount = 500;
 
-std::string ScratchPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("rtc_network_load_bench_" + name)).string();
-}
+std::string ScratchPath(const std::string& name) { return (ScratchFolder() / name).string(); }
 
 const std::string& LinkTablePath() {
   static const std::string path = [] {
@@ -153,4 +153,6 @@ BENCHMARK(BM_SortedCells)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunBenchmarksInScratchFolder(argc, argv, "rtc_network_load_bench");
+}

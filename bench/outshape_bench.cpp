@@ -11,8 +11,9 @@
 // The twelve periods share their 504 state files (168 hours of the week for
 // flow, speed and the pollutant) through hard links, so both benchmarks read
 // them from the same page cache; each still reads every period's files. The
-// tables take about 5 GB in the temporary folder (TMPDIR), twice that while
-// OutShape's new tables wait beside the old ones. Before timing,
+// tables take about 5 GB in the run's own scratch folder under the temporary
+// folder (TMPDIR, bench/BenchmarkMain.h), twice that while OutShape's new
+// tables wait beside the old ones. Before timing,
 // the floor's files are checked against OutShape's, byte for byte.
 //
 // Run by hand, alternating the two, for example:
@@ -35,6 +36,7 @@
 #include "apps/outshape/ADMSProcessor.h"
 #include "apps/outshape/LinkValueLookups.h"
 #include "apps/outshape/SpeedFlowPostProcessor.h"
+#include "bench/BenchmarkMain.h"
 #include "core/AtomicFileWriter.h"
 #include "core/StringUtils.h"
 #include "network/Network.h"
@@ -88,8 +90,7 @@ struct Project {
   std::vector<FloorTable> floorTables;
   std::uint64_t tableBytes = 0;
 
-  Project() : folder(fs::temp_directory_path() / "rtc_outshape_bench") {
-    fs::remove_all(folder);
+  Project() : folder(ScratchFolder()) {
     std::string links = "A_Node,B_Node,Type,Cost_Curve,Pol_Type,Length,Gradient\n";
     for (std::uint32_t i = 0; i < LinkCount; ++i) {
       keys.push_back(std::to_string(1000 + i / 3) + "_" + std::to_string(2000 + i));
@@ -111,10 +112,6 @@ struct Project {
       fs::create_directories(folder / "BaselineADMS/NOx" / fleet / "2021");
     WriteStates();
     BuildFloorTables();
-  }
-  ~Project() {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
   }
 
   // 168 states of each kind, linked into every monthly period's folder.
@@ -186,7 +183,7 @@ struct Project {
     TrafficState state;
     const char kindLetters[] = {'F', 'S', 'P'};
     for (std::size_t weekHour = 0; weekHour < WeekHours; ++weekHour) {
-      for (int k = 0; k < 3; ++k) {
+      for (std::size_t k = 0; k < 3; ++k) {
         const fs::path path =
             folder / "States" / FormatString("%c_%zu.json", kindLetters[k], weekHour);
         if (!state.ReadFromFile(path.string())) throw std::runtime_error("state not read");
@@ -328,4 +325,6 @@ void BM_FloorParseOnceAndWrite(benchmark::State& run) {
 BENCHMARK(BM_OutShapeTables)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FloorParseOnceAndWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunBenchmarksInScratchFolder(argc, argv, "rtc_outshape_bench");
+}

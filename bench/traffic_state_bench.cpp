@@ -1,9 +1,12 @@
 // Traffic-state files of 50,000 links x 8 fleets: JSON and binary writes and
 // reads, against RapidJSON parsing the same text with a handler that does
 // nothing (as the reader parses: iterative and in place) and a plain read of
-// the same binary bytes. The JSON write stands beside the read, and beside its
-// own floor: the same numbers formatted with std::to_chars into the same bytes
-// and written plainly over the file.
+// the same binary bytes. The JSON write stands beside the read, and beside a
+// straightforward writer of the same bytes (std::to_chars for every number,
+// appended to one string, written plainly over the file): not a floor, as it
+// is slower than the write it stands beside, but the measure of what the
+// write's own number formatting and layout save. The files live in the run's
+// own scratch folder (bench/BenchmarkMain.h).
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +24,7 @@
 
 #include <rapidjson/reader.h>
 
+#include "bench/BenchmarkMain.h"
 #include "core/AtomicFileWriter.h"
 #include "network/TrafficState.h"
 
@@ -36,8 +40,7 @@ struct Files {
   TrafficState state;
 
   Files() : state("Current_Flows", "veh", "2019-01-01 00:00:00", "2019-12-31 23:59:59") {
-    const auto folder = std::filesystem::temp_directory_path() / "rtc_traffic_state_bench";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path& folder = ScratchFolder();
     json = (folder / "state.json").string();
     binary = (folder / "state.bin").string();
 
@@ -89,14 +92,15 @@ void BM_JSONWriteText(benchmark::State& run) {
   }
 }
 
-// The floor of the write: the bytes of the file (its fixed text up to "PCU_Values" copied, the
-// numbers and link keys formatted with std::to_chars, laid out nine to a string) written over
-// the file in place with one system call, without a temporary file or a check.
-void BM_PlainJSONWrite(benchmark::State& run) {
+// The same bytes from a straightforward writer: the file's fixed text up to "PCU_Values"
+// copied, every number and link key formatted with std::to_chars and appended to one string,
+// nine to a line, written over the file in place with one system call, without a temporary
+// file or a check. Slower than BM_JSONWrite: a comparison, not a floor.
+void BM_ToCharsJSONWrite(benchmark::State& run) {
   Files& files = Fixture();
   const std::string& reference = files.jsonText;
   const std::string head = reference.substr(0, reference.find("  \"PCU_Values\""));
-  const std::string path = files.json + ".plain";
+  const std::string path = files.json + ".to_chars";
   std::string text;
   const auto appendList = [&text](const char* name, std::size_t count, auto&& appendItem) {
     text += "  \"";
@@ -136,11 +140,11 @@ void BM_PlainJSONWrite(benchmark::State& run) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (descriptor < 0 ||
         ::write(descriptor, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-      run.SkipWithError("plain write failed");
+      run.SkipWithError("write failed");
     }
     if (descriptor >= 0) ::close(descriptor);
   }
-  if (text != reference) run.SkipWithError("the plain text differs from the file");
+  if (text != reference) run.SkipWithError("the to_chars text differs from the file");
 }
 
 void BM_JSONRead(benchmark::State& run) {
@@ -212,7 +216,7 @@ void BM_PlainBinaryRead(benchmark::State& run) {
 
 BENCHMARK(BM_JSONWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONWriteText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainJSONWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToCharsJSONWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJSONNullParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJSONNullParseCopying)->Unit(benchmark::kMillisecond);
@@ -220,4 +224,6 @@ BENCHMARK(BM_BinaryWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBinaryRead)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunBenchmarksInScratchFolder(argc, argv, "rtc_traffic_state_bench");
+}

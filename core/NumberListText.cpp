@@ -30,6 +30,9 @@ std::uint64_t LoadWord(const char* p) {
   }
 }
 
+#if !defined(__SSE2__)
+// The portable scan's byte tests; with SSE2 the scan compares sixteen bytes at once instead.
+
 // 0x80 in every byte of `word` that is zero, nothing elsewhere.
 constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
   constexpr std::uint64_t low7 = EachByte(0x7F);
@@ -40,6 +43,7 @@ constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
 constexpr unsigned ByteBits(std::uint64_t zeroBytes) {
   return static_cast<unsigned>(((zeroBytes >> 7) * 0x0102040810204080ULL) >> 56);
 }
+#endif
 
 // Bit i of `commas` (of `points`) set when byte i of the 64 bytes at `p` is a
 // comma (a point).

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -74,10 +75,11 @@ void ResetConsoleTextAttribute() {
   coloursWritten = false;
 }
 
-int WaitForKey() {
+int WaitForKey(std::string_view prompt) {
   if (::isatty(STDIN_FILENO) != 1) return -1;
   termios saved{};
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return -1;
+  std::cout << prompt << std::flush;
   termios raw = saved;
   // One key, no echo, no line buffering: what _getch does.
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -125,6 +127,15 @@ bool RemoveFolder(const std::string& path) {
   if (!S_ISDIR(status.st_mode)) return Fail(ENOTDIR);
   if (::rmdir(path.c_str()) != 0) return Fail(errno);
   return true;
+}
+
+bool FlushFileSystem(const std::string& folder) {
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return Fail(errno);
+  const bool flushed = ::syncfs(descriptor) == 0;
+  const int flushError = errno;
+  ::close(descriptor);
+  return flushed || Fail(flushError);
 }
 
 int GetLastPlatformError() { return lastError; }

@@ -2,7 +2,8 @@
 
 // The platform layer in place of the Windows console, counter and file calls:
 // console colours as ANSI sequences, the final key wait, a
-// monotonic millisecond clock, and copying and removing files and folders.
+// monotonic millisecond clock, copying and removing files and folders, and
+// flushing a file system to its disk.
 
 #include <chrono>
 #include <cstdint>
@@ -55,9 +56,12 @@ void SetConsoleTextAttribute(ConsoleHandleType console, std::uint16_t attribute)
 // reset. Idempotent; also run automatically at exit.
 void ResetConsoleTextAttribute();
 
-// The final "Press any key" wait (_getch): reads one key without echo when
-// standard input is a terminal and answers it; otherwise answers -1 at once.
-int WaitForKey();
+// The final "Press any key" wait (_getch): when standard input is a terminal,
+// writes `prompt` (without a line end) to standard output, reads one key
+// without echo and answers it. Otherwise nobody can press a key: nothing is
+// written and the answer is -1 at once, so that no script's log ends with a
+// prompt.
+int WaitForKey(std::string_view prompt = {});
 
 // ---- Clock ---------------------------------------------------------------
 
@@ -109,6 +113,12 @@ class HighResolutionTimer {
 // Removes an empty folder (RemoveDirectoryA). Fails on a non-empty folder and
 // on a symbolic link.
 [[nodiscard]] bool RemoveFolder(const std::string& path);
+
+// Writes every file of the file system that holds `folder` out to its disk
+// (syncfs; FlushFileBuffers for a whole volume): once this answers true, what
+// was written there survives a power cut. One call serves any number of
+// files, and costs little when little is waiting.
+[[nodiscard]] bool FlushFileSystem(const std::string& folder);
 
 // The system error code of the last failed call above on this thread (0 when
 // none failed yet), in place of GetLastError.

@@ -5,13 +5,14 @@
 
 #include "core/ErrorManager.h"
 #include "core/FileUtils.h"
+#include "core/Platform.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
 #include "emissions/PollutantTableManager.h"
 #include "frame/LoadingStep.h"
 
-// Constant-initialised like the other program globals.
-constinit std::string PollutantListText;
+// Constant-initialised like the other program globals (the string where the compiler can).
+RTC_CONSTINIT_STRING std::string PollutantListText;
 constinit std::vector<std::string> BaseTableVector;
 constinit std::vector<std::string> SelectedPollutants;
 

@@ -88,10 +88,18 @@ std::vector<CommandLineOptions::Report> CommandLineOptions::Read(
     option.Waiting = true;
     return true;
   };
-  // The word after a value option that is already set: that option's value, ignored.
-  bool afterRepeatedValue = false;
+  const auto warn = [&reports](std::size_t at, std::string text) {
+    reports.insert(reports.begin() + static_cast<std::ptrdiff_t>(at),
+                   Report{std::move(text), false, LevelWarning});
+  };
+  const auto repeatWithoutValue = [](const ValueOption& option) {
+    return "'" + option.Name + "' already set - ignored!";
+  };
+  // A value option named again after it was set: the next word is its value, ignored.
+  const ValueOption* repeated = nullptr;
   for (const std::string& word : words) {
-    const bool repeatedValue = std::exchange(afterRepeatedValue, false);
+    const ValueOption* const repeatedBefore = std::exchange(repeated, nullptr);
+    const std::size_t firstReport = reports.size();
     bool handled = false;
     if (m_order == PendingValues::BeforeOptionNames) {
       for (ValueOption& option : m_values) {
@@ -110,29 +118,34 @@ std::vector<CommandLineOptions::Report> CommandLineOptions::Read(
         if (handled) break;
       }
     }
-    if (handled) continue;
     for (FlagOption& flag : m_flags) {
+      if (handled) break;
       if (StringNaturalCompare(word, flag.Name) != 0) continue;
       *flag.Target = true;
       if (!flag.Report.empty()) reports.push_back(Report{flag.Report, flag.KeptForLog});
       handled = true;
-      break;
     }
-    if (handled || repeatedValue) continue;
-    if (NamesValueOption(word)) {
-      afterRepeatedValue = true;
-      continue;
+    if (repeatedBefore != nullptr) {
+      // An option word is read as itself; any other word was the repeated option's value.
+      warn(firstReport,
+           handled ? repeatWithoutValue(*repeatedBefore)
+                   : "'" + repeatedBefore->Name + "' already set - '" + word + "' ignored!");
     }
-    reports.push_back(
-        Report{SubstituteValue("Unknown option '%s' ignored!", word), false, LevelWarning});
+    if (handled || repeatedBefore != nullptr) continue;
+    repeated = FindValueOption(word);
+    if (repeated == nullptr)
+      warn(reports.size(), SubstituteValue("Unknown option '%s' ignored!", word));
   }
+  if (repeated != nullptr) warn(reports.size(), repeatWithoutValue(*repeated));
   return reports;
 }
 
-bool CommandLineOptions::NamesValueOption(const std::string& word) const {
-  return std::any_of(m_values.begin(), m_values.end(), [&word](const ValueOption& option) {
-    return StringNaturalCompare(word, option.Name) == 0;
-  });
+const CommandLineOptions::ValueOption* CommandLineOptions::FindValueOption(
+    const std::string& word) const {
+  const auto found = std::find_if(
+      m_values.begin(), m_values.end(),
+      [&word](const ValueOption& option) { return StringNaturalCompare(word, option.Name) == 0; });
+  return found == m_values.end() ? nullptr : &*found;
 }
 
 bool CommandLineOptions::IsSet(const std::string& name) const {
@@ -164,6 +177,14 @@ bool RunChain(std::initializer_list<ChainLink> links) {
     if (!succeeded) break;
   }
   return succeeded;
+}
+
+bool FlushProjectFolder() {
+  if (FlushFileSystem(ProjectPath)) return true;
+  const std::string reason = PlatformErrorText(GetLastPlatformError());
+  StepLog("FlushProjectFolder")
+      .Error("Failed to flush '%s' to disk - %s!", ProjectPath.c_str(), reason.c_str());
+  return false;
 }
 
 ProgramFrame::ProgramFrame(const ProgramTexts& texts) : StepLog("main"), m_texts(texts) {
@@ -214,10 +235,7 @@ int ProgramFrame::Finish(bool succeeded) const {
   if (m_texts.FinalLineEnd == LineEnd::BeforeColour) std::cout << '\n';
   SetConsoleTextAttribute(ConsoleHandle, ColourBrightWhite);
   if (m_texts.FinalLineEnd == LineEnd::AfterColour) std::cout << '\n';
-  if (!NoPause) {
-    std::cout << m_texts.KeyPrompt << std::flush;
-    WaitForKey();
-  }
+  if (!NoPause) WaitForKey(m_texts.KeyPrompt);
   std::cout << std::flush;
   return succeeded ? 0 : 1;
 }

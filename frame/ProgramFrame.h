@@ -43,7 +43,8 @@ struct ProgramTexts {
   const char* WordCountMessage = "";
   // The report of the program as invoked; its "%s" takes the first word.
   const char* ApplicationPathFormat = "Application Path : '%s'.";
-  // The prompt before the final key press, written without a line end.
+  // The prompt before the final key press, written without a line end (only
+  // when a key can be pressed: standard input is a terminal).
   const char* KeyPrompt = "Press any key to quit...";
   // Where the end of the run writes a line end to the console (whether or not
   // the prompt follows): not at all, after the change to colour 15, or before it.
@@ -67,8 +68,11 @@ inline constexpr std::size_t BannerWidth = 60;
 // or blanks). A value option waiting for its value takes the next word,
 // whatever it is; a value option that is set no longer matches its name, so
 // a second "-path" falls through and its next word is read as an ordinary
-// word. A word that matches nothing is ignored with a WARNING report naming
-// it, unless it follows such a second value option, as its (ignored) value.
+// word. The run goes on with the first value: the second "-path" is reported
+// at WARNING with the word after it, its ignored value ("'-path' already set
+// - 'a2' ignored!"), or alone when that word is an option read as itself or
+// there is none ("'-path' already set - ignored!"). Any other word that
+// matches nothing is ignored with a WARNING report naming it.
 // The frame adds its own "-nopause" and "-uselogs" (ProgramFrame::ReadCommandLine).
 class CommandLineOptions {
  public:
@@ -79,7 +83,8 @@ class CommandLineOptions {
   enum class PendingValues { InOptionOrder, BeforeOptionNames };
 
   // One report line of an option that was read (INFO), or of a word that
-  // names no option (WARNING, never kept for the log).
+  // names no option or a value option given again (WARNING, never kept for
+  // the log).
   struct Report {
     std::string Text;
     bool KeptForLog = true;
@@ -139,8 +144,8 @@ class CommandLineOptions {
   };
 
   bool TakePendingValue(ValueOption& option, const std::string& word, std::vector<Report>& reports);
-  // Whether the word names a value option (set or not).
-  [[nodiscard]] bool NamesValueOption(const std::string& word) const;
+  // The value option (set or not) that the word names; null when none.
+  [[nodiscard]] const ValueOption* FindValueOption(const std::string& word) const;
 
   PendingValues m_order;
   std::vector<ValueOption> m_values;
@@ -172,6 +177,14 @@ template <class F>
 // throws ends the chain with a FATAL line instead of ending the program.
 [[nodiscard]] bool RunChain(std::initializer_list<ChainLink> links);
 
+// The last step of a run that wrote files, before its final lines: writes
+// what the run left in the project folder out to the disk, with one flush of
+// the folder's whole file system (FlushFileSystem) rather than one per file.
+// A flush that fails adds "Failed to flush '%s' to disk - %s!" with the
+// folder and the system's reason at ERROR and answers false: a run whose
+// files may still be lost has not succeeded.
+[[nodiscard]] bool FlushProjectFolder();
+
 // The frame of main: constructed first thing, it names the program, installs
 // PrintMessages on ProgramLog, and prints the banner in colour 14 before
 // returning to colour 10. Its messages carry the method name "main".
@@ -187,7 +200,7 @@ class ProgramFrame : public StepLog {
   // BasePath takes the first word (reported at INFO, kept for the log), and
   // the words after it are read with `options` and the frame's own flags
   // ("-nopause" without a report, "-uselogs"); each report goes out at its
-  // level (INFO, or WARNING for a word that names no option) and the kept
+  // level (INFO, or WARNING for an ignored word) and the kept
   // ones into CommandArguments for the log file. Last, the first
   // value whose need is not met adds its FATAL line and answers false.
   [[nodiscard]] bool ReadCommandLine(CommandLineOptions& options, int argc, char* argv[]);
@@ -203,7 +216,8 @@ class ProgramFrame : public StepLog {
   // End of the run, on every way out: closes the log file, removes
   // ProgramLog's printer (unless the program keeps it), sets colour 15 with
   // the line end before or after it (FinalLineEnd), and, unless NoPause,
-  // writes the prompt and waits for a key (only on a terminal).
+  // writes the prompt and waits for a key, both only when standard input is
+  // a terminal (WaitForKey).
   // Answers the exit status: 0 on success, 1 otherwise.
   [[nodiscard]] int Finish(bool succeeded) const;
 

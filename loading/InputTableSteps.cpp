@@ -22,7 +22,7 @@ template <class Table>
 bool LoadScalingTable(const StepLog& log, Table& table, const char* stem, const char* name) {
   const std::string path = ProjectFilePath(BaseInputsDirectory, stem, CsvExtension);
   const LentMessageHandler lent(table);
-  if (!log.ReadInput(path, [&table](const std::string& p) { return table.ReadFromCSV(p); }))
+  if (!log.ReadInput(path, [&](const std::string& p) { return table.ReadFromCSV(p); }))
     return false;
   std::vector<std::string> names;
   table.GetFleetNames(names);
@@ -46,7 +46,7 @@ bool LoadAndCheckSimulationSettings() {
   const LentMessageHandler lent(simulation);
   // The reader reports its own failures; the step adds none.
   if (!log.ReadInput(path, path, nullptr,
-                     [&simulation](const std::string& p) { return simulation.ReadFromCSV(p); })) {
+                     [&](const std::string& p) { return simulation.ReadFromCSV(p); })) {
     return false;
   }
   log.Info("Read simulation settings - OK!");
@@ -58,7 +58,7 @@ bool LoadAndCheckVehicles() {
   VehicleManager& vehicles = GlobalNetwork.Vehicles;
   const std::string path = ProjectFilePath(BaseInputsDirectory, VehiclesFileName, SimTableSuffix);
   const LentMessageHandler lent(vehicles);
-  if (!log.ReadInput(path, [&vehicles](const std::string& p) { return vehicles.ReadFromCSV(p); }))
+  if (!log.ReadInput(path, [&](const std::string& p) { return vehicles.ReadFromCSV(p); }))
     return false;
   if (vehicles.Objects.empty()) {
     log.Fatal("Failed to read any vehicle definitions from '%s'!", path.c_str());
@@ -74,7 +74,7 @@ bool LoadAndCheckFleets() {
   const std::string path = ProjectFilePath(BaseInputsDirectory, FleetsFileName, SimTableSuffix);
   const LentMessageHandler lent(fleets);
   if (!log.ReadInput(path, path, "Failed to open '%s'!",
-                     [&fleets](const std::string& p) { return fleets.ReadFromCSV(p); })) {
+                     [&](const std::string& p) { return fleets.ReadFromCSV(p); })) {
     return false;
   }
   if (fleets.Objects.empty()) {
@@ -93,7 +93,7 @@ bool LoadAndCheckSpeedFlowCurves() {
   const std::string path =
       ProjectFilePath(BaseInputsDirectory, SpeedFlowCurvesFileName, CsvExtension);
   const LentMessageHandler lent(curves);
-  if (!log.ReadInput(path, [&curves](const std::string& p) { return curves.ReadFromCSV(p); }))
+  if (!log.ReadInput(path, [&](const std::string& p) { return curves.ReadFromCSV(p); }))
     return false;
   if (curves.Objects.empty()) {
     log.Fatal("Failed to read any speed-flow curve definitions from '%s'!", path.c_str());
@@ -111,7 +111,7 @@ bool LoadAndCheckNodes() {
   const std::string path = stemPath + (UseShapefiles ? ShpExtension : CsvExtension);
   const LentMessageHandler lent(nodes);
   const bool read =
-      log.ReadInput(stemPath, path, "Failed to read '%s'!", [&nodes](const std::string& p) {
+      log.ReadInput(stemPath, path, "Failed to read '%s'!", [&](const std::string& p) {
         return UseShapefiles ? nodes.ReadFromShapeFile(p) : nodes.ReadFromCSV(p);
       });
   if (!read) return false;
@@ -132,7 +132,7 @@ bool LoadAndCheckLinks() {
   const LentMessageHandler lentToNetwork(network);
   const LentMessageHandler lentToLinks(links);
   const bool read =
-      log.ReadInput(stemPath, path, "Failed to read '%s'!", [&links](const std::string& p) {
+      log.ReadInput(stemPath, path, "Failed to read '%s'!", [&](const std::string& p) {
         return UseShapefiles ? links.ReadFromShapeFile(p) : links.ReadFromCSV(p);
       });
   if (!read) return false;

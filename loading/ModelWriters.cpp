@@ -7,41 +7,28 @@
 #include "frame/LoadingStep.h"
 #include "loading/ProgramModel.h"
 
-namespace {
-
-bool ReportWrite(const StepLog& log, const std::string& path, bool written) {
-  if (written) {
-    log.Info("Written '%s'!", path.c_str());
-  } else {
-    log.Warning("Failed to write '%s'!", path.c_str());
-  }
-  return written;
-}
-
-}  // namespace
-
 bool WriteNetworkToFile() {
-  const StepLog log("WriteNetworkToFile");
-  const std::string path = ProjectFilePath(BaseWeekDirectory, NetworkFileName, JsonExtension);
-  bool written = false;
-  try {
-    // No handler is lent: the network's own messages stay in its list.
-    written = GlobalNetwork.WriteToFile(path);
-  } catch (const std::exception&) {
-    written = false;
-  }
-  return ReportWrite(log, path, written);
+  // The network's own writer would keep its reason in the network's message list.
+  return WriteModelFile(
+      "WriteNetworkToFile", BaseWeekDirectory, NetworkFileName,
+      [](std::ostream& stream) { return GlobalNetwork.WriteToJSON(stream, 1, true); });
 }
 
 bool WriteModelFile(const std::string& methodName, const std::string& folder,
                     const std::string& stem, const std::function<bool(std::ostream&)>& writer) {
   const StepLog log(methodName);
   const std::string path = ProjectFilePath(folder, stem, JsonExtension);
+  std::string reason;
   bool written = false;
   try {
-    written = WriteFileAtomically(path, writer);
-  } catch (const std::exception&) {
-    written = false;
+    written = WriteFileAtomically(path, writer, &reason);
+  } catch (const std::exception& failure) {
+    reason = failure.what();
   }
-  return ReportWrite(log, path, written);
+  if (written) {
+    log.Info("Written '%s'!", path.c_str());
+  } else {
+    log.Add(FailedWriteMessage(path, reason), LevelError);
+  }
+  return written;
 }

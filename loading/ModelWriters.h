@@ -2,7 +2,8 @@
 
 // The writers of the model objects that programs leave in the project's
 // output folders. They create no folder (the tree comes from DirSeed), report
-// "Written '%s'!" at INFO or "Failed to write '%s'!" at WARNING under
+// "Written '%s'!" at INFO, or "Failed to write '%s'!" at ERROR with the
+// system's reason where there is one ("Failed to write '%s' - %s!"), under
 // ProgramName, and answer whether the file was written whole. The files are
 // replaced whole or not at all: a failed write leaves no half-written file.
 

@@ -17,7 +17,7 @@ bool LoadAndCheckRegion() {
   Region& region = GlobalRegion;
   const std::string path = ProjectFilePath(BaseInputsDirectory, RegionFileName, CsvExtension);
   const LentMessageHandler lent(region);
-  if (!log.ReadInput(path, [&region](const std::string& p) { return region.ReadFromCSV(p); }))
+  if (!log.ReadInput(path, [&](const std::string& p) { return region.ReadFromCSV(p); }))
     return false;
   std::vector<std::string> fleets;
   region.GetFleetNames(fleets);
@@ -72,7 +72,7 @@ bool LoadAndCheckSimulationEventTable() {
   events.NetworkRef = &GlobalNetwork;
   events.RegionRef = &GlobalRegion;
   const LentMessageHandler lent(events);
-  if (!log.ReadInput(path, [&events](const std::string& p) { return events.ReadFromFile(p); }))
+  if (!log.ReadInput(path, [&](const std::string& p) { return events.ReadFromFile(p); }))
     return false;
   if (!events.CheckEvents()) {
     log.Fatal("Failed to read '%s'!", path.c_str());

@@ -25,7 +25,7 @@ bool LoadAndCheckWeeklyTrafficTable() {
   const std::string path =
       ProjectFilePath(BaseInputsDirectory, WeeklyTrafficFileName, CsvExtension);
   const LentMessageHandler lent(table);
-  if (!log.ReadInput(path, [&table](const std::string& p) { return table.ReadFromCSV(p); }))
+  if (!log.ReadInput(path, [&](const std::string& p) { return table.ReadFromCSV(p); }))
     return false;
   TimeWindow& window = table.Window;
   const TimeWindow& simulation = GlobalSimulation.Period.Window;

@@ -52,7 +52,8 @@ SAFile OpenMemoryFile(const char* path, const char* access) {
 SAOffset ReadMemoryFile(void* target, SAOffset size, SAOffset count, SAFile handle) {
   MemoryFile& file = *FileOf(handle);
   if (size == 0 || file.Position >= file.Bytes.size()) return 0;
-  const std::size_t items = std::min<std::size_t>(count, (file.Bytes.size() - file.Position) / size);
+  const std::size_t items =
+      std::min<std::size_t>(count, (file.Bytes.size() - file.Position) / size);
   std::memcpy(target, file.Bytes.data() + file.Position, items * size);
   file.Position += items * size;
   return items;
@@ -147,8 +148,9 @@ bool ShapeFileOutput::Commit(bool recordsWritten) {
   }
   AtomicFileSet members;
   for (const std::unique_ptr<MemoryFile>& file : m_files) {
-    members.Add(file->Path).Stream().write(file->Bytes.data(),
-                                           static_cast<std::streamsize>(file->Bytes.size()));
+    members.Add(file->Path)
+        .Stream()
+        .write(file->Bytes.data(), static_cast<std::streamsize>(file->Bytes.size()));
   }
   if (members.Commit()) return true;
   m_failureMessage = FailedWriteMessage(members.FailedPath(), members.FailureReason());

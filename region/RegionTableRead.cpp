@@ -26,6 +26,8 @@ constexpr std::uint32_t SiteField = 1;
 constexpr std::uint32_t ProcessField = 2;
 constexpr std::uint32_t PhaseField = 3;
 constexpr std::uint32_t NameField = 4;
+// The identifier loop reads the site, process and phase ids as SiteField + level.
+static_assert(ProcessField == SiteField + 1 && PhaseField == SiteField + 2);
 constexpr std::uint32_t StartField = 5;
 constexpr std::uint32_t EndField = 6;
 constexpr std::uint32_t DirectionField = 7;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char ClassName[] = "SiteDuplicator";
-
 unsigned long long Wide(std::uint64_t value) { return static_cast<unsigned long long>(value); }
 unsigned Narrow(std::uint64_t value) { return static_cast<unsigned>(value); }
 

@@ -77,8 +77,9 @@ bool CreateProjectPath(const std::string& parentFolder, const std::string& proje
     return false;
   }
   ProjectPath = parentFolder + PathSeparator + projectName;
-  if (PathExists(ProjectPath)) return true;
-  return CreateDirectoryPath(ProjectPath);
+  if (PathExists(ProjectPath) || CreateDirectoryPath(ProjectPath)) return true;
+  log.Fatal("Failed to create '%s'!", ProjectPath.c_str());
+  return false;
 }
 
 bool AddDirectoryStructure() {
@@ -105,16 +106,26 @@ bool CopyRequiredFiles() {
   const StepLog log("CopyRequiredFiles");
   const std::string source = BasePath + PathSeparator + BaseDataDirectory;
   const std::string target = ProjectPath + PathSeparator + BaseDataDirectory;
-  std::vector<std::string> failedFiles;
-  const std::uint32_t copied = CopyFolderFiles(source, target, &failedFiles);
-  for (const std::string& file : failedFiles) {
-    log.Warning("Failed to copy '%s' to '%s'!", file.c_str(), target.c_str());
+  std::vector<FailedCopy> failedCopies;
+  const std::uint32_t copied = CopyFolderFiles(source, target, &failedCopies);
+  for (const FailedCopy& copy : failedCopies) {
+    std::string message = "Failed to copy '" + copy.Source + "' to '" + copy.Target + "'";
+    if (!copy.Reason.empty()) message += " - " + copy.Reason;
+    log.Add(message + "!", LevelError);
   }
   if (copied > 0) {
     log.Info("%u files copied from '%s' to '%s'.", copied, source.c_str(), target.c_str());
-    return true;
+    if (failedCopies.empty()) return true;
   }
-  log.Fatal("No base pollution, fleet or vehicle tables copied!");
-  log.Fatal("Check these exist in '%s'!", source.c_str());
+  if (copied == 0) log.Fatal("No base pollution, fleet or vehicle tables copied!");
+  if (failedCopies.empty()) {
+    // Nothing to copy: the base data beside the executable are missing.
+    log.Fatal("Check these exist in '%s'!", source.c_str());
+  } else {
+    // A project without all its base data is not ready for the other programs.
+    log.Fatal("Failed to copy %u of %u base data files to '%s'!",
+              static_cast<unsigned>(failedCopies.size()),
+              static_cast<unsigned>(failedCopies.size() + copied), target.c_str());
+  }
   return false;
 }

@@ -29,7 +29,8 @@ inline constexpr unsigned DeleteRetryMilliseconds = 100;
 
 // Sets ProjectPath to parent + "/" + name and creates it (with any missing
 // parent) unless it exists. FATAL for an empty parent or name and for a name
-// that is not a plain folder name; nothing is created then.
+// that is not a plain folder name (nothing is created then), and naming the
+// folder when it cannot be created.
 [[nodiscard]] bool CreateProjectPath(const std::string& parentFolder,
                                      const std::string& projectName);
 
@@ -38,4 +39,8 @@ inline constexpr unsigned DeleteRetryMilliseconds = 100;
 [[nodiscard]] bool AddDirectoryStructure();
 
 // Copies the base data files beside the executable into the project's BaseData.
+// Each file that cannot be copied is an ERROR naming it and its target, with
+// the system's reason; the others are still copied, but the step fails with a
+// FATAL line naming the target folder. Nothing to copy at all is a FATAL line
+// naming the source folder.
 [[nodiscard]] bool CopyRequiredFiles();

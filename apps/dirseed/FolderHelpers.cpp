@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/AtomicFileWriter.h"
@@ -38,23 +39,34 @@ int ListNames(const std::string& folder, std::vector<std::string>& names) {
 // target changes only once the whole copy was written: a copy that fails part
 // way leaves the earlier file as it was. A link at the target is replaced,
 // never written through; any other entry that is not a plain file (a folder,
-// a pipe) fails the copy.
-bool CopyFileAtomically(const std::string& source, const std::string& target) {
+// a pipe) fails the copy. On failure `reason` takes what the system said.
+bool CopyFileAtomically(const std::string& source, const std::string& target, std::string& reason) {
   std::error_code error;
   const fs::file_status existing = fs::symlink_status(target, error);
-  if (fs::exists(existing) && !fs::is_regular_file(existing) && !fs::is_symlink(existing))
+  if (fs::exists(existing) && !fs::is_regular_file(existing) && !fs::is_symlink(existing)) {
+    // Opening a pipe to write would wait for a reader; a folder cannot be written at all.
+    reason = fs::is_directory(existing) ? PlatformErrorText(EISDIR) : "Not a plain file";
     return false;
-  std::ifstream input(source, std::ios::binary);
-  if (!input.is_open()) return false;
-  AtomicFileWriter file(target, AtomicFileWriter::LinkAtPath::Replace);
-  if (!file.IsOpen()) return false;
-  std::vector<char> buffer(std::size_t{1} << 16);
-  while (input.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
-         input.gcount() > 0) {
-    if (!file.Stream().write(buffer.data(), input.gcount())) return false;
   }
-  if (input.bad()) return false;
-  return file.Commit();
+  std::ifstream input(source, std::ios::binary);
+  if (!input.is_open()) {
+    reason = PlatformErrorText(errno);
+    return false;
+  }
+  AtomicFileWriter file(target, AtomicFileWriter::LinkAtPath::Replace);
+  std::vector<char> buffer(std::size_t{1} << 16);
+  while (file.IsOpen() && (input.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+                           input.gcount() > 0)) {
+    // A failed write is named by the commit below, which then fails.
+    if (!file.Stream().write(buffer.data(), input.gcount())) break;
+  }
+  if (input.bad()) {
+    reason = PlatformErrorText(errno);
+    return false;
+  }
+  if (file.Commit()) return true;
+  reason = file.FailureReason();
+  return false;
 }
 
 }  // namespace
@@ -106,15 +118,16 @@ int DeleteFolderContents(const std::string& folder, std::uint32_t& deletedCount,
 }
 
 std::uint32_t CopyFolderFiles(const std::string& source, const std::string& target,
-                              std::vector<std::string>* failedFiles) {
+                              std::vector<FailedCopy>* failedCopies) {
   std::vector<std::string> files;
   ListDirectoryFiles(files, source);
   std::uint32_t copied = 0;
   for (const std::string& file : files) {
-    if (CopyFileAtomically(file, JoinPath(target, ExtractFileName(file)))) {
+    FailedCopy copy{file, JoinPath(target, ExtractFileName(file)), {}};
+    if (CopyFileAtomically(copy.Source, copy.Target, copy.Reason)) {
       ++copied;
-    } else if (failedFiles != nullptr) {
-      failedFiles->push_back(file);
+    } else if (failedCopies != nullptr) {
+      failedCopies->push_back(std::move(copy));
     }
   }
   return copied;

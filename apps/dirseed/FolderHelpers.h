@@ -19,13 +19,21 @@
 [[nodiscard]] int DeleteFolderContents(const std::string& folder, std::uint32_t& deletedCount,
                                        bool recursive);
 
+// A file that could not be copied: where from, where to, and why (the
+// system's text where it gave one, else empty).
+struct FailedCopy {
+  std::string Source;
+  std::string Target;
+  std::string Reason;
+};
+
 // Copies every plain file of `source` (ListDirectoryFiles) into the existing
 // folder `target`, replacing files (and links) of the same name. Each copy
 // goes through the atomic writer: a copy that fails part way leaves the
-// earlier file whole. Answers the number copied; the source paths of the
-// files that could not be copied are added to `failedFiles` when it is given.
+// earlier file whole. Answers the number copied; the files that could not be
+// copied are added to `failedCopies` when it is given.
 std::uint32_t CopyFolderFiles(const std::string& source, const std::string& target,
-                              std::vector<std::string>* failedFiles = nullptr);
+                              std::vector<FailedCopy>* failedCopies = nullptr);
 
 // The part after the last "/" or "\"; the whole path when it has neither;
 // "UNDEFINED!" for an empty path.

@@ -47,6 +47,7 @@ int main(int argc, char* argv[]) {
         frame.Info("Copying required base files...");
         return CopyRequiredFiles();
       },
+      FlushProjectFolder,
   });
   if (succeeded)
     frame.Final("PROCESSING COMPLETE: Elapsed time: %.5fms", frame.ElapsedMilliseconds());

@@ -7,6 +7,7 @@
 #include "emissions/PollutantSelection.h"
 #include "emissions/PollutantUnitSteps.h"
 #include "frame/LoadingStep.h"
+#include "frame/ProgramFrame.h"
 #include "loading/ProgramModel.h"
 
 PollutantProcessor EmitCalcProcessor;
@@ -28,7 +29,7 @@ bool DoProcessing() {
   static_cast<void>(processor.SetPollutantList(SelectedPollutants));
   // No output is written below folders that were not set up.
   if (!processor.InitialisePaths()) return false;
-  if (!processor.DoProcessing()) return false;
+  if (!processor.DoProcessing() || !FlushProjectFolder()) return false;
 
   log.Final("PROCESSING COMPLETE: Elapsed time: %.5fms.", timer.GetElapsedMilliseconds());
   if (GlobalSimulation.Hourly_Outputs) {

@@ -10,6 +10,7 @@ extern PollutantProcessor EmitCalcProcessor;
 
 // Wires the processor to the model objects and the unit tables, lends it the
 // program's message printer, sets its pollutants and folders and runs it.
-// A folder that cannot be set up stops the run. On success reports the
-// elapsed time (FINAL) and the folders that hold the outputs.
+// A folder that cannot be set up stops the run. On success flushes the
+// project folder to disk (FlushProjectFolder) and then reports the elapsed
+// time (FINAL) and the folders that hold the outputs.
 [[nodiscard]] bool DoProcessing();

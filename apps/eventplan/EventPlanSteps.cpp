@@ -11,6 +11,7 @@
 #include "core/Platform.h"
 #include "core/StringConstants.h"
 #include "frame/LoadingStep.h"
+#include "frame/ProgramFrame.h"
 #include "loading/ProgramModel.h"
 
 namespace {
@@ -106,6 +107,8 @@ bool DoProcessing() {
       result = false;
     }
   }
+  // Complete only once the files are on the disk.
+  if (result) result = FlushProjectFolder();
   if (result) {
     log.Final("PROCESSING COMPLETE: Elapsed time: %.5fms.", timer.GetElapsedMilliseconds());
     const std::string folder = ProjectPath + PathSeparator + TimeTableDirectory;

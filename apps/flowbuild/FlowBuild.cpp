@@ -7,12 +7,14 @@
 #include "core/Platform.h"
 #include "core/StringConstants.h"
 #include "frame/LoadingStep.h"
+#include "frame/ProgramFrame.h"
 #include "loading/ModelWriters.h"
 #include "loading/ProgramModel.h"
 
-bool DoProcessing() {
-  const StepLog log("DoProcessing");
-  const HighResolutionTimer timer;
+namespace {
+
+// The processor's run over the weekly table; false when it failed.
+bool RunBaseTrafficProcessor() {
   BaseTrafficProcessor processor;
   if (processor.Failed()) {
     // The processor had no printer while it was built: its messages reach the log only now.
@@ -20,16 +22,24 @@ bool DoProcessing() {
     processor.ClearMessages(AllLevels);
     return false;
   }
-  bool processed = false;
-  {
-    const LentMessageHandler lent(processor);
-    processed = processor.DoProcessing();
+  const LentMessageHandler lent(processor);
+  return processor.DoProcessing() && !processor.Failed();
+}
+
+}  // namespace
+
+bool DoProcessing() {
+  const StepLog log("DoProcessing");
+  const HighResolutionTimer timer;
+  // The outputs are complete only once both files are written and on the disk.
+  if (!RunBaseTrafficProcessor() || !WriteNetworkToFile() || !WriteBaseTrafficTableToFile() ||
+      !FlushProjectFolder()) {
+    return false;
   }
-  if (processor.Failed()) return false;
   log.Final("PROCESSING COMPLETE: Elapsed time: %.5fms.", timer.GetElapsedMilliseconds());
   const std::string outputs = ProjectPath + PathSeparator + BaseWeekDirectory;
   log.Final("Check '%s' for outputs.", outputs.c_str());
-  return processed;
+  return true;
 }
 
 bool WriteBaseTrafficTableToFile() {

@@ -1,6 +1,7 @@
 // FlowBuild: runs a project's weekly base traffic table and writes the traffic
 // states of a base week, Network.json and Base_traffic_table.json into the
-// project's BaseWeek folder.
+// project's BaseWeek folder (DoProcessing does all three, so that its final
+// lines come after the last file is on the disk).
 //
 //   FlowBuild -path <project folder> [-nopause] [-useshps] [-uselogs]
 
@@ -8,7 +9,6 @@
 #include "core/ErrorManager.h"
 #include "frame/ProgramFrame.h"
 #include "loading/InputTableSteps.h"
-#include "loading/ModelWriters.h"
 #include "loading/TimelineSteps.h"
 
 namespace {
@@ -34,7 +34,5 @@ int main(int argc, char* argv[]) {
       LoadAndCheckScalings,
       LoadAndCheckWeeklyTrafficTable,
       DoProcessing,
-      WriteNetworkToFile,
-      WriteBaseTrafficTableToFile,
   }));
 }

@@ -40,6 +40,9 @@ int main(int argc, char* argv[]) {
       .Flag("-speedflow", SpeedFlowRequested, "'-speedflow' set - processing traffic data.")
       .Flag("-ADMS", ADMSRequested, "'-ADMS set - processing pollution data.");
   if (!frame.ReadCommandLine(options, argc, argv)) return frame.Finish(false);
+  // The bounds shapefile is written beside the ADMS boundaries files, and only with them.
+  if (DumpBoundsRequested && !ADMSRequested)
+    frame.Warning("'-dumpbounds' ignored without '-ADMS'!");
   frame.StartTimer();
 
   const bool succeeded = RunChain({
@@ -66,6 +69,7 @@ int main(int argc, char* argv[]) {
       When(ADMSRequested, DoADMSProcessing),
       When(SpeedFlowRequested, DoTrafficProcessing),
       CommitTableFiles,
+      FlushProjectFolder,
   });
   if (succeeded)
     frame.Final("OVERALL PROCESSING COMPLETE: Elapsed time: %.5fms.", frame.ElapsedMilliseconds());

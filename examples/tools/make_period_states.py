@@ -609,7 +609,25 @@ def clear_states(folder):
             os.remove(os.path.join(folder, name))
 
 
+# The files of earlier steps, each with the program that makes it, in the order they run.
+MADE_INPUTS = [
+    (("BaseWeek", "Network.json"), "FlowBuild"),
+    (("TimeTable", "Timetable.json"), "EventPlan"),
+]
+
+
+def check_made_inputs(project):
+    """Fails before anything is read or written when the project or a file of an earlier step is missing."""
+    if not os.path.isdir(project):
+        raise InputError("Project folder '%s' not found!" % project)
+    for parts, program in MADE_INPUTS:
+        path = os.path.join(project, *parts)
+        if not os.path.isfile(path):
+            raise InputError("'%s' not found - run %s first." % (path, program))
+
+
 def make_states(project):
+    check_made_inputs(project)
     network = Network(os.path.join(project, "BaseWeek", "Network.json"))
     week, header, pcu, links = base_week(project)
     if not week:

@@ -10,11 +10,13 @@ import json
 import os
 import random
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "tools"))
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "tools")
+sys.path.insert(0, TOOLS)
 import make_period_states as states  # noqa: E402
 
 H = 3600
@@ -170,6 +172,43 @@ class SpeedFlowCurveTest(unittest.TestCase):
         self.assertAlmostEqual(states.curve_cost(r2sa, 440, 1000.0), 45.4259, places=3)
         self.assertAlmostEqual(states.curve_cost(bpr, 2520, 1000.0), 35.65, places=2)
         self.assertEqual(states.curve_speed(r2sa, 1e9), 1.0)
+
+
+class MissingInputTest(unittest.TestCase):
+    """A project that an earlier program has not run on: the script names the file and the program."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.project = os.path.join(self.folder, "Project")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def make(self, *paths):
+        os.makedirs(os.path.join(self.project, "BaseInputs"))
+        for path in paths:
+            os.makedirs(os.path.dirname(os.path.join(self.project, path)), exist_ok=True)
+            with open(os.path.join(self.project, path), "w") as f:
+                f.write("{}\n")
+
+    def test_each_missing_input_names_what_makes_it(self):
+        network = os.path.join("BaseWeek", "Network.json")
+        cases = [
+            ("no project folder", None, "Project folder '%s' not found!" % self.project),
+            ("before FlowBuild", [], "'%s' not found - run FlowBuild first." % os.path.join(self.project, network)),
+            ("before EventPlan", [network], "'%s' not found - run EventPlan first."
+             % os.path.join(self.project, "TimeTable", "Timetable.json")),
+        ]
+        for name, paths, message in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.project, ignore_errors=True)
+                if paths is not None:
+                    self.make(*paths)
+                run = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, "make_period_states.py"), self.project],
+                                     capture_output=True, text=True)
+                self.assertEqual((run.returncode, run.stdout, run.stderr), (1, "", "make_period_states: %s\n" % message))
+                for scenario in ("BaselineTraffic", "SiteActiveTraffic"):
+                    self.assertFalse(os.path.exists(os.path.join(self.project, scenario)))
 
 
 if __name__ == "__main__":

@@ -12,9 +12,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -59,15 +61,33 @@ struct ProgramRun {
   }
 };
 
+// `environment` holds "NAME=value" entries set for the program in place of the
+// test's own entries of those names.
 inline ProgramRun RunProgram(const std::string& executable,
                              const std::vector<std::string>& arguments,
-                             std::chrono::seconds limit = std::chrono::seconds(60)) {
+                             std::chrono::seconds limit = std::chrono::seconds(60),
+                             const std::vector<std::string>& environment = {}) {
   std::vector<std::string> words;
   words.push_back(executable);
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // Built before the fork: the child only calls what is safe there.
+  std::vector<std::string> entries = environment;
+  std::vector<char*> envp;
+  const auto replaced = [&entries](const char* entry) {
+    const std::string_view name(entry, std::strcspn(entry, "="));
+    for (const std::string& own : entries) {
+      if (own.compare(0, own.find('='), name) == 0) return true;
+    }
+    return false;
+  };
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!replaced(*entry)) envp.push_back(*entry);
+  }
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
@@ -80,7 +100,7 @@ inline ProgramRun RunProgram(const std::string& executable,
     ::dup2(pipeEnds[1], STDERR_FILENO);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(pipeEnds[1]);

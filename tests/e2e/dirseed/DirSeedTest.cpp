@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -330,6 +332,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"[FATAL!] : DirSeed::CreateProjectPath() - Project name 'x/y' is not a plain folder name!"},
             {},
             {"{A}"}},
+        // A project folder that cannot be made is named.
+        OptionCase{
+            "ProjectFolderThatCannotBeCreated",
+            {"-path", "/proc/rtc-none", "-name", "P", "-nopause"},
+            1,
+            {"[FATAL!] : DirSeed::CreateProjectPath() - Failed to create '/proc/rtc-none/P'!"},
+            {},
+            {"/proc/rtc-none"}},
         OptionCase{
             "BackslashInName",
             {"-path", "{A}", "-name", "x\\y", "-nopause"},
@@ -340,20 +350,21 @@ INSTANTIATE_TEST_SUITE_P(
     rtc_test::NameByMember<&OptionCase::Description>());
 
 TEST_F(DirSeedTest, TooFewWordsFailBeforeReadingAnyOption) {
-  // -nopause is never read, so the prompt still comes; it must not wait without a terminal.
+  // -nopause is never read; without a terminal no key can be pressed, so none is asked for.
   const ProgramRun run = Run({"-nopause"});
   EXPECT_EQ(run.ExitStatus, 1);
   EXPECT_TRUE(
       run.HasLine(Fatal + "Incorrect number of command line arguments - we expect at least three!"))
       << run.Output;
   EXPECT_EQ(run.Output.find("Application Path"), std::string::npos);
-  EXPECT_TRUE(EndsWith(run.Output, "three!\nPress any key to quit")) << run.Output;
+  EXPECT_TRUE(EndsWith(run.Output, "three!\n")) << run.Output;
 }
 
-TEST_F(DirSeedTest, WithoutNoPauseThePromptEndsTheRunAndReturnsAtOnce) {
+TEST_F(DirSeedTest, WithoutNoPauseOrTerminalTheRunEndsWithoutAPrompt) {
   const ProgramRun run = Run({"-path", Parent().string(), "-name", "P1"});
   EXPECT_EQ(run.ExitStatus, 0) << run.Output;
-  EXPECT_TRUE(EndsWith(run.Output, "ms\nPress any key to quit")) << run.Output;
+  EXPECT_TRUE(EndsWith(run.Output, "ms\n")) << run.Output;
+  EXPECT_EQ(run.Output.find("Press any key"), std::string::npos);
 }
 
 // Marks a file immutable (so that not even its owner can delete it) for the
@@ -427,21 +438,84 @@ TEST_F(DirSeedTest, MissingBaseDataFailsAfterTheFolders) {
     EXPECT_TRUE(fs::is_directory(Project() / name)) << name;
 }
 
-TEST_F(DirSeedTest, FileThatCannotBeCopiedIsNamedAndTheOthersCounted) {
+// A base data file that could not be copied is named with its target and the
+// reason; the others are still copied, and the run fails.
+TEST_F(DirSeedTest, FileThatCannotBeCopiedIsAnErrorAndFailsTheRun) {
   ASSERT_EQ(Seed().ExitStatus, 0);
   // A folder where the copy should go makes that one copy fail.
   fs::remove(Project() / "BaseData" / "NOx.csv");
   fs::create_directory(Project() / "BaseData" / "NOx.csv");
+  fs::remove(Project() / "BaseData" / "Vehicles_sim_table.csv");
   const ProgramRun run = Seed();
-  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
   const std::string target = Project().string() + "/BaseData";
-  EXPECT_TRUE(run.HasLine(
-      Line("WARNING!", "CopyRequiredFiles",
-           "Failed to copy '" + BaseData().string() + "/NOx.csv' to '" + target + "'!")))
+  const std::vector<std::string> lines = run.Lines();
+  ASSERT_GE(lines.size(), 3U);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{
+                Line("ERROR!", "CopyRequiredFiles",
+                     "Failed to copy '" + BaseData().string() + "/NOx.csv' to '" + target +
+                         "/NOx.csv' - Is a directory!"),
+                Line("INFO", "CopyRequiredFiles",
+                     "2 files copied from '" + BaseData().string() + "' to '" + target + "'."),
+                Line("FATAL!", "CopyRequiredFiles",
+                     "Failed to copy 1 of 3 base data files to '" + target + "'!"),
+            }))
       << run.Output;
-  EXPECT_TRUE(
-      run.HasLine(Line("INFO", "CopyRequiredFiles",
-                       "2 files copied from '" + BaseData().string() + "' to '" + target + "'.")));
+  EXPECT_TRUE(run.LinesWith("WARNING!] : DirSeed::CopyRequiredFiles").empty()) << run.Output;
+  EXPECT_EQ(run.Output.find("PROCESSING COMPLETE"), std::string::npos);
+  EXPECT_EQ(ReadFile(Project() / "BaseData" / "Vehicles_sim_table.csv"), "vehicles\n");
+}
+
+// When nothing could be copied the run names the folder it could not write,
+// not the source folder, which holds every file.
+TEST_F(DirSeedTest, BaseDataFolderThatCannotBeWrittenIsNamed) {
+  ASSERT_EQ(Seed().ExitStatus, 0);
+  fs::remove_all(Project() / "BaseData");
+  // A link that leads nowhere stands where the folder was: it exists, so it is not made anew.
+  fs::create_directory_symlink(Root() / "gone", Project() / "BaseData");
+  const ProgramRun run = Seed();
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  const std::string target = Project().string() + "/BaseData";
+  EXPECT_EQ(run.LinesWith("ERROR!").size(), 3U) << run.Output;
+  const std::vector<std::string> lines = run.Lines();
+  ASSERT_GE(lines.size(), 2U);
+  EXPECT_EQ(
+      std::vector<std::string>(lines.end() - 2, lines.end()),
+      (std::vector<std::string>{
+          Line("FATAL!", "CopyRequiredFiles", "No base pollution, fleet or vehicle tables copied!"),
+          Line("FATAL!", "CopyRequiredFiles",
+               "Failed to copy 3 of 3 base data files to '" + target + "'!"),
+      }))
+      << run.Output;
+  EXPECT_TRUE(run.LinesWith("Check these exist").empty()) << run.Output;
+}
+
+// Everything was written, but a disk that reports an error on the flush may
+// not hold it: the run names the folder and the reason and fails.
+TEST_F(DirSeedTest, AFlushThatFailsEndsTheRunWithTheFolderAndTheReason) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const ProgramRun run =
+      RunProgram(Executable().string(), {"-path", Parent().string(), "-name", "P1", "-nopause"},
+                 std::chrono::seconds(60),
+                 {std::string("LD_PRELOAD=") + RTC_FAILING_SYNCFS,
+                  // The sanitizer's run-time would otherwise refuse a library loaded before it.
+                  "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") +
+                      ":verify_asan_link_order=0"});
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  // One flush of the project folder's file system, after the copies, for all the files
+  // (the preloaded syncfs names the folder it was given).
+  EXPECT_EQ(run.LinesWith("syncfs '").size(), 1U) << run.Output;
+  const std::vector<std::string> lines = run.Lines();
+  ASSERT_GE(lines.size(), 3U);
+  EXPECT_EQ(lines[lines.size() - 3].rfind(Line("INFO", "CopyRequiredFiles", "3 files copied"), 0),
+            0U)
+      << run.Output;
+  EXPECT_EQ(lines[lines.size() - 2], "syncfs '" + fs::canonical(Project()).string() + "'");
+  EXPECT_EQ(lines.back(),
+            Line("ERROR!", "FlushProjectFolder",
+                 "Failed to flush '" + Project().string() + "' to disk - Input/output error!"));
+  EXPECT_EQ(run.Output.find("PROCESSING COMPLETE"), std::string::npos);
 }
 
 TEST_F(DirSeedTest, UseLogsAppendsTheRunToTheProjectLog) {

@@ -88,11 +88,21 @@ class CopyFolderFilesTest : public ::testing::Test {
     Failed.clear();
     return CopyFolderFiles(Source.string(), Target.string(), &Failed);
   }
+  // The failed copies as "source -> target: reason".
+  [[nodiscard]] std::vector<std::string> FailedLines() const {
+    std::vector<std::string> lines;
+    for (const FailedCopy& copy : Failed)
+      lines.push_back(copy.Source + " -> " + copy.Target + ": " + copy.Reason);
+    return lines;
+  }
+  [[nodiscard]] std::string FailedLine(const std::string& name, const std::string& reason) const {
+    return (Source / name).string() + " -> " + (Target / name).string() + ": " + reason;
+  }
 
   TemporaryFolder Root{"folder-helpers"};
   const fs::path Source = Root.Path() / "Source";
   const fs::path Target = Root.Path() / "Target";
-  std::vector<std::string> Failed;
+  std::vector<FailedCopy> Failed;
 };
 
 TEST_F(CopyFolderFilesTest, CopiesPlainFilesOnlyAndReplacesThem) {
@@ -116,9 +126,12 @@ TEST_F(CopyFolderFilesTest, CopiesPlainFilesOnlyAndReplacesThem) {
   EXPECT_FALSE(fs::exists(Target / "Sub"));
   EXPECT_FALSE(fs::exists(Target / ".hidden"));
 
-  // Without a target folder nothing is copied, and every file is named.
+  // Without a target folder nothing is copied, and every file is named with the reason.
   EXPECT_EQ(CopyFolderFiles(Source.string(), (Root.Path() / "Missing").string(), &Failed), 0U);
-  EXPECT_EQ(Failed.size(), 3U);
+  ASSERT_EQ(Failed.size(), 3U);
+  EXPECT_EQ(Failed[0].Source, (Source / "a.csv").string());
+  EXPECT_EQ(Failed[0].Target, (Root.Path() / "Missing" / "a.csv").string());
+  EXPECT_EQ(Failed[0].Reason, "No such file or directory");
   EXPECT_EQ(ListDirectoryFiles(files, (Root.Path() / "Missing").string()), 0U);
   EXPECT_TRUE(files.empty());
 }
@@ -156,20 +169,24 @@ TEST_F(CopyFolderFilesTest, ACopyThatFailsPartWayLeavesTheEarlierFile) {
     const FileSizeLimit limit(4096);
     EXPECT_EQ(Copy(), 0U);
   }
-  EXPECT_EQ(Failed, std::vector<std::string>{(Source / "large.csv").string()});
+  // The system's reason for the write that failed (RLIMIT_FSIZE: "File too large").
+  EXPECT_EQ(FailedLines(), std::vector<std::string>{FailedLine("large.csv", "File too large")});
   EXPECT_EQ(ReadWholeFile((Target / "large.csv").string()), "earlier\n");
   EXPECT_EQ(FolderNames(Target), std::vector<std::string>{"large.csv"});
 }
 
 TEST_F(CopyFolderFilesTest, AnEntryThatIsNoFileIsLeftAndNamed) {
   WriteFile(Source / "a.csv", "a");
+  WriteFile(Source / "folder.csv", "f");
   WriteFile(Source / "pipe.csv", "p");
-  fs::create_directories(Target);
+  fs::create_directories(Target / "folder.csv");
   // Opening a pipe to write would wait for a reader.
   ASSERT_EQ(::mkfifo((Target / "pipe.csv").c_str(), 0600), 0);
   EXPECT_EQ(Copy(), 1U);
-  EXPECT_EQ(Failed, std::vector<std::string>{(Source / "pipe.csv").string()});
+  EXPECT_EQ(FailedLines(), (std::vector<std::string>{FailedLine("folder.csv", "Is a directory"),
+                                                     FailedLine("pipe.csv", "Not a plain file")}));
   EXPECT_TRUE(fs::is_fifo(Target / "pipe.csv"));
+  EXPECT_TRUE(fs::is_empty(Target / "folder.csv"));
   EXPECT_EQ(ReadWholeFile((Target / "a.csv").string()), "a");
 }
 

@@ -446,11 +446,13 @@ INSTANTIATE_TEST_SUITE_P(
                         1,
                         Line("INFO", "main", "'-uselogs' set - echoing output to 'log.txt'."),
                         "'-useshps' set"},
-        CommandLineCase{"SecondPathIgnored",
-                        {"-path", "/nonexistent/first", "-path", "/nonexistent/second", "-nopause"},
-                        1,
-                        Line("INFO", "main", "'-path' set - '/nonexistent/first'."),
-                        "second"}),
+        // The run goes on with the first path and names the second.
+        CommandLineCase{
+            "SecondPathIgnored",
+            {"-path", "/nonexistent/first", "-path", "/nonexistent/second", "-nopause"},
+            1,
+            Line("WARNING!", "main", "'-path' already set - '/nonexistent/second' ignored!"),
+            "'/nonexistent/second'."}),
     rtc_test::NameByMember<&CommandLineCase::Name>());
 
 }  // namespace

@@ -99,11 +99,22 @@ TEST_F(TownRun, SucceedsAndReportsItsStagesAndOutputs) {
   EXPECT_EQ(Run().LinesWith("PROCESSING COMPLETE: Elapsed time: ").size(), 1U);
   EXPECT_TRUE(Run().LinesWith("ERROR!").empty()) << Run().Output;
   EXPECT_TRUE(Run().LinesWith("FATAL!").empty()) << Run().Output;
-  // The network is written before the table, after all processing.
+  // The network is written before the table, after all processing; the run
+  // is reported complete only after both, as its last two lines.
   const auto network = Run().LinesWith("Network.json'!");
   const auto table = Run().LinesWith("Base_traffic_table.json'!");
   ASSERT_EQ(network.size(), 1U);
   ASSERT_EQ(table.size(), 1U);
+  const std::vector<std::string> lines = Run().Lines();
+  ASSERT_GE(lines.size(), 5U);
+  EXPECT_EQ(lines[lines.size() - 5], network[0]);
+  EXPECT_EQ(lines[lines.size() - 4], table[0]);
+  EXPECT_EQ(lines[lines.size() - 3].rfind(Line("FINAL", "DoProcessing", "PROCESSING COMPLETE"), 0),
+            0U);
+  EXPECT_EQ(lines[lines.size() - 2],
+            Line("FINAL", "DoProcessing", "Check '" + project + "/BaseWeek' for outputs."));
+  // The frame's end: a line end before colour 15, and no prompt without a terminal.
+  EXPECT_EQ(lines.back(), "");
 }
 
 TEST_F(TownRun, WritesOneStatePerPeriodAndFleet) {

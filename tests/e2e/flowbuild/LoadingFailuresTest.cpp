@@ -179,4 +179,21 @@ INSTANTIATE_TEST_SUITE_P(
             "WriteNetworkToFile"}),
     rtc_test::NameByMember<&BrokenInput::Name>());
 
+// An output that cannot be written after the processing succeeded: an ERROR
+// that names the file and the system's reason, and a run that failed.
+TEST(FlowBuildOutputFailure, AFolderInPlaceOfTheNetworkFileEndsTheRunWithAnError) {
+  const ProjectCopy project(flowbuild_test::ExampleProject());
+  fs::create_directories(project.Outputs() / "Network.json");
+  const rtc_test::ProgramRun run = project.Run();
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  const std::string path = (project.Outputs() / "Network.json").string();
+  EXPECT_EQ(run.LinesWith("Network.json'"),
+            std::vector<std::string>{Line("ERROR!", "WriteNetworkToFile",
+                                          "Failed to write '" + path + "' - Is a directory!")})
+      << run.Output;
+  EXPECT_TRUE(run.LinesWith("PROCESSING COMPLETE").empty()) << run.Output;
+  EXPECT_TRUE(run.LinesWith("Base_traffic_table.json").empty()) << run.Output;
+  EXPECT_TRUE(fs::is_directory(project.Outputs() / "Network.json"));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -67,57 +68,58 @@ TEST_P(OptionReading, SetsValuesFlagsAndReportsInOrder) {
   EXPECT_EQ(options.IsSet("-path"), !c.First.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OptionReading,
-                         ::testing::Values(
-                             // A pending path takes the next word before the pending name does.
-                             OptionCase{"InOrderPendingPathFirst",
-                                        Order::InOptionOrder,
-                                        {"-name", "-path", "A", "B"},
-                                        "A",
-                                        "B",
-                                        false,
-                                        {"'-path' set - 'A'.", "'-name' set - 'B'."}},
-                             // Tested option by option, "-path" starts a path while a name waits.
-                             OptionCase{"InOrderPathNameWhileNameWaits",
-                                        Order::InOptionOrder,
-                                        {"-name", "-path", "-path", "B"},
-                                        "-path",
-                                        "B",
-                                        false,
-                                        {"'-path' set - '-path'.", "'-name' set - 'B'."}},
-                             // Pending values first: the waiting name takes "-path" itself.
-                             OptionCase{"PendingFirstTakesOptionNames",
-                                        Order::BeforeOptionNames,
-                                        {"-name", "-path", "-path", "P"},
-                                        "P",
-                                        "-path",
-                                        false,
-                                        {"'-name' set - '-path'.", "'-path' set - 'P'."}},
-                             OptionCase{"SecondPathAndItsWordIgnored",
-                                        Order::InOptionOrder,
-                                        {"-path", "A", "-path", "B", "-name", "N"},
-                                        "A",
-                                        "N",
-                                        false,
-                                        {"'-path' set - 'A'.", "'-name' set - 'N'."}},
-                             OptionCase{"ValueLastWordIsNotSet",
-                                        Order::InOptionOrder,
-                                        {"-uselogs", "-path"},
-                                        "",
-                                        "",
-                                        true,
-                                        {"'-uselogs' set - echoing output to 'log.txt'."}},
-                             OptionCase{"AnyCaseAndUnknownWords",
-                                        Order::BeforeOptionNames,
-                                        {"-PATH", "p%sq", "-verbose", "-UseLogs", "-uselogs"},
-                                        "p%sq",
-                                        "",
-                                        true,
-                                        {"'-path' set - 'p%sq'.",
-                                         "WARNING! Unknown option '-verbose' ignored!",
-                                         "'-uselogs' set - echoing output to 'log.txt'.",
-                                         "'-uselogs' set - echoing output to 'log.txt'."}}),
-                         rtc_test::NameByMember<&OptionCase::Description>());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionReading,
+    ::testing::Values(
+        // A pending path takes the next word before the pending name does.
+        OptionCase{"InOrderPendingPathFirst",
+                   Order::InOptionOrder,
+                   {"-name", "-path", "A", "B"},
+                   "A",
+                   "B",
+                   false,
+                   {"'-path' set - 'A'.", "'-name' set - 'B'."}},
+        // Tested option by option, "-path" starts a path while a name waits.
+        OptionCase{"InOrderPathNameWhileNameWaits",
+                   Order::InOptionOrder,
+                   {"-name", "-path", "-path", "B"},
+                   "-path",
+                   "B",
+                   false,
+                   {"'-path' set - '-path'.", "'-name' set - 'B'."}},
+        // Pending values first: the waiting name takes "-path" itself.
+        OptionCase{"PendingFirstTakesOptionNames",
+                   Order::BeforeOptionNames,
+                   {"-name", "-path", "-path", "P"},
+                   "P",
+                   "-path",
+                   false,
+                   {"'-name' set - '-path'.", "'-path' set - 'P'."}},
+        OptionCase{"SecondPathAndItsWordIgnored",
+                   Order::InOptionOrder,
+                   {"-path", "A", "-path", "B", "-name", "N"},
+                   "A",
+                   "N",
+                   false,
+                   {"'-path' set - 'A'.", "WARNING! '-path' already set - 'B' ignored!",
+                    "'-name' set - 'N'."}},
+        OptionCase{"ValueLastWordIsNotSet",
+                   Order::InOptionOrder,
+                   {"-uselogs", "-path"},
+                   "",
+                   "",
+                   true,
+                   {"'-uselogs' set - echoing output to 'log.txt'."}},
+        OptionCase{"AnyCaseAndUnknownWords",
+                   Order::BeforeOptionNames,
+                   {"-PATH", "p%sq", "-verbose", "-UseLogs", "-uselogs"},
+                   "p%sq",
+                   "",
+                   true,
+                   {"'-path' set - 'p%sq'.", "WARNING! Unknown option '-verbose' ignored!",
+                    "'-uselogs' set - echoing output to 'log.txt'.",
+                    "'-uselogs' set - echoing output to 'log.txt'."}}),
+    rtc_test::NameByMember<&OptionCase::Description>());
 
 // Which words name no option: each is warned about once, in its place.
 INSTANTIATE_TEST_SUITE_P(
@@ -139,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
              "WARNING! Unknown option '-uselog' ignored!", "'-name' set - 'N'.",
              "WARNING! Unknown option '-ADSM' ignored!"}},
         // Option names in any case and with blanks, and the values of value options, even one
-        // that looks like an option, are known words; so are a repeated value option and the
-        // word after it, its ignored value.
+        // that looks like an option, are known words; a repeated value option is warned about
+        // with the word after it, its ignored value, and the run keeps the first value.
         OptionCase{"OptionsAndTheirValuesAreKnownWords",
                    Order::InOptionOrder,
                    {"-NoPause", "-Path", "-verbose", " -use logs ", "-NAME", "NOx,PM10", "-path",
@@ -149,7 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "NOx,PM10",
                    true,
                    {"'-path' set - '-verbose'.", "'-uselogs' set - echoing output to 'log.txt'.",
-                    "'-name' set - 'NOx,PM10'.", "'-uselogs' set - echoing output to 'log.txt'."}},
+                    "'-name' set - 'NOx,PM10'.", "WARNING! '-path' already set - '-ADSM' ignored!",
+                    "WARNING! '-name' already set - ignored!",
+                    "'-uselogs' set - echoing output to 'log.txt'."}},
         // A value awaited before any option name is tested takes an unknown-looking word.
         OptionCase{"PendingFirstValueIsKnown",
                    Order::BeforeOptionNames,
@@ -159,6 +163,48 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {"'-name' set - '-ADSM'.", "'-path' set - 'P'.",
                     "WARNING! Unknown option '-ADSM' ignored!"}}),
+    rtc_test::NameByMember<&OptionCase::Description>());
+
+// A value option named again once it is set: the first value stays, and the
+// second is named in a WARNING with the option, in its place among the reports.
+INSTANTIATE_TEST_SUITE_P(
+    RepeatedValues, OptionReading,
+    ::testing::Values(
+        // Named in the option's own spelling; the value as given, "%s" and blanks included.
+        OptionCase{"SecondValueNamedWithItsOption",
+                   Order::InOptionOrder,
+                   {"-path", "a1", "-PATH", "a %s 2", "-uselogs"},
+                   "a1",
+                   "",
+                   true,
+                   {"'-path' set - 'a1'.", "WARNING! '-path' already set - 'a %s 2' ignored!",
+                    "'-uselogs' set - echoing output to 'log.txt'."}},
+        OptionCase{"ThirdValueToo",
+                   Order::BeforeOptionNames,
+                   {"-path", "a1", "-path", "a2", "-path", "", "-name", "N"},
+                   "a1",
+                   "N",
+                   false,
+                   {"'-path' set - 'a1'.", "WARNING! '-path' already set - 'a2' ignored!",
+                    "WARNING! '-path' already set - '' ignored!", "'-name' set - 'N'."}},
+        // A flag after the repeated option is read as the flag; an unset value option starts.
+        OptionCase{"AnOptionAfterTheRepeatIsReadAsItself",
+                   Order::BeforeOptionNames,
+                   {"-path", "a1", "-path", "-uselogs", "-path", "-name", "N"},
+                   "a1",
+                   "N",
+                   true,
+                   {"'-path' set - 'a1'.", "WARNING! '-path' already set - ignored!",
+                    "'-uselogs' set - echoing output to 'log.txt'.",
+                    "WARNING! '-path' already set - ignored!", "'-name' set - 'N'."}},
+        // A repeat as the last word has no value to name.
+        OptionCase{"RepeatAsLastWord",
+                   Order::InOptionOrder,
+                   {"-path", "a1", "-path"},
+                   "a1",
+                   "",
+                   false,
+                   {"'-path' set - 'a1'.", "WARNING! '-path' already set - ignored!"}}),
     rtc_test::NameByMember<&OptionCase::Description>());
 
 TEST(OptionReading, QuietFlagsReportNothingAndUnkeptReportsAreMarked) {
@@ -550,47 +596,105 @@ class TerminalOutput {
   std::string m_noColour;
 };
 
+// Standard input for the life of the object: a pseudo-terminal on which one
+// key has been typed, or /dev/null, as under a script or a pipe.
+class KeyboardInput {
+ public:
+  explicit KeyboardInput(bool terminal) {
+    m_saved = ::dup(STDIN_FILENO);
+    if (m_saved < 0) return;
+    if (!terminal) {
+      const int devNull = ::open("/dev/null", O_RDONLY);
+      m_ready = devNull >= 0 && ::dup2(devNull, STDIN_FILENO) >= 0;
+      if (devNull >= 0) ::close(devNull);
+      return;
+    }
+    if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0) return;
+    termios raw{};
+    ::tcgetattr(m_slave, &raw);
+    ::cfmakeraw(&raw);  // the typed key can be counted before anyone reads it
+    ::tcsetattr(m_slave, TCSANOW, &raw);
+    m_ready = ::dup2(m_slave, STDIN_FILENO) >= 0 && ::write(m_master, "k", 1) == 1;
+    // The key reaches the terminal's input a moment later: wait for it, so that it can be counted.
+    pollfd typed{m_slave, POLLIN, 0};
+    m_ready = m_ready && ::poll(&typed, 1, 5000) == 1;
+  }
+  ~KeyboardInput() {
+    if (m_saved >= 0) {
+      ::dup2(m_saved, STDIN_FILENO);
+      ::close(m_saved);
+    }
+    if (m_master >= 0) ::close(m_master);
+    if (m_slave >= 0) ::close(m_slave);
+  }
+  KeyboardInput(const KeyboardInput&) = delete;
+  KeyboardInput& operator=(const KeyboardInput&) = delete;
+
+  [[nodiscard]] bool IsReady() const { return m_ready; }
+  // Whether the typed key is still there, read by no one.
+  [[nodiscard]] bool KeyLeft() const {
+    int waiting = 0;
+    return m_slave >= 0 && ::ioctl(m_slave, FIONREAD, &waiting) == 0 && waiting > 0;
+  }
+
+ private:
+  int m_saved = -1;
+  int m_master = -1;
+  int m_slave = -1;
+  bool m_ready = false;
+};
+
 TEST(FrameEnd, LineEndColourAndPromptInEachProgramsOrder) {
   const std::string white = AnsiSequenceForAttribute(ColourBrightWhite);
   const struct {
     ProgramTexts Texts;
     bool NoPause;
-    std::string Ending;  // what follows the last message
+    std::string Ending;  // what follows the last message, the prompt aside
   } cases[] = {
-      {ProgramTexts{.Name = "EventPlan"}, false, white + "\nPress any key to quit..."},
+      {ProgramTexts{.Name = "EventPlan"}, false, white + "\n"},
       {ProgramTexts{.Name = "EmitCalc", .KeepHandlerAtEnd = true}, true, white + "\n"},
       {ProgramTexts{.Name = "FlowBuild", .FinalLineEnd = ProgramTexts::LineEndAtEnd::BeforeColour},
-       false, "\n" + white + "Press any key to quit..."},
+       false, "\n" + white},
       {ProgramTexts{.Name = "DirSeed",
                     .KeyPrompt = "Press any key to quit",
                     .FinalLineEnd = ProgramTexts::LineEndAtEnd::None},
-       false, white + "Press any key to quit"},
+       false, white},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Texts.Name);
-    std::string output;
-    int status = -1;
-    {
-      TerminalOutput terminal;
-      if (!terminal.IsOpen()) GTEST_SKIP() << "no pseudo-terminal here";
-      ProgramFrame frame(c.Texts);
-      frame.Final("PROCESSING COMPLETE");
-      frame.NoPause = c.NoPause;
-      status = frame.Finish(true);
-      output = terminal.Captured();
+    // The prompt only when a key can be pressed and is awaited; the line end and colour always.
+    for (const bool keyboard : {true, false}) {
+      SCOPED_TRACE(std::string(c.Texts.Name) + (keyboard ? " on a terminal" : " without one"));
+      const bool prompted = keyboard && !c.NoPause;
+      std::string output;
+      int status = -1;
+      {
+        TerminalOutput terminal;
+        KeyboardInput input(keyboard);
+        if (!terminal.IsOpen() || !input.IsReady()) GTEST_SKIP() << "no pseudo-terminal here";
+        ProgramFrame frame(c.Texts);
+        frame.Final("PROCESSING COMPLETE");
+        frame.NoPause = c.NoPause;
+        status = frame.Finish(true);
+        // The key typed is taken exactly when the prompt asked for it.
+        if (keyboard) {
+          EXPECT_EQ(input.KeyLeft(), !prompted);
+        }
+        output = terminal.Captured();
+      }
+      EXPECT_EQ(status, 0);
+      // The banner in colour 14, then colour 10 before the first message.
+      EXPECT_EQ(output.rfind(
+                    AnsiSequenceForAttribute(ColourBrightYellow) + std::string(60, '/') + "\n", 0),
+                0U);
+      const std::string lastMessage =
+          "[FINAL] : " + std::string(c.Texts.Name) + "::main() - PROCESSING COMPLETE\n";
+      const std::size_t at = output.find(lastMessage);
+      ASSERT_NE(at, std::string::npos) << output;
+      EXPECT_EQ(output.substr(at + lastMessage.size()),
+                c.Ending + (prompted ? c.Texts.KeyPrompt : ""));
+      EXPECT_EQ(ProgramLog.GetHandler(), c.Texts.KeepHandlerAtEnd ? &PrintMessages : nullptr);
+      ProgramLog.SetHandler(nullptr);
     }
-    EXPECT_EQ(status, 0);
-    // The banner in colour 14, then colour 10 before the first message.
-    EXPECT_EQ(
-        output.rfind(AnsiSequenceForAttribute(ColourBrightYellow) + std::string(60, '/') + "\n", 0),
-        0U);
-    const std::string lastMessage =
-        "[FINAL] : " + std::string(c.Texts.Name) + "::main() - PROCESSING COMPLETE\n";
-    const std::size_t at = output.find(lastMessage);
-    ASSERT_NE(at, std::string::npos) << output;
-    EXPECT_EQ(output.substr(at + lastMessage.size()), c.Ending);
-    EXPECT_EQ(ProgramLog.GetHandler(), c.Texts.KeepHandlerAtEnd ? &PrintMessages : nullptr);
-    ProgramLog.SetHandler(nullptr);
   }
 }
 

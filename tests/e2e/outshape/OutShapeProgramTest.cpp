@@ -305,6 +305,7 @@ TEST_F(OutShapeProgramTest, WholeRunWritesTablesADMSFilesAndShapefilesThatGDALRe
       {"-speedflow", "-ADMS", "-dumplinks", "-aspolys", "-dumpnodes", "-dumpbounds", "-uselogs"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Output;
   EXPECT_EQ(run.LinesWith("OVERALL PROCESSING COMPLETE").size(), 1u) << run.Output;
+  EXPECT_TRUE(run.LinesWith("WARNING!").empty()) << run.Output;
 
   // The tables of the fleets (and All) of a pollutant or mode are written together: one line
   // tells of them, on the console and in the log.
@@ -399,6 +400,21 @@ TEST_F(OutShapeProgramTest, AMistypedOptionIsNamedAndTheRunGoesOnWithoutIt) {
   EXPECT_EQ(run.LinesWith("Unknown option"),
             std::vector<std::string>{Line("WARNING!", "main", "Unknown option '-ADSM' ignored!")})
       << run.Output;
+  EXPECT_FALSE(fs::exists(m_project / "BaselineADMS"));
+  EXPECT_EQ(run.LinesWith("OVERALL PROCESSING COMPLETE").size(), 1u) << run.Output;
+}
+
+// The bounds shapefile is written only beside the ADMS boundaries files: alone, -dumpbounds
+// is named as ignored and the run goes on as without it.
+TEST_F(OutShapeProgramTest, DumpBoundsWithoutADMSIsNamedAndIgnored) {
+  const ProgramRun run = Run({"-DumpBounds", "-dumpnodes"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_EQ(run.LinesWith("-dumpbounds'"),
+            (std::vector<std::string>{
+                Line("INFO", "main", "'-dumpbounds' set - outputing ADMS boundaries to shapefile."),
+                Line("WARNING!", "main", "'-dumpbounds' ignored without '-ADMS'!")}))
+      << run.Output;
+  EXPECT_TRUE(fs::exists(m_project / "Nodes.shp"));
   EXPECT_FALSE(fs::exists(m_project / "BaselineADMS"));
   EXPECT_EQ(run.LinesWith("OVERALL PROCESSING COMPLETE").size(), 1u) << run.Output;
 }

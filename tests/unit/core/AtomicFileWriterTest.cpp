@@ -29,7 +29,8 @@ std::vector<std::string> AllNames(const fs::path& folder) { return rtc_test::Fol
 // A text of `size` bytes that tells every position apart from its neighbours.
 std::string PatternText(std::size_t size, char first) {
   std::string text(size, ' ');
-  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>(first + i % 23);
+  for (std::size_t i = 0; i < size; ++i)
+    text[i] = static_cast<char>(first + static_cast<int>(i % 23));
   return text;
 }
 

@@ -121,7 +121,7 @@ TEST(ClockHoursTest, SpansFollowTheEarliestHeldSecondOfEachHour) {
   std::mt19937_64 random(7);
   std::uniform_int_distribution<std::int64_t> at(0, 6 * H);
   std::uniform_int_distribution<std::int64_t> length(0, 2 * H);
-  for (int run = 0; run < 500; ++run) {
+  for (std::size_t run = 0; run < 500; ++run) {
     std::vector<PeriodSeconds> periods(1 + run % 5);
     for (PeriodSeconds& period : periods) {
       period.Start = at(random);

@@ -202,19 +202,26 @@ TEST(ConsoleColours, PrintMessagesColoursConsoleNeverLog) {
 
 // ---- Key wait ------------------------------------------------------------
 
-TEST(WaitForKey, ReturnsAtOnceWithoutTerminal) {
+TEST(WaitForKey, ReturnsAtOnceWithoutTerminalAndPromptsForNothing) {
   const int saved = ::dup(STDIN_FILENO);
   const int devNull = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(devNull, 0);
   ::dup2(devNull, STDIN_FILENO);
   HighResolutionTimer timer;
-  const int key = WaitForKey();
+  int key = 0;
+  std::string prompt;
+  {
+    CoutCapture out;
+    key = WaitForKey("Press any key to quit...");
+    prompt = out.Text();
+  }
   const double elapsed = timer.GetElapsedMilliseconds();
   ::dup2(saved, STDIN_FILENO);
   ::close(saved);
   ::close(devNull);
   EXPECT_EQ(key, -1);
   EXPECT_LT(elapsed, 1000.0);
+  EXPECT_EQ(prompt, "");
 }
 
 TEST(WaitForKey, ReadsOneKeyFromTerminalAndRestoresIt) {
@@ -224,7 +231,11 @@ TEST(WaitForKey, ReadsOneKeyFromTerminalAndRestoresIt) {
   ASSERT_EQ(::tcgetattr(STDIN_FILENO, &before), 0);
   // Two keys typed, no Enter: only the first is taken.
   ASSERT_EQ(::write(pty.Master(), "kq", 2), 2);
-  EXPECT_EQ(WaitForKey(), 'k');
+  {
+    CoutCapture out;
+    EXPECT_EQ(WaitForKey("Press any key"), 'k');
+    EXPECT_EQ(out.Text(), "Press any key");
+  }
   EXPECT_EQ(WaitForKey(), 'q');
   termios after{};
   ASSERT_EQ(::tcgetattr(STDIN_FILENO, &after), 0);
@@ -308,6 +319,22 @@ TEST_F(FilesTest, CopyFileReplacesALinkWithoutWritingThroughIt) {
   EXPECT_FALSE(fs::is_symlink(P("link.csv")));
   EXPECT_EQ(Read(P("link.csv")), "alpha\n");
   EXPECT_EQ(Read(P("outside.csv")), "keep\n");
+}
+
+TEST_F(FilesTest, FlushFileSystemTakesAFolderAndLeavesNoDescriptorOpen) {
+  const auto openDescriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  Write(P("a.csv"), "alpha\n");
+  fs::create_directory_symlink(m_folder, P("link"));
+  const auto before = openDescriptors();
+  EXPECT_TRUE(FlushFileSystem(m_folder.string()));
+  EXPECT_TRUE(FlushFileSystem(P("link")));  // the folder a link names
+  EXPECT_FALSE(FlushFileSystem(P("a.csv")));
+  EXPECT_EQ(GetLastPlatformError(), ENOTDIR);
+  EXPECT_FALSE(FlushFileSystem(P("missing")));
+  EXPECT_EQ(GetLastPlatformError(), ENOENT);
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(FilesTest, DeleteFileRemovesFilesAndLinksOnly) {
