@@ -18,7 +18,8 @@
 // The tables are written under temporary names: the owner of the set puts
 // them in place (AtomicFileSet::Commit) once everything that belongs with them
 // has been written, so a run that fails part way leaves the old tables, and
-// no reader ever sees a table half written.
+// no reader ever sees a table half written. A run that fails gives its files
+// up at once, and the set that holds them can then no longer be committed.
 
 #include <array>
 #include <cstdint>
