@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "frame/LoadingStep.h"
 #include "frame/ProgramFrame.h"
 #include "tests/common/CaseNames.h"
+#include "tests/common/ScopedPty.h"
 
 namespace {
 
@@ -601,22 +603,22 @@ class TerminalOutput {
 class KeyboardInput {
  public:
   explicit KeyboardInput(bool terminal) {
-    m_saved = ::dup(STDIN_FILENO);
-    if (m_saved < 0) return;
     if (!terminal) {
+      m_saved = ::dup(STDIN_FILENO);
       const int devNull = ::open("/dev/null", O_RDONLY);
-      m_ready = devNull >= 0 && ::dup2(devNull, STDIN_FILENO) >= 0;
+      m_ready = m_saved >= 0 && devNull >= 0 && ::dup2(devNull, STDIN_FILENO) >= 0;
       if (devNull >= 0) ::close(devNull);
       return;
     }
-    if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0) return;
+    m_terminal = std::make_unique<rtc_test::ScopedPty>(STDIN_FILENO);
+    if (!m_terminal->Ok()) return;
     termios raw{};
-    ::tcgetattr(m_slave, &raw);
+    ::tcgetattr(m_terminal->Slave(), &raw);
     ::cfmakeraw(&raw);  // the typed key can be counted before anyone reads it
-    ::tcsetattr(m_slave, TCSANOW, &raw);
-    m_ready = ::dup2(m_slave, STDIN_FILENO) >= 0 && ::write(m_master, "k", 1) == 1;
+    ::tcsetattr(m_terminal->Slave(), TCSANOW, &raw);
+    m_ready = ::write(m_terminal->Master(), "k", 1) == 1;
     // The key reaches the terminal's input a moment later: wait for it, so that it can be counted.
-    pollfd typed{m_slave, POLLIN, 0};
+    pollfd typed{m_terminal->Slave(), POLLIN, 0};
     m_ready = m_ready && ::poll(&typed, 1, 5000) == 1;
   }
   ~KeyboardInput() {
@@ -624,8 +626,6 @@ class KeyboardInput {
       ::dup2(m_saved, STDIN_FILENO);
       ::close(m_saved);
     }
-    if (m_master >= 0) ::close(m_master);
-    if (m_slave >= 0) ::close(m_slave);
   }
   KeyboardInput(const KeyboardInput&) = delete;
   KeyboardInput& operator=(const KeyboardInput&) = delete;
@@ -634,13 +634,12 @@ class KeyboardInput {
   // Whether the typed key is still there, read by no one.
   [[nodiscard]] bool KeyLeft() const {
     int waiting = 0;
-    return m_slave >= 0 && ::ioctl(m_slave, FIONREAD, &waiting) == 0 && waiting > 0;
+    return m_terminal && ::ioctl(m_terminal->Slave(), FIONREAD, &waiting) == 0 && waiting > 0;
   }
 
  private:
-  int m_saved = -1;
-  int m_master = -1;
-  int m_slave = -1;
+  std::unique_ptr<rtc_test::ScopedPty> m_terminal;
+  int m_saved = -1;  // standard input under /dev/null
   bool m_ready = false;
 };
 
