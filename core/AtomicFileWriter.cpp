@@ -312,8 +312,16 @@ void AtomicFileWriter::Discard() {
   RemoveQuietly(m_temporaryPath);
 }
 
-std::string FailedWriteMessage(const std::string& path, const std::string& reason) {
-  std::string message = "Failed to write '" + path + "'";
+std::string AtomicFileWriter::FailureReason() const {
+  if (!m_reason.empty()) return m_reason;
+  // A write of a file still open: the buffer holds what the system said.
+  const int error = m_buffer.FailedErrno();
+  return error != 0 ? std::system_category().message(error) : std::string();
+}
+
+std::string FailedFileMessage(const char* lead, const std::string& path,
+                              const std::string& reason) {
+  std::string message = std::string(lead) + " '" + path + "'";
   if (!reason.empty()) message += " - " + reason;
   message += '!';
   return message;

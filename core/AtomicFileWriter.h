@@ -115,9 +115,10 @@ class AtomicFileWriter {
 
   [[nodiscard]] const std::string& GetPath() const { return m_path; }
   [[nodiscard]] const std::string& GetTemporaryPath() const { return m_temporaryPath; }
-  // What the system said of the first call that failed ("No space left on device"); empty when
-  // none failed or the failure was not the system's (the caller's text was refused).
-  [[nodiscard]] const std::string& FailureReason() const { return m_reason; }
+  // What the system said of the first call that failed ("No space left on device"), known as
+  // soon as it failed; empty when none failed or the failure was not the system's (the caller's
+  // text was refused).
+  [[nodiscard]] std::string FailureReason() const;
 
  private:
   friend class AtomicFileSet;
@@ -142,8 +143,14 @@ class AtomicFileWriter {
   State m_state = State::Open;
 };
 
+// "<lead> '<path>'!" or, with the system's reason, "<lead> '<path>' - <reason>!".
+[[nodiscard]] std::string FailedFileMessage(const char* lead, const std::string& path,
+                                            const std::string& reason);
 // "Failed to write '<path>'!" or, with the system's reason, "Failed to write '<path>' - <reason>!".
-[[nodiscard]] std::string FailedWriteMessage(const std::string& path, const std::string& reason);
+[[nodiscard]] inline std::string FailedWriteMessage(const std::string& path,
+                                                    const std::string& reason) {
+  return FailedFileMessage("Failed to write", path, reason);
+}
 
 // Opens `path` through an AtomicFileWriter, calls write(stream) and commits when it answered
 // true. False when the file could not be opened, `write` answered false or the commit failed;

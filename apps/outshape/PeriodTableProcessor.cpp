@@ -28,10 +28,7 @@ bool FolderExists(const std::string& path) {
 
 // "Failed to open output file '<path>'!", with the system's reason before the "!" when known.
 std::string FailedOpenMessage(const std::string& path, const std::string& reason) {
-  std::string message = "Failed to open output file '" + path + "'";
-  if (!reason.empty()) message += " - " + reason;
-  message += '!';
-  return message;
+  return FailedFileMessage("Failed to open output file", path, reason);
 }
 
 }  // namespace
@@ -251,9 +248,6 @@ bool PeriodTableProcessor::CheckTableFiles(const char* method) {
   for (TableOutput& output : m_outputs) {
     for (AtomicFileWriter* file : output.YearFiles) {
       if (file->Stream().good()) continue;
-      // The writer tells the system's reason once the file is given up, which a failed write
-      // makes certain anyway.
-      static_cast<void>(file->Finish());
       Report(LevelError, method, FailedWriteMessage(file->GetPath(), file->FailureReason()));
       return false;
     }

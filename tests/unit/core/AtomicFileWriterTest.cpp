@@ -96,6 +96,11 @@ TEST(AtomicFileWriterTest, FailedOrAbandonedWritesKeepTheOldFile) {
         },
         &reason));
     EXPECT_EQ(reason, "File too large");
+    // The reason is known as soon as the write failed, before the file is given up.
+    AtomicFileWriter open(path);
+    open.Stream() << big;
+    EXPECT_FALSE(open.Stream().good());
+    EXPECT_EQ(open.FailureReason(), "File too large");
   }
   EXPECT_EQ(ReadWholeFile(path), "{ \"old\": 1 }");
   EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"state.json"});
