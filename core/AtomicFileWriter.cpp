@@ -1,7 +1,10 @@
 #include "core/AtomicFileWriter.h"
 
+#include "core/Platform.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,9 +37,69 @@ std::string TemporaryNameBeside(const std::string& path) {
   return temporary;
 }
 
+// The access ACL of a file as the system stores it ("system.posix_acl_access": a 4-byte version,
+// then 8-byte entries of tag, permissions and id).
+constexpr const char* AccessACLName = "system.posix_acl_access";
+constexpr std::size_t ACLHeaderSize = 4;
+constexpr std::size_t ACLEntrySize = 8;
+constexpr unsigned ACLGroupObject = 0x04;
+constexpr unsigned ACLMask = 0x10;
+
+// The access ACL of the file at `path`; empty when it has none (or the file system keeps none).
+std::string AccessACLOf(const std::string& path) {
+  std::string value;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const ssize_t size = ::getxattr(path.c_str(), AccessACLName, nullptr, 0);
+    if (size <= 0) return {};
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t read = ::getxattr(path.c_str(), AccessACLName, value.data(), value.size());
+    if (read >= 0) {
+      value.resize(static_cast<std::size_t>(read));
+      return value;
+    }
+    if (errno != ERANGE) return {};  // grown meanwhile: ask its size again
+  }
+  return {};
+}
+
+// The group bits that an ACL grants the owning group: its own entry, limited by the mask.
+unsigned OwningGroupBits(const std::string& acl) {
+  unsigned group = 0;  // every ACL has the entry; none grants nothing
+  unsigned mask = 07;
+  for (std::size_t at = ACLHeaderSize; at + ACLEntrySize <= acl.size(); at += ACLEntrySize) {
+    const auto byte = [&](std::size_t i) {
+      return unsigned{static_cast<unsigned char>(acl[at + i])};
+    };
+    const unsigned tag = byte(0) | (byte(1) << 8U);
+    const unsigned permissions = (byte(2) | (byte(3) << 8U)) & 07U;
+    if (tag == ACLGroupObject) group = permissions;
+    if (tag == ACLMask) mask = permissions;
+  }
+  return group & mask;
+}
+
+// Gives the new file at `descriptor` the access of the file `old` that it replaces: its
+// permission bits `mode` and its access ACL, so that a replacement grants no one more than the
+// old file did (nor less). An ACL that the folder's default gave the new file goes when the old
+// file had none. Where the ACL cannot be set, the owning group's bits come from its own entry
+// rather than from the mask, which the mode's group bits stand for under an ACL.
+void TakeAccessOf(int descriptor, const std::string& old, unsigned int mode) {
+  const std::string acl = AccessACLOf(old);
+  if (acl.empty()) {
+    static_cast<void>(::fremovexattr(descriptor, AccessACLName));
+    static_cast<void>(::fchmod(descriptor, mode));
+    return;
+  }
+  static_cast<void>(::fchmod(descriptor, mode));
+  if (::fsetxattr(descriptor, AccessACLName, acl.data(), acl.size(), 0) == 0) return;
+  static_cast<void>(::fremovexattr(descriptor, AccessACLName));
+  static_cast<void>(::fchmod(descriptor, (mode & ~070U) | (OwningGroupBits(acl) << 3U)));
+}
+
 // Creates a new file under a fresh temporary name beside `path` (never one that exists), open
-// for writing, with the rights a new file gets or, when `replaces`, the rights `mode`. Answers
-// its descriptor and sets `temporary` to its name; -1 on failure, errno telling why.
+// for writing, with the rights a new file gets or, when `replaces`, the access of the file at
+// `path` (its rights `mode` and its ACL). Answers its descriptor and sets `temporary` to its
+// name; -1 on failure, errno telling why.
 int CreateTemporaryBeside(const std::string& path, bool replaces, unsigned int mode,
                           std::string& temporary) {
   if (path.empty() || path.back() == '/') {
@@ -50,11 +113,18 @@ int CreateTemporaryBeside(const std::string& path, bool replaces, unsigned int m
       if (errno == EEXIST) continue;
       return -1;
     }
-    if (replaces) static_cast<void>(::fchmod(descriptor, mode));
+    if (replaces) TakeAccessOf(descriptor, path, mode);
     temporary = std::move(name);
     return descriptor;
   }
   return -1;
+}
+
+// The folder part of a path ("" for a bare name, "/" for a file at the root).
+std::string FolderOf(const std::string& path) {
+  const std::size_t separator = path.find_last_of('/');
+  if (separator == std::string::npos) return {};
+  return path.substr(0, separator == 0 ? 1 : separator);
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -62,13 +132,73 @@ void RemoveQuietly(const std::string& path) {
 }
 
 // A second, hidden name beside `path` for what stands there (a link is linked itself, not what it
-// names). Empty when none could be made (a file system without hard links).
+// names). Empty when none could be made (a file system without hard links, a file of another
+// user's where the system protects hard links).
 std::string LinkBeside(const std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TemporaryNameBeside(path);
     if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), 0) == 0) return name;
     if (errno != EEXIST) return {};
   }
+  return {};
+}
+
+// Copies the open file `from` into `to` from its start: in the kernel where it can, else
+// through a buffer.
+bool CopyBytes(int from, int to) {
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+    if (copied == 0) return true;
+    if (copied > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+    break;
+  }
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(std::size_t{1} << 20);
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.get(), std::size_t{1} << 20);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(to, buffer.get() + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      done += put;
+    }
+  }
+}
+
+// A hidden copy beside `path` of the plain file or link that stands there, with its access, where
+// no second name can be linked to it. Empty when none could be made (no room, no right to read).
+std::string CopyBeside(const std::string& path) {
+  struct stat old {};
+  if (::lstat(path.c_str(), &old) != 0) return {};
+  if (S_ISLNK(old.st_mode)) {
+    // The same text: a link beside it names what the link names.
+    std::string destination(static_cast<std::size_t>(std::max<off_t>(old.st_size, 255)) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), destination.data(), destination.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= destination.size()) return {};
+    destination.resize(static_cast<std::size_t>(length));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = TemporaryNameBeside(path);
+      if (::symlink(destination.c_str(), name.c_str()) == 0) return name;
+      if (errno != EEXIST) return {};
+    }
+    return {};
+  }
+  if (!S_ISREG(old.st_mode)) return {};
+  const int from = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (from < 0) return {};
+  std::string name;
+  const int to = CreateTemporaryBeside(path, true, old.st_mode & 07777, name);
+  const bool copied = to >= 0 && CopyBytes(from, to);
+  const bool closed = to >= 0 && ::close(to) == 0;
+  ::close(from);
+  if (copied && closed) return name;
+  RemoveQuietly(name);
   return {};
 }
 
@@ -295,6 +425,8 @@ bool AtomicFileWriter::MoveIntoPlace() {
     return false;
   }
   m_state = State::Placed;
+  // Its file system is flushed before the program reports success.
+  if (!m_temporaryPath.empty()) NoteWrittenFolder(FolderOf(m_target));
   return true;
 }
 
@@ -343,6 +475,8 @@ void AtomicFileSet::NoteFailure(const AtomicFileWriter& member) {
 bool AtomicFileSet::Commit() {
   m_failedPath.clear();
   m_failureReason.clear();
+  m_newMembers.clear();
+  m_oldMembers.clear();
   bool good = true;
   for (const std::unique_ptr<AtomicFileWriter>& member : m_members) {
     if (!member->Finish()) {
@@ -357,7 +491,9 @@ bool AtomicFileSet::Commit() {
 }
 
 // Renames the members into place in turn. Each old member is first given a second name beside
-// it, through which a failed rename puts the members already replaced back.
+// it (a hard link, else a copy), through which a failed rename puts the members already replaced
+// back. A member that could be given neither stays new when a later rename fails: the set is then
+// mixed, and the members new and old are noted for the message.
 bool AtomicFileSet::ReplaceMembers() {
   struct OldMember {
     bool existed = false;
@@ -369,25 +505,51 @@ bool AtomicFileSet::ReplaceMembers() {
     if (member.GetTemporaryPath().empty()) continue;  // written directly
     struct stat old {};
     olds[i].existed = ::lstat(member.GetTarget().c_str(), &old) == 0;
-    if (olds[i].existed && !S_ISDIR(old.st_mode))
-      olds[i].secondName = LinkBeside(member.GetTarget());
+    if (!olds[i].existed || S_ISDIR(old.st_mode)) continue;
+    olds[i].secondName = LinkBeside(member.GetTarget());
+    if (olds[i].secondName.empty()) olds[i].secondName = CopyBeside(member.GetTarget());
   }
   std::size_t placed = 0;
   while (placed < m_members.size() && m_members[placed]->MoveIntoPlace()) ++placed;
   const bool good = placed == m_members.size();
   if (!good) NoteFailure(*m_members[placed]);
+  bool mixed = false;
+  std::vector<bool> leftNew(m_members.size(), false);
   for (std::size_t i = 0; i < m_members.size(); ++i) {
     const OldMember& old = olds[i];
     const std::string& target = m_members[i]->GetTarget();
     if (good || i >= placed || m_members[i]->GetTemporaryPath().empty()) {
       RemoveQuietly(old.secondName);
     } else if (!old.secondName.empty()) {
-      if (std::rename(old.secondName.c_str(), target.c_str()) != 0) RemoveQuietly(old.secondName);
-    } else if (!old.existed) {
-      RemoveQuietly(target);
+      leftNew[i] = std::rename(old.secondName.c_str(), target.c_str()) != 0;
+      if (leftNew[i]) RemoveQuietly(old.secondName);
+    } else {
+      leftNew[i] = old.existed || std::remove(target.c_str()) != 0;
+    }
+    mixed = mixed || leftNew[i];
+  }
+  if (mixed) {
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+      if (m_members[i]->GetTemporaryPath().empty())
+        continue;  // written directly, not a member kept
+      (leftNew[i] ? m_newMembers : m_oldMembers).push_back(m_members[i]->GetPath());
     }
   }
   return good;
+}
+
+std::string AtomicFileSet::FailureMessage() const {
+  std::string message = FailedWriteMessage(m_failedPath, m_failureReason);
+  if (m_newMembers.empty()) return message;
+  const auto list = [](const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) text += (text.empty() ? "'" : ", '") + path + "'";
+    return text;
+  };
+  message += " The set is left mixed - new: " + list(m_newMembers);
+  if (!m_oldMembers.empty()) message += "; old: " + list(m_oldMembers);
+  message += " - it must be written again!";
+  return message;
 }
 
 void AtomicFileSet::Discard() {

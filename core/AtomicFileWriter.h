@@ -176,12 +176,16 @@ template <class Write>
 //   AtomicFileSet files;
 //   files.Add(networkPath).Stream() << network;
 //   files.Add(regionPath).Stream() << region;
-//   if (!files.Commit()) report(FailedWriteMessage(files.FailedPath(), files.FailureReason()));
+//   if (!files.Commit()) report(files.FailureMessage());
 //
 // The members are renamed in turn, so the set is not replaced in one step. Before the first
-// rename every old member gets a second, hidden name beside it; when a rename fails part way,
-// the members already replaced are put back from those names (a member that had no old file is
-// removed), so the old set stands as it was and the commit answers false. A crash or power cut
+// rename every old member gets a second, hidden name beside it: a hard link or, where the system
+// refuses links (another user's file under protected hard links, a file system without them), a
+// copy with the old member's access. When a rename fails part way, the members already replaced
+// are put back from those names (a member that had no old file is removed), so the old set
+// stands as it was and the commit answers false. Where neither a link nor a copy could be made
+// (no room for the copy), the replace goes on; if it then fails part way, the set is left mixed
+// and FailureMessage names the members that are new and those that are old. A crash or power cut
 // between two renames leaves some members new and the rest old, with the hidden names of the old
 // members beside them (".<name>.tmp<pid>-<n>"): the set is then to be written again. A member
 // written directly (a device, a pipe at its path) is written when it is finished and is not
@@ -210,6 +214,10 @@ class AtomicFileSet {
   // system said.
   [[nodiscard]] const std::string& FailedPath() const { return m_failedPath; }
   [[nodiscard]] const std::string& FailureReason() const { return m_failureReason; }
+  // After a failed Commit: "Failed to write '<path>' - <reason>!" and, when members already
+  // replaced could not be put back, " The set is left mixed - new: '<path>', ...; old: '<path>',
+  // ... - it must be written again!".
+  [[nodiscard]] std::string FailureMessage() const;
 
  private:
   [[nodiscard]] bool ReplaceMembers();
@@ -218,4 +226,7 @@ class AtomicFileSet {
   std::vector<std::unique_ptr<AtomicFileWriter>> m_members;
   std::string m_failedPath;
   std::string m_failureReason;
+  // After a commit that left the set mixed: its members by path, as added.
+  std::vector<std::string> m_newMembers;
+  std::vector<std::string> m_oldMembers;
 };

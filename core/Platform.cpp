@@ -76,7 +76,9 @@ void ResetConsoleTextAttribute() {
 }
 
 int WaitForKey(std::string_view prompt) {
-  if (::isatty(STDIN_FILENO) != 1) return -1;
+  // A prompt that goes to a file or a pipe is seen by no one, and nobody then knows to press a
+  // key: wait only when the prompt is shown on a terminal and the key comes from one.
+  if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) return -1;
   termios saved{};
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return -1;
   std::cout << prompt << std::flush;
@@ -136,6 +138,44 @@ bool FlushFileSystem(const std::string& folder) {
   const int flushError = errno;
   ::close(descriptor);
   return flushed || Fail(flushError);
+}
+
+namespace {
+
+// The file systems written to, by device, each with the first folder noted on it.
+struct WrittenFileSystem {
+  dev_t Device;
+  std::string Folder;
+};
+std::vector<WrittenFileSystem> writtenFileSystems;
+std::string lastWrittenFolder;
+
+bool DeviceOf(const std::string& folder, dev_t& device) {
+  struct stat status {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &status) != 0) return false;
+  device = status.st_dev;
+  return true;
+}
+
+}  // namespace
+
+void NoteWrittenFolder(const std::string& folder) {
+  if (folder == lastWrittenFolder) return;
+  lastWrittenFolder = folder;
+  dev_t device{};
+  if (!DeviceOf(folder, device)) return;
+  for (const WrittenFileSystem& known : writtenFileSystems)
+    if (known.Device == device) return;
+  writtenFileSystems.push_back(WrittenFileSystem{device, folder.empty() ? "." : folder});
+}
+
+std::vector<std::string> WrittenFileSystemFolders(const std::string& first) {
+  std::vector<std::string> folders{first};
+  dev_t firstDevice{};
+  const bool known = DeviceOf(first, firstDevice);
+  for (const WrittenFileSystem& written : writtenFileSystems)
+    if (!known || written.Device != firstDevice) folders.push_back(written.Folder);
+  return folders;
 }
 
 int GetLastPlatformError() { return lastError; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---- Compilers -----------------------------------------------------------
 
@@ -56,11 +57,12 @@ void SetConsoleTextAttribute(ConsoleHandleType console, std::uint16_t attribute)
 // reset. Idempotent; also run automatically at exit.
 void ResetConsoleTextAttribute();
 
-// The final "Press any key" wait (_getch): when standard input is a terminal,
-// writes `prompt` (without a line end) to standard output, reads one key
-// without echo and answers it. Otherwise nobody can press a key: nothing is
+// The final "Press any key" wait (_getch): when standard input and standard
+// output are both terminals, writes `prompt` (without a line end) to standard
+// output, reads one key without echo and answers it. Otherwise nobody can
+// press a key, or nobody sees the prompt (output into a file): nothing is
 // written and the answer is -1 at once, so that no script's log ends with a
-// prompt.
+// prompt and no run waits unseen.
 int WaitForKey(std::string_view prompt = {});
 
 // ---- Clock ---------------------------------------------------------------
@@ -119,6 +121,17 @@ class HighResolutionTimer {
 // was written there survives a power cut. One call serves any number of
 // files, and costs little when little is waiting.
 [[nodiscard]] bool FlushFileSystem(const std::string& folder);
+
+// Notes that a file was written into `folder`, so that its file system is among
+// those that WrittenFileSystemFolders lists. Cheap when the folder is the one
+// noted last.
+void NoteWrittenFolder(const std::string& folder);
+
+// One folder for each file system that a run wrote to: `first` (the project
+// folder), then the first folder noted on each other file system (an output
+// folder that is a link onto another disk), in the order noted. Flushing each
+// of these flushes everything the run wrote.
+[[nodiscard]] std::vector<std::string> WrittenFileSystemFolders(const std::string& first);
 
 // The system error code of the last failed call above on this thread (0 when
 // none failed yet), in place of GetLastError.

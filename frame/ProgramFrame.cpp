@@ -180,11 +180,17 @@ bool RunChain(std::initializer_list<ChainLink> links) {
 }
 
 bool FlushProjectFolder() {
-  if (FlushFileSystem(ProjectPath)) return true;
-  const std::string reason = PlatformErrorText(GetLastPlatformError());
-  StepLog("FlushProjectFolder")
-      .Error("Failed to flush '%s' to disk - %s!", ProjectPath.c_str(), reason.c_str());
-  return false;
+  // The project folder's file system, and each other one that an output folder linked out of the
+  // project led the run's files to; each once, each failure said.
+  bool flushed = true;
+  for (const std::string& folder : WrittenFileSystemFolders(ProjectPath)) {
+    if (FlushFileSystem(folder)) continue;
+    const std::string reason = PlatformErrorText(GetLastPlatformError());
+    StepLog("FlushProjectFolder")
+        .Error("Failed to flush '%s' to disk - %s!", folder.c_str(), reason.c_str());
+    flushed = false;
+  }
+  return flushed;
 }
 
 ProgramFrame::ProgramFrame(const ProgramTexts& texts) : StepLog("main"), m_texts(texts) {

@@ -179,10 +179,12 @@ template <class F>
 
 // The last step of a run that wrote files, before its final lines: writes
 // what the run left in the project folder out to the disk, with one flush of
-// the folder's whole file system (FlushFileSystem) rather than one per file.
-// A flush that fails adds "Failed to flush '%s' to disk - %s!" with the
-// folder and the system's reason at ERROR and answers false: a run whose
-// files may still be lost has not succeeded.
+// the folder's whole file system (FlushFileSystem) rather than one per file,
+// and one of each other file system the run's files went to (an output folder
+// that is a link onto another disk; WrittenFileSystemFolders). Each flush
+// that fails adds "Failed to flush '%s' to disk - %s!" with its folder and
+// the system's reason at ERROR, and the step answers false: a run whose files
+// may still be lost has not succeeded.
 [[nodiscard]] bool FlushProjectFolder();
 
 // The frame of main: constructed first thing, it names the program, installs

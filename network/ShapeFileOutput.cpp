@@ -153,6 +153,6 @@ bool ShapeFileOutput::Commit(bool recordsWritten) {
         .write(file->Bytes.data(), static_cast<std::streamsize>(file->Bytes.size()));
   }
   if (members.Commit()) return true;
-  m_failureMessage = FailedWriteMessage(members.FailedPath(), members.FailureReason());
+  m_failureMessage = members.FailureMessage();
   return false;
 }

@@ -39,7 +39,9 @@ bool WriteOutputFiles(const std::vector<OutputFile>& files) {
     const auto failed = std::find_if(files.begin(), files.end(), [&set](const OutputFile& file) {
       return file.Path == set.FailedPath();
     });
-    if (failed != files.end()) ReportFailure(*failed, set.FailureReason());
+    // Named by the method of the file that failed; a mixed set names every member.
+    if (failed != files.end())
+      StepLog(failed->MethodName).Error("%s", set.FailureMessage().c_str());
     return false;
   }
   for (const OutputFile& file : files)

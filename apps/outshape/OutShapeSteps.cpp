@@ -257,8 +257,6 @@ bool DoTrafficProcessing() {
 bool CommitTableFiles() {
   const StepLog log("CommitTableFiles");
   if (OutShapeTableFiles.Commit()) return true;
-  log.Error("%s",
-            FailedWriteMessage(OutShapeTableFiles.FailedPath(), OutShapeTableFiles.FailureReason())
-                .c_str());
+  log.Error("%s", OutShapeTableFiles.FailureMessage().c_str());
   return false;
 }

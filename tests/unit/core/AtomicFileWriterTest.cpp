@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "core/AtomicFileWriter.h"
 #include "core/FileUtils.h"
+#include "core/Platform.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/HeldFile.h"
 #include "tests/common/TemporaryFolder.h"
@@ -49,6 +51,37 @@ bool WriteInPieces(const std::string& path, const std::string& text, std::size_t
     }
     return stream.good();
   });
+}
+
+// A POSIX ACL as the system stores it: version 2, then (tag, permissions, id) entries. The
+// owner may read and write, the user "nobody" too, the owning group only read; `mask` bounds
+// the named entries and the group (its bits show as the mode's group bits).
+std::string StoredACL(unsigned groupBits, unsigned maskBits) {
+  struct Entry {
+    std::uint16_t Tag;
+    std::uint16_t Permissions;
+    std::uint32_t Id;
+  };
+  const Entry entries[] = {{0x01, 6, 0xFFFFFFFFU},
+                           {0x02, 6, 65534},
+                           {0x04, static_cast<std::uint16_t>(groupBits), 0xFFFFFFFFU},
+                           {0x10, static_cast<std::uint16_t>(maskBits), 0xFFFFFFFFU},
+                           {0x20, 0, 0xFFFFFFFFU}};
+  std::string acl("\x02\0\0\0", 4);
+  for (const Entry& entry : entries) {
+    for (const std::uint32_t field : {std::uint32_t{entry.Tag}, std::uint32_t{entry.Permissions}})
+      for (int shift = 0; shift < 16; shift += 8) acl += static_cast<char>((field >> shift) & 0xFF);
+    for (int shift = 0; shift < 32; shift += 8)
+      acl += static_cast<char>((entry.Id >> shift) & 0xFF);
+  }
+  return acl;
+}
+
+std::string AttributeOf(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  value.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+  return value;
 }
 
 }  // namespace
@@ -316,4 +349,63 @@ TEST(AtomicFileWriterTest, NothingOfAReplacedFileButItsRightsPassesToAnotherFile
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(ReadWholeFile(first), "first new");
   EXPECT_EQ(ReadWholeFile(second), "second new");
+}
+
+TEST(AtomicFileWriterTest, AReplacementGrantsNoOneMoreAccessThanTheOldFile) {
+  TemporaryFolder folder("rtc_atomic");
+  const std::string region = folder.Write("Region.json", "old");
+  const std::string acl = StoredACL(04, 06);
+  if (::setxattr(region.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "the file system keeps no ACLs";
+  // Under the ACL the mode's group bits are the mask's, rw-, though the owning group may only read.
+  ASSERT_EQ(fs::status(region).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write);
+  ASSERT_TRUE(WriteInPieces(region, "new", 0));
+  EXPECT_EQ(ReadWholeFile(region), "new");
+  EXPECT_EQ(AttributeOf(region, "system.posix_acl_access"), acl);
+
+  // A folder whose default ACL gives "nobody" access to every new file: a file replaced there
+  // keeps the old file's access, which had no ACL, and grants "nobody" nothing.
+  fs::create_directories(folder.PathOf("shared"));
+  const std::string summary = folder.Write("shared/summary.csv", "old");
+  ::chmod(summary.c_str(), 0640);
+  const std::string sharing = StoredACL(04, 06);
+  ASSERT_EQ(::setxattr(folder.PathOf("shared").c_str(), "system.posix_acl_default", sharing.data(),
+                       sharing.size(), 0),
+            0);
+  ASSERT_TRUE(WriteInPieces(summary, "new", 0));
+  EXPECT_EQ(AttributeOf(summary, "system.posix_acl_access"), "");
+  EXPECT_EQ(fs::status(summary).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // A new file there is the folder owner's to share: it takes the default.
+  ASSERT_TRUE(WriteInPieces(folder.PathOf("shared/fresh.csv"), "fresh", 0));
+  EXPECT_EQ(AttributeOf(folder.PathOf("shared/fresh.csv"), "system.posix_acl_access"), sharing);
+}
+
+TEST(AtomicFileWriterTest, EveryFileSystemWrittenToIsListedForTheFlushOnce) {
+  // The project on one file system, an output folder linked onto another (/dev/shm, memory).
+  TemporaryFolder project("rtc_atomic");
+  std::error_code error;
+  const fs::path elsewhere = fs::path("/dev/shm") / fs::path(project.Path()).filename();
+  if (!fs::create_directory(elsewhere, error)) GTEST_SKIP() << "no second file system here";
+  struct stat first {};
+  struct stat second {};
+  ASSERT_EQ(::stat(project.Path().c_str(), &first), 0);
+  ASSERT_EQ(::stat(elsewhere.c_str(), &second), 0);
+  if (first.st_dev == second.st_dev) {
+    fs::remove_all(elsewhere, error);
+    GTEST_SKIP() << "/dev/shm is on the temporary folder's file system";
+  }
+  fs::create_symlink(elsewhere, project.PathOf("Summary"));
+  fs::create_directories(project.PathOf("BaseWeek"));
+  for (const char* name : {"BaseWeek/a.json", "Summary/summary.csv", "BaseWeek/b.json",
+                           "Summary/again.csv", "Network.json"}) {
+    ASSERT_TRUE(WriteInPieces(project.PathOf(name), name, 0)) << name;
+  }
+  const std::vector<std::string> folders = WrittenFileSystemFolders(project.Path());
+  fs::remove_all(elsewhere, error);
+  // The project folder first, then the linked folder's file system once, by the folder first
+  // written there.
+  EXPECT_EQ(folders, (std::vector<std::string>{project.Path(), project.PathOf("Summary")}));
 }

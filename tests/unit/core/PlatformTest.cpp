@@ -11,6 +11,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -189,12 +190,13 @@ TEST(WaitForKey, ReturnsAtOnceWithoutTerminalAndPromptsForNothing) {
 }
 
 TEST(WaitForKey, ReadsOneKeyFromTerminalAndRestoresIt) {
-  ScopedPty pty(STDIN_FILENO);
-  if (!pty.Ok()) GTEST_SKIP() << "no pseudo-terminal";
+  ScopedPty input(STDIN_FILENO);
+  ScopedPty output(STDOUT_FILENO);
+  if (!input.Ok() || !output.Ok()) GTEST_SKIP() << "no pseudo-terminal";
   termios before{};
   ASSERT_EQ(::tcgetattr(STDIN_FILENO, &before), 0);
   // Two keys typed, no Enter: only the first is taken.
-  ASSERT_EQ(::write(pty.Master(), "kq", 2), 2);
+  ASSERT_EQ(::write(input.Master(), "kq", 2), 2);
   {
     CoutCapture out;
     EXPECT_EQ(WaitForKey("Press any key"), 'k');
@@ -204,6 +206,36 @@ TEST(WaitForKey, ReadsOneKeyFromTerminalAndRestoresIt) {
   termios after{};
   ASSERT_EQ(::tcgetattr(STDIN_FILENO, &after), 0);
   EXPECT_EQ(before.c_lflag, after.c_lflag);
+}
+
+TEST(WaitForKey, NeitherPromptsNorWaitsWhenTheOutputGoesElsewhere) {
+  // "Program > run.log" typed at a terminal: the prompt would go into the file, unseen.
+  ScopedPty input(STDIN_FILENO);
+  if (!input.Ok()) GTEST_SKIP() << "no pseudo-terminal";
+  const int savedOutput = ::dup(STDOUT_FILENO);
+  const int logFile = ::open("/dev/null", O_WRONLY);
+  ASSERT_GE(logFile, 0);
+  std::cout.flush();
+  ::dup2(logFile, STDOUT_FILENO);
+  ::close(logFile);
+  ASSERT_EQ(::write(input.Master(), "k\n", 2), 2);
+  HighResolutionTimer timer;
+  int key = 0;
+  std::string prompt;
+  {
+    CoutCapture out;
+    key = WaitForKey("Press any key to quit...");
+    prompt = out.Text();
+  }
+  const double elapsed = timer.GetElapsedMilliseconds();
+  ::dup2(savedOutput, STDOUT_FILENO);
+  ::close(savedOutput);
+  EXPECT_EQ(key, -1);
+  EXPECT_LT(elapsed, 1000.0);
+  EXPECT_EQ(prompt, "");
+  // The typed key is left for whoever reads the terminal next.
+  pollfd typed{STDIN_FILENO, POLLIN, 0};
+  EXPECT_EQ(::poll(&typed, 1, 2000), 1);
 }
 
 // ---- Clock ---------------------------------------------------------------
