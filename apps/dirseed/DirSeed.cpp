@@ -1,13 +1,13 @@
 #include "apps/dirseed/DirSeed.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
+#include <string>
 #include <vector>
 
 #include "apps/dirseed/FolderHelpers.h"
-#include "core/FileUtils.h"
+#include "core/AtomicFileWriter.h"
 #include "core/Platform.h"
+#include "core/StringUtils.h"
 #include "frame/BasePath.h"
 #include "frame/LoadingStep.h"
 
@@ -15,11 +15,17 @@ bool DeleteExisting = false;
 
 namespace {
 
-// Anything at the path, a dangling link included: a link in place of a
-// sub-folder counts as that sub-folder, so that -delete can replace it.
-bool PathExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+// The sub-folders that AddDirectoryStructure found taken by something else, named as they were
+// met; CheckDirectoryStructure fails the run on them once the rest of the project was made.
+std::vector<std::string> FoldersInTheWay;
+
+// Creates a folder (and any missing parent); on failure adds "<lead> '<folder>' - <reason>!"
+// at FATAL.
+bool CreateFolderOrReport(const StepLog& log, const char* lead, const std::string& folder) {
+  const int error = CreateFolder(folder);
+  if (error == 0) return true;
+  log.Add(FailedFileMessage(lead, folder, PlatformErrorText(error)), LevelFatal);
+  return false;
 }
 
 // Empties a sub-folder (removing it) in up to DeleteAttempts tries, then creates it again.
@@ -45,10 +51,7 @@ bool EmptyAndRecreateFolder(const StepLog& log, const std::string& folder) {
   } else {
     log.Warning("%u files or sub-directories deleted in %.5fms.", deleted, milliseconds);
   }
-  if (!CreateDirectoryPath(folder)) {
-    log.Fatal("Failed to re-create '%s'!", folder.c_str());
-    return false;
-  }
+  if (!CreateFolderOrReport(log, "Failed to re-create", folder)) return false;
   log.Info("Re-created '%s'", folder.c_str());
   return true;
 }
@@ -77,27 +80,39 @@ bool CreateProjectPath(const std::string& parentFolder, const std::string& proje
     return false;
   }
   ProjectPath = parentFolder + PathSeparator + projectName;
-  if (PathExists(ProjectPath) || CreateDirectoryPath(ProjectPath)) return true;
-  log.Fatal("Failed to create '%s'!", ProjectPath.c_str());
+  switch (KindOfEntry(ProjectPath)) {
+    case EntryKind::Folder: return true;
+    case EntryKind::None: return CreateFolderOrReport(log, "Failed to create", ProjectPath);
+    case EntryKind::OtherLink:
+    case EntryKind::Other: break;
+  }
+  // No sub-folder could be made in it; -delete never replaces the project folder itself.
+  log.Fatal("'%s' exists but is not a folder!", ProjectPath.c_str());
   return false;
 }
 
 bool AddDirectoryStructure() {
   const StepLog log("AddDirectoryStructure");
+  FoldersInTheWay.clear();
   for (std::size_t i = 0; i < ProjectFolderNames.size(); ++i) {
     const std::string folder = ProjectPath + PathSeparator + ProjectFolderNames[i];
-    if (PathExists(folder)) {
-      log.Warning("'%s' already exists!", folder.c_str());
-      // The input folder holds the user's own tables and is never emptied.
-      if (i > 0 && DeleteExisting && folder.size() > 4 && !EmptyAndRecreateFolder(log, folder))
-        return false;
+    const EntryKind kind = KindOfEntry(folder);
+    if (kind == EntryKind::None) {
+      if (!CreateFolderOrReport(log, "Failed to create", folder)) return false;
+      log.Info("Created '%s'", folder.c_str());
       continue;
     }
-    if (!CreateDirectoryPath(folder)) {
-      log.Fatal("Failed to create '%s'!", folder.c_str());
-      return false;
+    // The input folder holds the user's own tables and is never emptied.
+    const bool remake = i > 0 && DeleteExisting && folder.size() > 4;
+    // A link in place of a sub-folder counts as that sub-folder, so that -delete replaces it,
+    // wherever it leads; any other entry there is the user's, and is left as it is.
+    if (kind == EntryKind::Folder || (kind == EntryKind::OtherLink && remake)) {
+      log.Warning("'%s' already exists!", folder.c_str());
+      if (remake && !EmptyAndRecreateFolder(log, folder)) return false;
+      continue;
     }
-    log.Info("Created '%s'", folder.c_str());
+    log.Error("'%s' exists but is not a folder!", folder.c_str());
+    FoldersInTheWay.push_back(folder);
   }
   return true;
 }
@@ -106,26 +121,47 @@ bool CopyRequiredFiles() {
   const StepLog log("CopyRequiredFiles");
   const std::string source = BasePath + PathSeparator + BaseDataDirectory;
   const std::string target = ProjectPath + PathSeparator + BaseDataDirectory;
-  std::vector<FailedCopy> failedCopies;
-  const std::uint32_t copied = CopyFolderFiles(source, target, &failedCopies);
-  for (const FailedCopy& copy : failedCopies) {
-    std::string message = "Failed to copy '" + copy.Source + "' to '" + copy.Target + "'";
-    if (!copy.Reason.empty()) message += " - " + copy.Reason;
-    log.Add(message + "!", LevelError);
+  std::uint32_t copied = 0;
+  std::size_t failed = 0;
+  // A target that is no folder was named by AddDirectoryStructure; every copy would fail alike,
+  // so one line with the reason stands for them all.
+  std::string targetReason;
+  if (const int error = FolderError(target); error != 0) {
+    targetReason = PlatformErrorText(error);
+    failed = ListFolderEntries(source).size();
+  } else {
+    std::vector<FailedCopy> failedCopies;
+    copied = CopyFolderFiles(source, target, &failedCopies);
+    for (const FailedCopy& copy : failedCopies) {
+      std::string message = "Failed to copy '" + copy.Source + "' to '" + copy.Target + "'";
+      if (!copy.Reason.empty()) message += " - " + copy.Reason;
+      log.Add(message + "!", LevelError);
+    }
+    failed = failedCopies.size();
   }
   if (copied > 0) {
     log.Info("%u files copied from '%s' to '%s'.", copied, source.c_str(), target.c_str());
-    if (failedCopies.empty()) return true;
+    if (failed == 0) return true;
   }
   if (copied == 0) log.Fatal("No base pollution, fleet or vehicle tables copied!");
-  if (failedCopies.empty()) {
+  if (failed == 0) {
     // Nothing to copy: the base data beside the executable are missing.
     log.Fatal("Check these exist in '%s'!", source.c_str());
   } else {
     // A project without all its base data is not ready for the other programs.
-    log.Fatal("Failed to copy %u of %u base data files to '%s'!",
-              static_cast<unsigned>(failedCopies.size()),
-              static_cast<unsigned>(failedCopies.size() + copied), target.c_str());
+    const std::string lead =
+        FormatString("Failed to copy %u of %u base data files to", static_cast<unsigned>(failed),
+                     static_cast<unsigned>(failed + copied));
+    log.Add(FailedFileMessage(lead.c_str(), target, targetReason), LevelFatal);
   }
+  return false;
+}
+
+bool CheckDirectoryStructure() {
+  if (FoldersInTheWay.empty()) return true;
+  StepLog("CheckDirectoryStructure")
+      .Fatal("Failed to create %u of %u project folders in '%s'!",
+             static_cast<unsigned>(FoldersInTheWay.size()),
+             static_cast<unsigned>(ProjectFolderNames.size()), ProjectPath.c_str());
   return false;
 }

@@ -28,19 +28,33 @@ inline constexpr unsigned DeleteRetryMilliseconds = 100;
 [[nodiscard]] bool IsPlainFolderName(const std::string& name);
 
 // Sets ProjectPath to parent + "/" + name and creates it (with any missing
-// parent) unless it exists. FATAL for an empty parent or name and for a name
-// that is not a plain folder name (nothing is created then), and naming the
-// folder when it cannot be created.
+// parent) unless it is a folder (or a link to one) already. FATAL for an empty
+// parent or name and for a name that is not a plain folder name (nothing is
+// created then), for a path taken by something else than a folder, and, with
+// the system's reason, for a folder that cannot be created.
 [[nodiscard]] bool CreateProjectPath(const std::string& parentFolder,
                                      const std::string& projectName);
 
 // Creates the twelve sub-folders, or reports them as existing; with
-// DeleteExisting every existing one but BaseInputs is emptied and created anew.
+// DeleteExisting every existing one but BaseInputs is emptied and created anew,
+// and a link in place of one is replaced by a folder. A sub-folder path taken
+// by anything else (a file, a link to a file or to nothing, a pipe) is an
+// ERROR naming it; it is left as it is, the other folders are still made, and
+// CheckDirectoryStructure fails the run at its end. A folder that cannot be
+// created, emptied or re-created is FATAL with the system's reason and ends
+// the step.
 [[nodiscard]] bool AddDirectoryStructure();
 
-// Copies the base data files beside the executable into the project's BaseData.
-// Each file that cannot be copied is an ERROR naming it and its target, with
-// the system's reason; the others are still copied, but the step fails with a
-// FATAL line naming the target folder. Nothing to copy at all is a FATAL line
-// naming the source folder.
+// Copies the base data entries beside the executable into the project's
+// BaseData. Each entry that cannot be copied (one that is not a readable plain
+// file included) is an ERROR naming it and its target, with the reason; the
+// others are still copied, but the step fails with a FATAL line naming the
+// target folder. A target that is not a folder copies nothing and gives that
+// FATAL line with the reason, without an ERROR per file. Nothing to copy at
+// all is a FATAL line naming the source folder.
 [[nodiscard]] bool CopyRequiredFiles();
+
+// The end of a run whose tree is not whole: FATAL with the number of
+// sub-folders that AddDirectoryStructure found taken by something else, after
+// every other folder was made and the base data copied and flushed.
+[[nodiscard]] bool CheckDirectoryStructure();

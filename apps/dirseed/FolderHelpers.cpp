@@ -1,15 +1,17 @@
 #include "apps/dirseed/FolderHelpers.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "core/AtomicFileWriter.h"
-#include "core/FileUtils.h"
 #include "core/StringConstants.h"
 
 namespace fs = std::filesystem;
@@ -35,34 +37,81 @@ int ListNames(const std::string& folder, std::vector<std::string>& names) {
   return 0;
 }
 
-// Copies the file `source` to `target` through the atomic writer, so that the
-// target changes only once the whole copy was written: a copy that fails part
-// way leaves the earlier file as it was. A link at the target is replaced,
-// never written through; any other entry that is not a plain file (a folder,
-// a pipe) fails the copy. On failure `reason` takes what the system said.
+// What a copy says of a source or target entry that is no plain file.
+std::string NotAPlainFile(bool isFolder) {
+  return isFolder ? PlatformErrorText(EISDIR) : "Not a plain file";
+}
+
+// An open file, closed with the object unless released.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) {}
+  ~FileDescriptor() {
+    if (m_descriptor >= 0) ::close(m_descriptor);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  [[nodiscard]] int Get() const { return m_descriptor; }
+  [[nodiscard]] int Release() { return std::exchange(m_descriptor, -1); }
+
+ private:
+  int m_descriptor;
+};
+
+// Opens `path` for reading when it is a plain file (or a link to one). Its kind is looked at
+// before it is opened, so that a pipe or a device is never opened (opening a pipe waits for a
+// writer), and again on the open file, since the entry may have been swapped meanwhile; the
+// open itself does not wait either (O_NONBLOCK, which a plain file's reads ignore). Answers -1
+// with `reason` otherwise.
+int OpenPlainFile(const std::string& path, std::string& reason) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    reason = PlatformErrorText(errno);
+    return -1;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    reason = NotAPlainFile(S_ISDIR(status.st_mode));
+    return -1;
+  }
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0) {
+    reason = PlatformErrorText(errno);
+    return -1;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    reason = NotAPlainFile(S_ISDIR(status.st_mode));
+    return -1;
+  }
+  return file.Release();
+}
+
+// Copies the plain file `source` to `target` through the atomic writer, so that the target
+// changes only once the whole copy was written: a copy that fails part way leaves the earlier
+// file as it was. A link at the target is replaced, never written through; any other entry that
+// is not a plain file (a folder, a pipe) fails the copy. On failure `reason` takes what the
+// system said.
 bool CopyFileAtomically(const std::string& source, const std::string& target, std::string& reason) {
+  const FileDescriptor input(OpenPlainFile(source, reason));
+  if (input.Get() < 0) return false;
   std::error_code error;
   const fs::file_status existing = fs::symlink_status(target, error);
   if (fs::exists(existing) && !fs::is_regular_file(existing) && !fs::is_symlink(existing)) {
     // Opening a pipe to write would wait for a reader; a folder cannot be written at all.
-    reason = fs::is_directory(existing) ? PlatformErrorText(EISDIR) : "Not a plain file";
-    return false;
-  }
-  std::ifstream input(source, std::ios::binary);
-  if (!input.is_open()) {
-    reason = PlatformErrorText(errno);
+    reason = NotAPlainFile(fs::is_directory(existing));
     return false;
   }
   AtomicFileWriter file(target, AtomicFileWriter::LinkAtPath::Replace);
   std::vector<char> buffer(std::size_t{1} << 16);
-  while (file.IsOpen() && (input.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
-                           input.gcount() > 0)) {
+  while (file.IsOpen()) {
+    const ssize_t got = ::read(input.Get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = PlatformErrorText(errno);
+      return false;  // the writer removes what it wrote
+    }
+    if (got == 0) break;
     // A failed write is named by the commit below, which then fails.
-    if (!file.Stream().write(buffer.data(), input.gcount())) break;
-  }
-  if (input.bad()) {
-    reason = PlatformErrorText(errno);
-    return false;
+    if (!file.Stream().write(buffer.data(), got)) break;
   }
   if (file.Commit()) return true;
   reason = file.FailureReason();
@@ -117,13 +166,44 @@ int DeleteFolderContents(const std::string& folder, std::uint32_t& deletedCount,
   return 0;
 }
 
+EntryKind KindOfEntry(const std::string& path) {
+  std::error_code error;
+  const fs::file_status entry = fs::symlink_status(path, error);
+  if (!fs::exists(entry)) return EntryKind::None;
+  if (FolderError(path) == 0) return EntryKind::Folder;
+  return fs::is_symlink(entry) ? EntryKind::OtherLink : EntryKind::Other;
+}
+
+int FolderError(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::is_directory(status)) return 0;
+  if (error) return error.value();
+  return fs::exists(status) ? ENOTDIR : ENOENT;
+}
+
+int CreateFolder(const std::string& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return error.value();
+  return FolderError(folder);
+}
+
+std::vector<std::string> ListFolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  std::vector<std::string> entries;
+  if (ListNames(folder, names) != 0) return entries;
+  for (const std::string& name : names) {
+    if (name.front() != '.') entries.push_back(JoinPath(folder, name));
+  }
+  return entries;
+}
+
 std::uint32_t CopyFolderFiles(const std::string& source, const std::string& target,
                               std::vector<FailedCopy>* failedCopies) {
-  std::vector<std::string> files;
-  ListDirectoryFiles(files, source);
   std::uint32_t copied = 0;
-  for (const std::string& file : files) {
-    FailedCopy copy{file, JoinPath(target, ExtractFileName(file)), {}};
+  for (const std::string& entry : ListFolderEntries(source)) {
+    FailedCopy copy{entry, JoinPath(target, ExtractFileName(entry)), {}};
     if (CopyFileAtomically(copy.Source, copy.Target, copy.Reason)) {
       ++copied;
     } else if (failedCopies != nullptr) {

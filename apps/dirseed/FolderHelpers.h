@@ -19,6 +19,29 @@
 [[nodiscard]] int DeleteFolderContents(const std::string& folder, std::uint32_t& deletedCount,
                                        bool recursive);
 
+// What stands at a path where a folder belongs: nothing, a folder (or a link
+// to one), a link to anything else (a file, or nothing at all), or another
+// entry (a plain file, a pipe, a socket, a device).
+enum class EntryKind { None, Folder, OtherLink, Other };
+
+// The kind of what stands at `path`, found without opening it.
+[[nodiscard]] EntryKind KindOfEntry(const std::string& path);
+
+// 0 when `path` is a folder (or a link to one); otherwise the error code of
+// reaching it (ENOENT for nothing there or a link that leads nowhere), or
+// ENOTDIR when something else stands there.
+[[nodiscard]] int FolderError(const std::string& path);
+
+// Creates a folder and every missing parent. Answers 0 when the path is a
+// folder (or a link to one) afterwards, else the error code of the level that
+// failed (ENOTDIR, EEXIST when something else stands in the way).
+[[nodiscard]] int CreateFolder(const std::string& folder);
+
+// The entries of a folder that are base data, whatever their kind: every name
+// but those beginning with "." (which also leaves out "." and ".."), as
+// folder + "/" + name, sorted by name. Empty when the folder cannot be read.
+[[nodiscard]] std::vector<std::string> ListFolderEntries(const std::string& folder);
+
 // A file that could not be copied: where from, where to, and why (the
 // system's text where it gave one, else empty).
 struct FailedCopy {
@@ -27,11 +50,16 @@ struct FailedCopy {
   std::string Reason;
 };
 
-// Copies every plain file of `source` (ListDirectoryFiles) into the existing
-// folder `target`, replacing files (and links) of the same name. Each copy
-// goes through the atomic writer: a copy that fails part way leaves the
-// earlier file whole. Answers the number copied; the files that could not be
-// copied are added to `failedCopies` when it is given.
+// Copies every entry of `source` (ListFolderEntries) into the existing folder
+// `target`, replacing files (and links) of the same name. An entry copies
+// only when it is a plain file, or a link to one, that can be read: a
+// sub-folder ("Is a directory"), a pipe, socket or device ("Not a plain
+// file"), a link that leads nowhere and a file without read permission each
+// fail with their reason. A pipe or device is never opened, so that no copy
+// waits for a writer. Each copy goes through the atomic writer: a copy that
+// fails part way leaves the earlier file whole. Answers the number copied;
+// the entries that could not be copied are added to `failedCopies` when it is
+// given.
 std::uint32_t CopyFolderFiles(const std::string& source, const std::string& target,
                               std::vector<FailedCopy>* failedCopies = nullptr);
 

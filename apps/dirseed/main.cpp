@@ -48,6 +48,9 @@ int main(int argc, char* argv[]) {
         return CopyRequiredFiles();
       },
       FlushProjectFolder,
+      // A sub-folder path taken by something else was named when it was met; the run fails
+      // here, once what could be made was made and flushed.
+      CheckDirectoryStructure,
   });
   if (succeeded)
     frame.Final("PROCESSING COMPLETE: Elapsed time: %.5fms", frame.ElapsedMilliseconds());

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/common/CaseNames.h"
@@ -19,6 +21,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -57,8 +60,7 @@ class DirSeedTest : public ::testing::Test {
     WriteFile(BaseData() / "Vehicles_sim_table.csv", "vehicles\n");
     WriteFile(BaseData() / "Fleets_sim_table.csv", "fleets\n");
     WriteFile(BaseData() / "NOx.csv", "pollutant\n");
-    // Neither a sub-folder nor a dot-named file is base data.
-    WriteFile(BaseData() / "Extra" / "inside.csv", "no\n");
+    // A dot-named file is not base data.
     WriteFile(BaseData() / ".hidden", "no\n");
   }
 
@@ -69,13 +71,28 @@ class DirSeedTest : public ::testing::Test {
   [[nodiscard]] fs::path Parent() const { return Root() / "work" / "projects"; }
   [[nodiscard]] fs::path Project() const { return Parent() / "P1"; }
 
-  ProgramRun Run(const std::vector<std::string>& arguments) const {
-    return RunProgram(Executable().string(), arguments);
+  ProgramRun Run(const std::vector<std::string>& arguments,
+                 std::chrono::seconds limit = std::chrono::seconds(60)) const {
+    return RunProgram(Executable().string(), arguments, limit);
   }
-  ProgramRun Seed(const std::vector<std::string>& extra = {}) const {
+  [[nodiscard]] std::vector<std::string> SeedArguments(
+      const std::vector<std::string>& extra) const {
     std::vector<std::string> arguments = {"-path", Parent().string(), "-name", "P1", "-nopause"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return Run(arguments);
+    return arguments;
+  }
+  ProgramRun Seed(const std::vector<std::string>& extra = {}) const {
+    return Run(SeedArguments(extra));
+  }
+  // Seed with every flush of a file system failing, and named on the output ("syncfs '<folder>'").
+  ProgramRun SeedWithFailingFlush() const {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    return RunProgram(Executable().string(), SeedArguments({}), std::chrono::seconds(60),
+                      {std::string("LD_PRELOAD=") + RTC_FAILING_SYNCFS,
+                       // The sanitizer's run-time would otherwise refuse a library loaded before
+                       // it.
+                       "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") +
+                           ":verify_asan_link_order=0"});
   }
 
  private:
@@ -337,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
             "ProjectFolderThatCannotBeCreated",
             {"-path", "/proc/rtc-none", "-name", "P", "-nopause"},
             1,
-            {"[FATAL!] : DirSeed::CreateProjectPath() - Failed to create '/proc/rtc-none/P'!"},
+            {"[FATAL!] : DirSeed::CreateProjectPath() - Failed to create '/proc/rtc-none/P' - No "
+             "such file or directory!"},
             {},
             {"/proc/rtc-none"}},
         OptionCase{
@@ -468,40 +486,56 @@ TEST_F(DirSeedTest, FileThatCannotBeCopiedIsAnErrorAndFailsTheRun) {
 }
 
 // When nothing could be copied the run names the folder it could not write,
-// not the source folder, which holds every file.
+// not the source folder, which holds every file; the copies, which would all
+// fail alike, give one line with the reason.
 TEST_F(DirSeedTest, BaseDataFolderThatCannotBeWrittenIsNamed) {
+  const struct {
+    const char* Description;
+    bool Link;  // a link that leads nowhere, else a plain file
+    const char* Reason;
+  } cases[] = {
+      {"a link that leads nowhere", true, "No such file or directory"},
+      {"a plain file", false, "Not a directory"},
+  };
   ASSERT_EQ(Seed().ExitStatus, 0);
-  fs::remove_all(Project() / "BaseData");
-  // A link that leads nowhere stands where the folder was: it exists, so it is not made anew.
-  fs::create_directory_symlink(Root() / "gone", Project() / "BaseData");
-  const ProgramRun run = Seed();
-  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
   const std::string target = Project().string() + "/BaseData";
-  EXPECT_EQ(run.LinesWith("ERROR!").size(), 3U) << run.Output;
-  const std::vector<std::string> lines = run.Lines();
-  ASSERT_GE(lines.size(), 2U);
-  EXPECT_EQ(
-      std::vector<std::string>(lines.end() - 2, lines.end()),
-      (std::vector<std::string>{
-          Line("FATAL!", "CopyRequiredFiles", "No base pollution, fleet or vehicle tables copied!"),
-          Line("FATAL!", "CopyRequiredFiles",
-               "Failed to copy 3 of 3 base data files to '" + target + "'!"),
-      }))
-      << run.Output;
-  EXPECT_TRUE(run.LinesWith("Check these exist").empty()) << run.Output;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Description);
+    fs::remove_all(Project() / "BaseData");
+    // It stands where the folder was: it exists, so it is not made anew.
+    if (c.Link) {
+      fs::create_directory_symlink(Root() / "gone", Project() / "BaseData");
+    } else {
+      WriteFile(Project() / "BaseData", "data\n");
+    }
+    const ProgramRun run = Seed();
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    EXPECT_EQ(run.LinesWith("ERROR!"),
+              std::vector<std::string>{Line("ERROR!", "AddDirectoryStructure",
+                                            "'" + target + "' exists but is not a folder!")})
+        << run.Output;
+    const std::vector<std::string> lines = run.Lines();
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(
+        std::vector<std::string>(lines.end() - 3, lines.end()),
+        (std::vector<std::string>{
+            Line("INFO", "main", "Copying required base files..."),
+            Line("FATAL!", "CopyRequiredFiles",
+                 "No base pollution, fleet or vehicle tables copied!"),
+            Line("FATAL!", "CopyRequiredFiles",
+                 "Failed to copy 3 of 3 base data files to '" + target + "' - " + c.Reason + "!"),
+        }))
+        << run.Output;
+    EXPECT_TRUE(run.LinesWith("Check these exist").empty()) << run.Output;
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(Project() / "BaseData")), c.Link);
+  }
+  EXPECT_EQ(ReadFile(Project() / "BaseData"), "data\n");
 }
 
 // Everything was written, but a disk that reports an error on the flush may
 // not hold it: the run names the folder and the reason and fails.
 TEST_F(DirSeedTest, AFlushThatFailsEndsTheRunWithTheFolderAndTheReason) {
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const ProgramRun run =
-      RunProgram(Executable().string(), {"-path", Parent().string(), "-name", "P1", "-nopause"},
-                 std::chrono::seconds(60),
-                 {std::string("LD_PRELOAD=") + RTC_FAILING_SYNCFS,
-                  // The sanitizer's run-time would otherwise refuse a library loaded before it.
-                  "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") +
-                      ":verify_asan_link_order=0"});
+  const ProgramRun run = SeedWithFailingFlush();
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
   // One flush of the project folder's file system, after the copies, for all the files
   // (the preloaded syncfs names the folder it was given).
@@ -517,6 +551,307 @@ TEST_F(DirSeedTest, AFlushThatFailsEndsTheRunWithTheFolderAndTheReason) {
                  "Failed to flush '" + Project().string() + "' to disk - Input/output error!"));
   EXPECT_EQ(run.Output.find("PROCESSING COMPLETE"), std::string::npos);
 }
+
+// What a test puts where the program expects a folder or a base data file.
+enum class Entry { PlainFile, LinkToAFile, DanglingLink, Pipe, LinkToAFolder };
+
+// Makes `entry` at `path`; links lead into `outside`, which is made as needed.
+void MakeEntry(Entry entry, const fs::path& path, const fs::path& outside) {
+  switch (entry) {
+    case Entry::PlainFile: WriteFile(path, "mine\n"); break;
+    case Entry::LinkToAFile:
+      WriteFile(outside / "file.csv", "outside\n");
+      fs::create_symlink(outside / "file.csv", path);
+      break;
+    case Entry::DanglingLink: fs::create_symlink(outside / "nothing", path); break;
+    case Entry::Pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path; break;
+    case Entry::LinkToAFolder:
+      fs::create_directories(outside / "Folder");
+      fs::create_directory_symlink(outside / "Folder", path);
+      break;
+  }
+}
+
+// What becomes of a sub-folder path that holds something else than a folder.
+enum class Outcome {
+  NotAFolder,     // named at ERROR and left; the run fails once the rest was made
+  AlreadyExists,  // a link to a folder serves as the folder
+  Replaced,       // -delete removes a link and makes the folder
+};
+
+struct TreeEntryCase {
+  const char* Description;
+  const char* Folder;
+  Entry What;
+  bool Delete;
+  Outcome Result;
+};
+
+class DirSeedTreeEntryTest : public DirSeedTest,
+                             public ::testing::WithParamInterface<TreeEntryCase> {};
+
+TEST_P(DirSeedTreeEntryTest, IsNamedAndTheRestOfTheProjectIsMade) {
+  const TreeEntryCase& c = GetParam();
+  const fs::path path = Project() / c.Folder;
+  fs::create_directories(Project());
+  MakeEntry(c.What, path, Root() / "outside");
+  const fs::file_type before = fs::symlink_status(path).type();
+
+  const ProgramRun run =
+      Seed(c.Delete ? std::vector<std::string>{"-delete"} : std::vector<std::string>{});
+
+  // The folder lines in the order of the tree, the others all made.
+  std::vector<std::string> expected;
+  for (const std::string& name : FolderNames) {
+    const std::string folder = Project().string() + "/" + name;
+    if (name != c.Folder) {
+      expected.push_back(Line("INFO", "AddDirectoryStructure", "Created '" + folder + "'"));
+    } else if (c.Result == Outcome::NotAFolder) {
+      expected.push_back(
+          Line("ERROR!", "AddDirectoryStructure", "'" + folder + "' exists but is not a folder!"));
+    } else {
+      expected.push_back(
+          Line("WARNING!", "AddDirectoryStructure", "'" + folder + "' already exists!"));
+      if (c.Result == Outcome::Replaced) {
+        expected.push_back(
+            Line("WARNING!", "AddDirectoryStructure",
+                 "Starting to delete files and sub-directories in '" + folder + "'..."));
+        expected.push_back(Line("INFO", "AddDirectoryStructure", "Re-created '" + folder + "'"));
+      }
+    }
+  }
+  std::vector<std::string> folderLines;
+  for (const std::string& line : run.LinesWith("DirSeed::AddDirectoryStructure()")) {
+    if (line.find(" deleted in ") == std::string::npos) folderLines.push_back(line);
+  }
+  EXPECT_EQ(folderLines, expected) << run.Output;
+  const std::vector<std::string> deleted = run.LinesWith(" deleted in ");
+  if (c.Result == Outcome::Replaced) {
+    ASSERT_EQ(deleted.size(), 1U) << run.Output;
+    EXPECT_EQ(
+        deleted[0].rfind(
+            Line("WARNING!", "AddDirectoryStructure", "1 file or sub-directory deleted in "), 0),
+        0U)
+        << deleted[0];
+  } else {
+    EXPECT_TRUE(deleted.empty()) << run.Output;
+  }
+
+  // The base data are copied whatever stands in the tree.
+  const std::string copiedLine = Line("INFO", "CopyRequiredFiles",
+                                      "3 files copied from '" + BaseData().string() + "' to '" +
+                                          Project().string() + "/BaseData'.");
+  const std::vector<std::string> lines = run.Lines();
+  ASSERT_GE(lines.size(), 2U);
+  if (c.Result == Outcome::NotAFolder) {
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{
+                  copiedLine,
+                  Line("FATAL!", "CheckDirectoryStructure",
+                       "Failed to create 1 of 12 project folders in '" + Project().string() + "'!"),
+              }))
+        << run.Output;
+    EXPECT_EQ(run.Output.find("PROCESSING COMPLETE"), std::string::npos);
+    // What stood there is the user's, and stays as it was.
+    EXPECT_EQ(fs::symlink_status(path).type(), before);
+    if (c.What == Entry::PlainFile) {
+      EXPECT_EQ(ReadFile(path), "mine\n");
+    }
+  } else {
+    EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+    EXPECT_EQ(lines[lines.size() - 2], copiedLine) << run.Output;
+    EXPECT_EQ(lines.back().rfind(Line("FINAL", "main", "PROCESSING COMPLETE: "), 0), 0U)
+        << run.Output;
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(path)), c.Result == Outcome::AlreadyExists);
+  }
+  for (const std::string& name : FolderNames) {
+    if (name != c.Folder) {
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(Project() / name))) << name;
+    }
+  }
+  EXPECT_EQ(
+      rtc_test::FolderNames(Project() / "BaseData"),
+      (std::vector<std::string>{"Fleets_sim_table.csv", "NOx.csv", "Vehicles_sim_table.csv"}));
+  // Nothing is written through a link, nor removed where it leads.
+  if (c.What == Entry::LinkToAFile) {
+    EXPECT_EQ(ReadFile(Root() / "outside" / "file.csv"), "outside\n");
+  }
+  if (c.What == Entry::LinkToAFolder) {
+    EXPECT_TRUE(fs::is_empty(Root() / "outside" / "Folder"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirSeedTreeEntryTest,
+    ::testing::Values(
+        TreeEntryCase{"PlainFile", "Summary", Entry::PlainFile, false, Outcome::NotAFolder},
+        TreeEntryCase{"LinkToAFile", "Summary", Entry::LinkToAFile, false, Outcome::NotAFolder},
+        TreeEntryCase{"DanglingLink", "Summary", Entry::DanglingLink, false, Outcome::NotAFolder},
+        TreeEntryCase{"Pipe", "Summary", Entry::Pipe, false, Outcome::NotAFolder},
+        TreeEntryCase{"LinkToAFolder", "Summary", Entry::LinkToAFolder, false,
+                      Outcome::AlreadyExists},
+        // -delete replaces a link, but removes no file or pipe of the user's.
+        TreeEntryCase{"PlainFileWithDelete", "Summary", Entry::PlainFile, true,
+                      Outcome::NotAFolder},
+        TreeEntryCase{"PipeWithDelete", "Summary", Entry::Pipe, true, Outcome::NotAFolder},
+        TreeEntryCase{"LinkToAFileWithDelete", "Summary", Entry::LinkToAFile, true,
+                      Outcome::Replaced},
+        TreeEntryCase{"DanglingLinkWithDelete", "Summary", Entry::DanglingLink, true,
+                      Outcome::Replaced},
+        // The input folder is never emptied, so a link there is never replaced.
+        TreeEntryCase{"InputsAsDanglingLinkWithDelete", "BaseInputs", Entry::DanglingLink, true,
+                      Outcome::NotAFolder},
+        TreeEntryCase{"FirstOfTheTreeAsPlainFile", "BaseInputs", Entry::PlainFile, false,
+                      Outcome::NotAFolder},
+        TreeEntryCase{"LastOfTheTreeAsPlainFile", "SiteActiveADMS", Entry::PlainFile, false,
+                      Outcome::NotAFolder}),
+    rtc_test::NameByMember<&TreeEntryCase::Description>());
+
+// A tree that is not whole still has what was written flushed before the run fails: the flush
+// comes first, and here it fails itself, ending the run.
+TEST_F(DirSeedTest, ATreeThatIsNotWholeIsStillFlushed) {
+  WriteFile(Project() / "Summary", "mine\n");
+  const ProgramRun run = SeedWithFailingFlush();
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  EXPECT_TRUE(run.HasLine(Line("ERROR!", "AddDirectoryStructure",
+                               "'" + Project().string() + "/Summary' exists but is not a folder!")))
+      << run.Output;
+  const std::vector<std::string> lines = run.Lines();
+  ASSERT_GE(lines.size(), 2U);
+  EXPECT_EQ(lines[lines.size() - 2], "syncfs '" + fs::canonical(Project()).string() + "'");
+  EXPECT_EQ(lines.back(),
+            Line("ERROR!", "FlushProjectFolder",
+                 "Failed to flush '" + Project().string() + "' to disk - Input/output error!"));
+}
+
+// A project folder path taken by something else ends the run before anything is made.
+TEST_F(DirSeedTest, ProjectPathThatIsNoFolderIsFatal) {
+  const std::pair<Entry, const char*> entries[] = {{Entry::PlainFile, "a plain file"},
+                                                   {Entry::DanglingLink, "a link to nothing"},
+                                                   {Entry::LinkToAFile, "a link to a file"}};
+  for (const auto& [entry, description] : entries) {
+    SCOPED_TRACE(description);
+    fs::remove_all(Root() / "outside");
+    fs::remove_all(Parent());
+    fs::create_directories(Parent());
+    MakeEntry(entry, Project(), Root() / "outside");
+    const ProgramRun run = Seed();
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    EXPECT_EQ(run.Lines().back(), Line("FATAL!", "CreateProjectPath",
+                                       "'" + Project().string() + "' exists but is not a folder!"))
+        << run.Output;
+    EXPECT_TRUE(run.LinesWith("AddDirectoryStructure").empty()) << run.Output;
+    EXPECT_EQ(rtc_test::FolderNames(Parent()), std::vector<std::string>{"P1"});
+    EXPECT_FALSE(fs::is_directory(Project()));
+  }
+}
+
+// A sub-folder that cannot be made gives the system's reason and ends the run.
+TEST_F(DirSeedTest, SubFolderThatCannotBeCreatedGivesTheReason) {
+  fs::create_directories(Project());
+  const ImmutableFile locked(Project());
+  std::string reason = "Operation not permitted";
+  if (!locked.IsSet()) {
+    // Without the right to mark it unchangeable, a folder without write permission serves,
+    // except for root, who writes there all the same.
+    if (::geteuid() == 0) GTEST_SKIP() << "cannot make a folder unchangeable here";
+    fs::permissions(Project(), fs::perms::owner_read | fs::perms::owner_exec);
+    reason = "Permission denied";
+  }
+  const ProgramRun run = Seed();
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  EXPECT_EQ(run.Lines().back(),
+            Line("FATAL!", "AddDirectoryStructure",
+                 "Failed to create '" + Project().string() + "/BaseInputs' - " + reason + "!"))
+      << run.Output;
+  EXPECT_TRUE(run.LinesWith("Copying").empty()) << run.Output;
+}
+
+struct BaseDataEntryCase {
+  const char* Description;
+  std::function<void(const fs::path& path, const fs::path& outside)> Make;
+  const char* Reason;
+  bool AsRootToo;  // false: root reads any file, so the case says nothing there
+};
+
+class DirSeedBaseDataEntryTest : public DirSeedTest,
+                                 public ::testing::WithParamInterface<BaseDataEntryCase> {};
+
+// Every base data entry that is no readable plain file is a failed copy, named with its reason;
+// the others are copied and the run fails. A pipe is never opened: the run must not wait for a
+// writer (a short limit ends a run that hangs, failing the case).
+TEST_P(DirSeedBaseDataEntryTest, IsAFailedCopyThatEndsTheRun) {
+  const BaseDataEntryCase& c = GetParam();
+  if (!c.AsRootToo && ::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  const fs::path entry = BaseData() / "PM10_processed_fleets.json";
+  c.Make(entry, Root() / "outside");
+
+  const ProgramRun run = Run(SeedArguments({}), std::chrono::seconds(10));
+  ASSERT_NE(run.ExitStatus, -2) << "the run hung on the entry:\n" << run.Output;
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  const std::string target = Project().string() + "/BaseData";
+  const std::vector<std::string> lines = run.Lines();
+  ASSERT_GE(lines.size(), 3U);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{
+                Line("ERROR!", "CopyRequiredFiles",
+                     "Failed to copy '" + entry.string() + "' to '" + target +
+                         "/PM10_processed_fleets.json' - " + c.Reason + "!"),
+                Line("INFO", "CopyRequiredFiles",
+                     "3 files copied from '" + BaseData().string() + "' to '" + target + "'."),
+                Line("FATAL!", "CopyRequiredFiles",
+                     "Failed to copy 1 of 4 base data files to '" + target + "'!"),
+            }))
+      << run.Output;
+  EXPECT_EQ(run.LinesWith("ERROR!").size(), 1U) << run.Output;
+  EXPECT_EQ(
+      rtc_test::FolderNames(Project() / "BaseData"),
+      (std::vector<std::string>{"Fleets_sim_table.csv", "NOx.csv", "Vehicles_sim_table.csv"}));
+  EXPECT_EQ(ReadFile(Project() / "BaseData" / "NOx.csv"), "pollutant\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirSeedBaseDataEntryTest,
+    ::testing::Values(BaseDataEntryCase{"DanglingLink",
+                                        [](const fs::path& path, const fs::path& outside) {
+                                          fs::create_symlink(outside / "nothing", path);
+                                        },
+                                        "No such file or directory", true},
+                      BaseDataEntryCase{"LinkToItself",
+                                        [](const fs::path& path, const fs::path&) {
+                                          fs::create_symlink(path, path);
+                                        },
+                                        "Too many levels of symbolic links", true},
+                      BaseDataEntryCase{"Pipe",
+                                        [](const fs::path& path, const fs::path&) {
+                                          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                        },
+                                        "Not a plain file", true},
+                      BaseDataEntryCase{"LinkToADevice",
+                                        [](const fs::path& path, const fs::path&) {
+                                          fs::create_symlink("/dev/zero", path);
+                                        },
+                                        "Not a plain file", true},
+                      BaseDataEntryCase{"SubFolder",
+                                        [](const fs::path& path, const fs::path&) {
+                                          WriteFile(path / "inside.csv", "no\n");
+                                        },
+                                        "Is a directory", true},
+                      BaseDataEntryCase{"LinkToAFolder",
+                                        [](const fs::path& path, const fs::path& outside) {
+                                          fs::create_directories(outside);
+                                          fs::create_directory_symlink(outside, path);
+                                        },
+                                        "Is a directory", true},
+                      BaseDataEntryCase{"Unreadable",
+                                        [](const fs::path& path, const fs::path&) {
+                                          WriteFile(path, "{}\n");
+                                          fs::permissions(path, fs::perms::none);
+                                        },
+                                        "Permission denied", false}),
+    rtc_test::NameByMember<&BaseDataEntryCase::Description>());
 
 TEST_F(DirSeedTest, UseLogsAppendsTheRunToTheProjectLog) {
   ASSERT_EQ(Seed({"-uselogs"}).ExitStatus, 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -109,7 +110,7 @@ TEST_F(CopyFolderFilesTest, CopiesPlainFilesOnlyAndReplacesThem) {
   WriteFile(Source / "c.csv", "c");
   WriteFile(Source / "a.csv", "a");
   WriteFile(Source / "b.csv", "b");
-  WriteFile(Source / "Sub" / "d.csv", "d");
+  WriteFile(Source / "sub" / "d.csv", "d");
   WriteFile(Source / ".hidden", "h");
   fs::create_directories(Target);
 
@@ -117,23 +118,30 @@ TEST_F(CopyFolderFilesTest, CopiesPlainFilesOnlyAndReplacesThem) {
   EXPECT_EQ(ListDirectoryFiles(files, Source.string()), 3U);
   EXPECT_EQ(files, (std::vector<std::string>{Source.string() + "/a.csv", Source.string() + "/b.csv",
                                              Source.string() + "/c.csv"}));
+  // The entries to copy hold the sub-folder too; only dot names are left out.
+  EXPECT_EQ(ListFolderEntries(Source.string()),
+            (std::vector<std::string>{Source.string() + "/a.csv", Source.string() + "/b.csv",
+                                      Source.string() + "/c.csv", Source.string() + "/sub"}));
 
   EXPECT_EQ(CopyFolderFiles(Source.string(), Target.string()), 3U);
   WriteFile(Target / "a.csv", "old");
   EXPECT_EQ(Copy(), 3U);
-  EXPECT_TRUE(Failed.empty());
+  // A sub-folder is no base data file: a failed copy, never copied as a folder.
+  EXPECT_EQ(FailedLines(), std::vector<std::string>{FailedLine("sub", "Is a directory")});
   EXPECT_EQ(ReadWholeFile((Target / "a.csv").string()), "a");
-  EXPECT_FALSE(fs::exists(Target / "Sub"));
+  EXPECT_FALSE(fs::exists(Target / "sub"));
   EXPECT_FALSE(fs::exists(Target / ".hidden"));
 
   // Without a target folder nothing is copied, and every file is named with the reason.
+  Failed.clear();
   EXPECT_EQ(CopyFolderFiles(Source.string(), (Root.Path() / "Missing").string(), &Failed), 0U);
-  ASSERT_EQ(Failed.size(), 3U);
+  ASSERT_EQ(Failed.size(), 4U);
   EXPECT_EQ(Failed[0].Source, (Source / "a.csv").string());
   EXPECT_EQ(Failed[0].Target, (Root.Path() / "Missing" / "a.csv").string());
   EXPECT_EQ(Failed[0].Reason, "No such file or directory");
   EXPECT_EQ(ListDirectoryFiles(files, (Root.Path() / "Missing").string()), 0U);
   EXPECT_TRUE(files.empty());
+  EXPECT_TRUE(ListFolderEntries((Root.Path() / "Missing").string()).empty());
 }
 
 TEST_F(CopyFolderFilesTest, CopiesGiveTheSourceBytesAndReplaceALinkItself) {
@@ -188,6 +196,47 @@ TEST_F(CopyFolderFilesTest, AnEntryThatIsNoFileIsLeftAndNamed) {
   EXPECT_TRUE(fs::is_fifo(Target / "pipe.csv"));
   EXPECT_TRUE(fs::is_empty(Target / "folder.csv"));
   EXPECT_EQ(ReadWholeFile((Target / "a.csv").string()), "a");
+}
+
+// What stands where a folder belongs, looked at without opening it; a folder can be made only
+// where nothing stands, and nothing else is touched by trying.
+TEST(KindOfEntry, TellsFoldersFromWhatStandsInTheirWay) {
+  TemporaryFolder root("folder-helpers");
+  const fs::path base = root.Path();
+  WriteFile(base / "file.csv", "f");
+  fs::create_directories(base / "folder");
+  ASSERT_EQ(::mkfifo((base / "pipe").c_str(), 0600), 0);
+  fs::create_directory_symlink(base / "folder", base / "folderLink");
+  fs::create_symlink(base / "file.csv", base / "fileLink");
+  fs::create_symlink(base / "nothing", base / "dangling");
+  fs::create_symlink(base / "loop", base / "loop");
+  const struct {
+    const char* Name;
+    EntryKind Kind;
+    int Error;
+  } cases[] = {
+      {"missing", EntryKind::None, ENOENT},       {"folder", EntryKind::Folder, 0},
+      {"folderLink", EntryKind::Folder, 0},       {"file.csv", EntryKind::Other, ENOTDIR},
+      {"pipe", EntryKind::Other, ENOTDIR},        {"fileLink", EntryKind::OtherLink, ENOTDIR},
+      {"dangling", EntryKind::OtherLink, ENOENT}, {"loop", EntryKind::OtherLink, ELOOP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = (base / c.Name).string();
+    EXPECT_EQ(KindOfEntry(path), c.Kind);
+    EXPECT_EQ(FolderError(path), c.Error);
+    if (c.Kind == EntryKind::None) continue;
+    // A folder is there already; anything else stays as it was.
+    const fs::file_type before = fs::symlink_status(path).type();
+    EXPECT_EQ(CreateFolder(path) == 0, c.Kind == EntryKind::Folder);
+    EXPECT_EQ(fs::symlink_status(path).type(), before);
+  }
+  EXPECT_EQ(ReadWholeFile((base / "file.csv").string()), "f");
+
+  // Every missing level is made; a file in the way of a level is named by its error code.
+  EXPECT_EQ(CreateFolder((base / "missing" / "a" / "b").string()), 0);
+  EXPECT_TRUE(fs::is_directory(base / "missing" / "a" / "b"));
+  EXPECT_EQ(CreateFolder((base / "file.csv" / "a").string()), ENOTDIR);
 }
 
 TEST(ExtractFileName, TakesThePartAfterTheLastSeparator) {
