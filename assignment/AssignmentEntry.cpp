@@ -1,5 +1,6 @@
 #include "assignment/AssignmentEntry.h"
 
+#include "core/FileUtils.h"
 #include "core/StringUtils.h"
 #include "network/Network.h"
 #include "network/TrafficState.h"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/AtomicFileWriter.h"
+#include "core/FileUtils.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
 #include "core/TimeWindow.h"
@@ -56,12 +58,6 @@ std::string MakeDataFileName(const std::string& name, std::uint32_t dataType) {
     case DataTypeCSV: return name + CsvExtension;
     default: return UndefinedString;
   }
-}
-
-std::string JoinFolderAndName(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
-  return folder + PathSeparator + name;
 }
 
 TrafficState* LockNetworkFlows(const Network* network, ErrorManager& log, const char* className,
@@ -204,15 +200,16 @@ bool BaseTrafficEntry::WriteOutputData(TrafficState* state, const std::string& o
   const std::string path = JoinFolderAndName(outDirectory, fileName);
   // A name that MakeDataFileName refused is never written, whatever the type.
   bool written = false;
+  std::string reason;
   if (state != nullptr && fileName != UndefinedString) {
     if (Out_Data_Type == DataTypeJSON) {
-      written = state->WriteToFile(path);
+      written = state->WriteToFile(path, &reason);
     } else if (Out_Data_Type == DataTypeBIN) {
-      written = state->WriteToBinaryFile(path);
+      written = state->WriteToBinaryFile(path, &reason);
     }
   }
   if (!written) {
-    AddMessage(FormatString("Failed to write output to '%s'!", path.c_str()), LevelError,
+    AddMessage(FailedFileMessage("Failed to write output to", path, reason), LevelError,
                GetTypeName(), "WriteOutputData");
     return false;
   }

@@ -75,10 +75,6 @@ enum TrafficMathOp : std::uint32_t {
 // file name (IsLocalFileName).
 [[nodiscard]] std::string MakeDataFileName(const std::string& name, std::uint32_t dataType);
 
-// `name` inside `folder`, joined with "/"; the name alone for an empty folder
-// (never the file-system root).
-[[nodiscard]] std::string JoinFolderAndName(const std::string& folder, const std::string& name);
-
 // The network's base flow state (3000000, 3000000), which the assignments
 // change in place; the network's state manager keeps it alive. Null, after a
 // FATAL on `log` under `className` and `method`, when the network has none

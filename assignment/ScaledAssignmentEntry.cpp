@@ -1,5 +1,6 @@
 #include "assignment/ScaledAssignmentEntry.h"
 
+#include "core/FileUtils.h"
 #include "core/StringUtils.h"
 #include "network/TrafficState.h"
 

@@ -53,6 +53,12 @@ std::uint32_t ListDirectoryFiles(std::vector<std::string>& files, const std::str
   return static_cast<std::uint32_t>(files.size());
 }
 
+std::string JoinFolderAndName(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + '/' + name;
+}
+
 std::vector<std::string> ListDirectoryFiles(const std::string& folder) {
   std::vector<std::string> files;
   ListDirectoryFiles(files, folder);
@@ -65,8 +71,12 @@ std::string GetExecutablePath() {
   return ec ? std::string() : path.string();
 }
 
-bool CreateDirectoryPath(const std::string& path) {
+bool CreateDirectoryPath(const std::string& path, std::string* reason) {
   if (path.empty()) return false;
+  const auto failed = [reason](const std::error_code& error) {
+    if (reason != nullptr && error) *reason = error.message();
+    return false;
+  };
 
   std::string level;
   std::size_t pos = 0;
@@ -85,13 +95,16 @@ bool CreateDirectoryPath(const std::string& path) {
 
     std::error_code ec;
     if (fs::is_directory(level, ec)) continue;
-    if (fs::exists(fs::symlink_status(level, ec)))
-      return false;  // a file (or a broken link) is in the way
-    fs::create_directory(level, ec);
-    if (!fs::is_directory(level, ec)) return false;
+    if (fs::exists(fs::symlink_status(level, ec))) {
+      // A file (or a broken link) is in the way.
+      return failed(std::make_error_code(std::errc::not_a_directory));
+    }
+    std::error_code createError;
+    fs::create_directory(level, createError);
+    if (!fs::is_directory(level, ec)) return failed(createError ? createError : ec);
   }
   std::error_code ec;
-  return fs::is_directory(path, ec);
+  return fs::is_directory(path, ec) || failed(ec);
 }
 
 std::string ConvertPathSeparators(std::string_view path) {

@@ -13,6 +13,10 @@
 // holds no separator.
 [[nodiscard]] std::string ExtractDirectory(std::string_view path);
 
+// `name` inside `folder`, joined with "/"; one separator when the folder text already ends with
+// one, and the name alone for an empty folder (never the file-system root).
+[[nodiscard]] std::string JoinFolderAndName(const std::string& folder, const std::string& name);
+
 // Lists the plain files of a folder (a link counts as what it points to; no sub-folders, devices
 // or dangling links, no names starting with ".") as
 // folder + "/" + name, sorted by name. Clears the list first; returns the number listed,
@@ -26,8 +30,10 @@ std::uint32_t ListDirectoryFiles(std::vector<std::string>& files, const std::str
 
 // Creates every missing level of a "/"-separated folder path, absolute or relative. False for
 // an empty path, when a level cannot be created, or when a level exists as something other
-// than a folder; true when the whole path exists as folders afterwards. Reports nothing.
-[[nodiscard]] bool CreateDirectoryPath(const std::string& path);
+// than a folder; true when the whole path exists as folders afterwards. Reports nothing:
+// `reason`, when given, takes what the system said of the level that failed ("Not a directory"
+// for a level in the way).
+[[nodiscard]] bool CreateDirectoryPath(const std::string& path, std::string* reason = nullptr);
 
 // A path as read from an input table, with every "\" turned into "/".
 [[nodiscard]] std::string ConvertPathSeparators(std::string_view path);

@@ -32,14 +32,19 @@ void AppendWindowAndValue(std::string& row, const TimeWindow& window, std::int64
 }
 
 // Writes a whole text under a temporary name and renames it into place, so
-// that a failed write leaves the earlier file as it was.
-bool WriteTextFile(const std::string& path, const std::string& text) {
+// that a failed write leaves the earlier file as it was; `reason` then takes
+// what the system said.
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& reason) {
   try {
-    return WriteFileAtomically(path, [&text](std::ostream& stream) {
-      stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-      return stream.good();
-    });
-  } catch (const std::exception&) {
+    return WriteFileAtomically(
+        path,
+        [&text](std::ostream& stream) {
+          stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+          return stream.good();
+        },
+        &reason);
+  } catch (const std::exception& failure) {
+    reason = failure.what();
     return false;
   }
 }
@@ -98,14 +103,18 @@ bool PollutantProcessor::WriteHourlyPollutantState(const StrongPtr<TrafficState>
       folder + PathSeparator +
       FormatString("%s_%u_%u.json", state->Key.c_str(), CurrentDay, CurrentHour);
   bool ok = false;
+  std::string reason;
   try {
-    ok = state->WriteToFile(path);
-  } catch (const std::exception&) {
+    ok = state->WriteToFile(path, &reason);
+  } catch (const std::exception& failure) {
     ok = false;
+    reason = failure.what();
   }
   Failed = !ok;
-  if (!ok)
-    Report(LevelError, Method, "Failed to write hourly pollutant state file '%s'!", path.c_str());
+  if (!ok) {
+    Report(LevelError, Method, "%s",
+           FailedFileMessage("Failed to write hourly pollutant state file", path, reason).c_str());
+  }
   return !Failed;
 }
 
@@ -169,8 +178,10 @@ bool PollutantProcessor::WriteSummaryToFile() {
     text += row;
   }
   // The rows before a failure are kept, so that the file shows how far the summary came.
-  if (!WriteTextFile(path, text)) {
-    Report(LevelError, Method, "Failed to write summary output file '%s'!", path.c_str());
+  std::string reason;
+  if (!WriteTextFile(path, text, reason)) {
+    Report(LevelError, Method, "%s",
+           FailedFileMessage("Failed to write summary output file", path, reason).c_str());
     Failed = true;
   }
   return !Failed;

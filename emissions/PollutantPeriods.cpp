@@ -17,6 +17,7 @@ bool PollutantProcessor::CreatePeriodDirectories(const std::string& pollutant, b
   static constexpr char Method[] = "CreatePeriodDirectories";
   if (!CheckWiring(Method)) return false;
   const std::string scenario = GetScenarioName(siteActive);
+  std::string reason;  // what the system said of a folder that could not be made
   if (!m_wiring.SimulationSettings->Hourly_Outputs) {
     Report(LevelInfo, Method,
            "Skipping '%s_%s' directory creation as hourly outputs are not required!",
@@ -42,17 +43,19 @@ bool PollutantProcessor::CreatePeriodDirectories(const std::string& pollutant, b
       }
       const std::string folder = base + MakePeriodFolderName(period);
       try {
-        Failed = !CreateDirectoryPath(folder);
-      } catch (const std::exception&) {
+        Failed = !CreateDirectoryPath(folder, &reason);
+      } catch (const std::exception& failure) {
         Failed = true;
+        reason = failure.what();
       }
       if (Failed) break;
       (siteActive ? period.SiteActivePollutionFolder : period.BaselinePollutionFolder) = folder;
     }
   }
   if (Failed) {
-    Report(LevelError, Method, "Failed to create directories for '%s_%s' pollutant outputs!",
-           pollutant.c_str(), scenario.c_str());
+    const std::string because = reason.empty() ? std::string() : " - " + reason;
+    Report(LevelError, Method, "Failed to create directories for '%s_%s' pollutant outputs%s!",
+           pollutant.c_str(), scenario.c_str(), because.c_str());
   }
   return !Failed;
 }

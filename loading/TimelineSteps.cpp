@@ -1,16 +1,44 @@
 #include "loading/TimelineSteps.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/AtomicFileWriter.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
 #include "frame/LoadingStep.h"
 #include "loading/ProgramModel.h"
 #include "region/SiteDuplicator.h"
+
+namespace {
+
+// What the system says when asked to read `path` ("No such file or directory", "Is a
+// directory"); empty when the file opens and reads, so that a failed read was the reader's own
+// (a text it refused). Only a plain file is opened, and without waiting: a pipe there would
+// otherwise hold the run until someone wrote to it.
+std::string SystemReadReason(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::system_category().message(errno);
+  if (S_ISDIR(status.st_mode)) return std::system_category().message(EISDIR);
+  if (!S_ISREG(status.st_mode)) return "Not a plain file";
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return std::system_category().message(errno);
+  char first = 0;
+  const bool read = ::read(descriptor, &first, 1) >= 0;
+  const int error = errno;
+  ::close(descriptor);
+  return read ? std::string() : std::system_category().message(error);
+}
+
+}  // namespace
 
 bool LoadAndCheckRegion() {
   const StepLog log("LoadAndCheckRegion");
@@ -72,8 +100,12 @@ bool LoadAndCheckSimulationEventTable() {
   events.NetworkRef = &GlobalNetwork;
   events.RegionRef = &GlobalRegion;
   const LentMessageHandler lent(events);
-  if (!log.ReadInput(path, [&](const std::string& p) { return events.ReadFromFile(p); }))
+  // The failure is reported here, with the system's reason when the file could not be read.
+  if (!log.ReadInput(path, path, nullptr,
+                     [&](const std::string& p) { return events.ReadFromFile(p); })) {
+    log.Add(FailedFileMessage("Failed to read", path, SystemReadReason(path)), LevelFatal);
     return false;
+  }
   if (!events.CheckEvents()) {
     log.Fatal("Failed to read '%s'!", path.c_str());
     return false;

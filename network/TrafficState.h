@@ -131,9 +131,11 @@ class TrafficState : public ModelObject, public ErrorManager {
   TrafficState& LogAddPartialTrafficState(const PartialTrafficState& partial);
 
   // ---- File forms ----
-  bool WriteToFile(const std::string& path) const;
+  // The writers answer false when the file could not be written whole; `reason`, when given,
+  // then takes what the system said (empty when the failure was not the system's).
+  bool WriteToFile(const std::string& path, std::string* reason = nullptr) const;
   bool ReadFromFile(const std::string& path);
-  bool WriteToBinaryFile(const std::string& path) const;
+  bool WriteToBinaryFile(const std::string& path, std::string* reason = nullptr) const;
   bool ReadFromBinaryFile(const std::string& path);
   bool ReadFromCSV(const std::string& path);
 

@@ -197,8 +197,9 @@ bool TrafficState::WriteToJSON(std::ostream& stream, std::uint32_t level) const 
   return !stream.fail();
 }
 
-bool TrafficState::WriteToFile(const std::string& path) const {
-  return WriteFileAtomically(path, [this](std::ostream& stream) { return WriteToJSON(stream, 1); });
+bool TrafficState::WriteToFile(const std::string& path, std::string* reason) const {
+  return WriteFileAtomically(
+      path, [this](std::ostream& stream) { return WriteToJSON(stream, 1); }, reason);
 }
 
 bool TrafficState::ReadFromJSON(const std::string& text) {
@@ -288,11 +289,15 @@ bool TrafficState::SetPCUValuesFromText(std::string_view text, std::uint32_t exp
 
 // ---- Binary form -----------------------------------------------------------------
 
-bool TrafficState::WriteToBinaryFile(const std::string& path) const {
+bool TrafficState::WriteToBinaryFile(const std::string& path, std::string* reason) const {
   if (Data.size() > std::numeric_limits<std::uint32_t>::max()) return false;
   AtomicFileWriter file(path);
+  const auto failed = [&file, reason]() {
+    if (reason != nullptr) *reason = file.FailureReason();
+    return false;
+  };
   std::ostream& stream = file.Stream();
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) return failed();
   std::uint32_t count = static_cast<std::uint32_t>(Data.size());
   SwapBytesIfBigEndian(&count, 1, sizeof(count));
   stream.write(reinterpret_cast<const char*>(&count), sizeof(count));
@@ -305,7 +310,7 @@ bool TrafficState::WriteToBinaryFile(const std::string& path) const {
     stream.write(reinterpret_cast<const char*>(swapped.data()),
                  static_cast<std::streamsize>(swapped.size() * sizeof(double)));
   }
-  return file.Commit();
+  return file.Commit() || failed();
 }
 
 bool TrafficState::ReadFromBinaryFile(const std::string& path) {

@@ -48,18 +48,19 @@ bool ADMSSourceFileWriter::SetFileName(const std::string& name) {
   return true;
 }
 
-bool ADMSSourceFileWriter::SetOutputDirectory(const std::string& folder) {
+bool ADMSSourceFileWriter::SetOutputDirectory(const std::string& folder, std::string* reason) {
   if (folder.empty() || StringNaturalCompare(folder, UndefinedString) == 0) {
     m_outputDirectory = UndefinedString;
     return false;
   }
   m_outputDirectory = folder;
   if (FolderExists(folder)) return true;
-  return CreateDirectoryPath(folder);
+  return CreateDirectoryPath(folder, reason);
 }
 
 std::string ADMSSourceFileWriter::GetFilePath() const {
-  return m_outputDirectory + PathSeparator + m_fileName + m_extension;
+  // The pass's folder text ends with a separator: the file takes no second one.
+  return JoinFolderAndName(m_outputDirectory, m_fileName + m_extension);
 }
 
 bool ADMSSourceFileWriter::Write() {

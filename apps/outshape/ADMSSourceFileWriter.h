@@ -31,8 +31,9 @@ class ADMSSourceFileWriter : public ErrorManager {
   // Refuses an empty name or "UNDEFINED!" (natural comparison), keeping the old one.
   bool SetFileName(const std::string& name);
   // Refuses an empty folder or "UNDEFINED!" (the folder becomes "UNDEFINED!");
-  // otherwise keeps it and creates it with its missing parents.
-  bool SetOutputDirectory(const std::string& folder);
+  // otherwise keeps it and creates it with its missing parents. False when it
+  // could not be created: `reason`, when given, then takes what the system said.
+  bool SetOutputDirectory(const std::string& folder, std::string* reason = nullptr);
   // Writes folder + "/" + name + extension, replacing an existing file. False,
   // with a message in the writer's own list, for a network without links or
   // a file that could not be written (naming it, with the system's reason).

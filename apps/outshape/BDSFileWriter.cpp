@@ -4,6 +4,7 @@
 
 #include <shapefil.h>
 
+#include "core/FileUtils.h"
 #include "core/StringUtils.h"
 #include "network/ShapeFileHandles.h"
 #include "network/ShapeFileOutput.h"
@@ -74,7 +75,7 @@ void BDSFileWriter::WriteBody(std::ostream& stream) {
 }
 
 std::string BDSFileWriter::GetShapefileBaseName() const {
-  return m_outputDirectory + PathSeparator + m_fileName + "_bounds";
+  return JoinFolderAndName(m_outputDirectory, m_fileName + "_bounds");
 }
 
 bool BDSFileWriter::WriteBoundsShapefile() {

@@ -9,7 +9,9 @@
 #include "apps/outshape/OutShapeGlobals.h"
 #include "apps/outshape/PeriodFolder.h"
 #include "apps/outshape/SpeedFlowPostProcessor.h"
+#include "core/AtomicFileWriter.h"
 #include "core/StringConstants.h"
+#include "core/StringUtils.h"
 #include "frame/LoadingStep.h"
 
 namespace {
@@ -19,12 +21,15 @@ bool FolderExists(const std::string& path) {
   return std::filesystem::is_directory(path, error);
 }
 
-// Creates the folder's last level when it is missing; answers whether it exists now.
-bool FindOrCreateFolder(const std::string& path) {
+// Creates the folder's last level when it is missing; answers whether it exists now. `reason`
+// takes what the system said when it could not be created.
+bool FindOrCreateFolder(const std::string& path, std::string& reason) {
   if (FolderExists(path)) return true;
   std::error_code error;
   std::filesystem::create_directory(path, error);
-  return FolderExists(path);
+  if (FolderExists(path)) return true;
+  if (error) reason = error.message();
+  return false;
 }
 
 bool CreateScenarioFolders(const char* method, const char* kind, std::string& basePath,
@@ -32,17 +37,18 @@ bool CreateScenarioFolders(const char* method, const char* kind, std::string& ba
   const StepLog log(method);
   basePath = ProjectPath + PathSeparator + baseFolder;
   sitePath = ProjectPath + PathSeparator + siteFolder;
-  const bool base = FindOrCreateFolder(basePath);
-  const bool site = FindOrCreateFolder(sitePath);
+  std::string baseReason;
+  std::string siteReason;
+  const bool base = FindOrCreateFolder(basePath, baseReason);
+  const bool site = FindOrCreateFolder(sitePath, siteReason);
   if (base && site) {
     log.Info("Base Output DIR: '%s'.", basePath.c_str());
     log.Info("Site Output DIR: '%s'.", sitePath.c_str());
     return true;
   }
-  if (!base)
-    log.Error("Could not find or create %s output directory '%s'!", kind, basePath.c_str());
-  if (!site)
-    log.Error("Could not find or create %s output directory '%s'!", kind, sitePath.c_str());
+  const std::string lead = FormatString("Could not find or create %s output directory", kind);
+  if (!base) log.Add(FailedFileMessage(lead.c_str(), basePath, baseReason), LevelError);
+  if (!site) log.Add(FailedFileMessage(lead.c_str(), sitePath, siteReason), LevelError);
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/FileParser.h"
+#include "core/FileUtils.h"
 #include "core/NumberText.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
@@ -72,7 +73,8 @@ std::uint32_t ListSubFolders(std::vector<std::string>& folders, const std::strin
   }
   if (error) return 0;
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) folders.push_back(folder + PathSeparator + name);
+  // The speed-flow listing folder ends with a separator: the names take no second one.
+  for (const std::string& name : names) folders.push_back(JoinFolderAndName(folder, name));
   return static_cast<std::uint32_t>(folders.size());
 }
 

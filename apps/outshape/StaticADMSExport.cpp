@@ -88,9 +88,11 @@ bool StaticADMSExport::RunPass(const char* method, const char* extension, Writer
           if (!ok) break;
           const std::string folder = *scenario + PathSeparator + pollutant + PathSeparator + fleet +
                                      PathSeparator + year + PathSeparator;
-          ok = writer.SetOutputDirectory(folder);
+          std::string reason;
+          ok = writer.SetOutputDirectory(folder, &reason);
           if (!ok) {
-            log.Error("Failed to create output directory '%s'", folder.c_str());
+            const std::string because = reason.empty() ? std::string() : " - " + reason;
+            log.Error("Failed to create output directory '%s'%s", folder.c_str(), because.c_str());
             break;
           }
           writer.SetFileName(fleet + "_" + pollutant + "_" + year);

@@ -308,10 +308,33 @@ TEST_F(EmitCalcProgramTest, FailuresEndWithStatusOneAndTheirMessages) {
                  "/0_1_F.json'!"),
         Line("INFO", "PollutantProcessor::DoProcessPeriod",
              "Failure when processing baseline traffic for day 0, hour 1!")}},
+      // A write that the system refuses names the file and the system's reason.
       {"summary file that cannot be written",
        [](const fs::path& p) { fs::create_directories(p / "Summary/summary.csv"); },
        {Line("ERROR!", "PollutantProcessor::WriteSummaryToFile",
-             "Failed to write summary output file '<P>/Summary/summary.csv'!")}},
+             "Failed to write summary output file '<P>/Summary/summary.csv' - Is a directory!")}},
+      {"hourly state that cannot be written",
+       [](const fs::path& p) {
+         fs::create_directories(p / "SiteActivePollution/NOx" / PeriodFolder / "NOx_0_1.json");
+       },
+       {Line("ERROR!", "PollutantProcessor::WriteHourlyPollutantState",
+             std::string(
+                 "Failed to write hourly pollutant state file '<P>/SiteActivePollution/NOx/") +
+                 PeriodFolder + "/NOx_0_1.json' - Is a directory!"),
+        Line("ERROR!", "PollutantProcessor::DoProcessHourOfDay",
+             "Failed to write hourly pollutant state!")}},
+      {"file in place of the pollutant's output folder",
+       [](const fs::path& p) {
+         fs::create_directories(p / "BaselinePollution");
+         std::ofstream(p / "BaselinePollution/NOx") << "not a folder";
+       },
+       {Line("ERROR!", "PollutantProcessor::CreatePeriodDirectories",
+             "Failed to create directories for 'NOx_baseline' pollutant outputs - Not a "
+             "directory!")}},
+      {"missing timetable",
+       [](const fs::path& p) { fs::remove(p / "TimeTable/Timetable.json"); },
+       {Line("FATAL!", "EmitCalc::LoadAndCheckSimulationEventTable",
+             "Failed to read '<P>/TimeTable/Timetable.json' - No such file or directory!")}},
       {"no pollutant tables",
        [](const fs::path& p) { fs::remove_all(p / "FleetPolTables"); },
        {Line("FATAL!", "EmitCalc::CreateBaseTableVector",
@@ -335,6 +358,10 @@ TEST_F(EmitCalcProgramTest, FailuresEndWithStatusOneAndTheirMessages) {
       if (const auto at = line.find("<P>"); at != std::string::npos)
         line.replace(at, 3, project.string());
       EXPECT_TRUE(run.HasLine(line)) << line << "\n" << run.Output;
+    }
+    // A write that failed leaves no temporary file behind.
+    for (const auto& entry : fs::recursive_directory_iterator(project)) {
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     }
   }
 }

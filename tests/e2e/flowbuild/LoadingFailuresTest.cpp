@@ -179,21 +179,54 @@ INSTANTIATE_TEST_SUITE_P(
             "WriteNetworkToFile"}),
     rtc_test::NameByMember<&BrokenInput::Name>());
 
-// An output that cannot be written after the processing succeeded: an ERROR
-// that names the file and the system's reason, and a run that failed.
-TEST(FlowBuildOutputFailure, AFolderInPlaceOfTheNetworkFileEndsTheRunWithAnError) {
+// An output that cannot be written (a folder in its place): an ERROR that names the file and the
+// system's reason, a run that failed, and the folder left as it was with no temporary file
+// beside it. A traffic state's failure ends the processing, so that neither Network.json nor the
+// table is written after it.
+struct UnwritableOutput {
+  const char* Name;
+  std::string File;  // in BaseWeek
+  std::string Line;  // the ERROR; {F} is the file's path
+  bool Processed;    // the processing succeeded before the write
+};
+
+class FlowBuildOutputFailure : public ::testing::TestWithParam<UnwritableOutput> {};
+
+TEST_P(FlowBuildOutputFailure, EndsTheRunWithAnErrorNamingTheFileAndTheReason) {
+  const UnwritableOutput& c = GetParam();
   const ProjectCopy project(flowbuild_test::ExampleProject());
-  fs::create_directories(project.Outputs() / "Network.json");
+  const fs::path file = project.Outputs() / c.File;
+  fs::create_directories(file);
   const rtc_test::ProgramRun run = project.Run();
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-  const std::string path = (project.Outputs() / "Network.json").string();
-  EXPECT_EQ(run.LinesWith("Network.json'"),
-            std::vector<std::string>{Line("ERROR!", "WriteNetworkToFile",
-                                          "Failed to write '" + path + "' - Is a directory!")})
-      << run.Output;
+  std::string expected = c.Line;
+  expected.replace(expected.find("{F}"), 3, file.string());
+  EXPECT_EQ(run.LinesWith(c.File + "'"), std::vector<std::string>{expected}) << run.Output;
   EXPECT_TRUE(run.LinesWith("PROCESSING COMPLETE").empty()) << run.Output;
   EXPECT_TRUE(run.LinesWith("Base_traffic_table.json").empty()) << run.Output;
-  EXPECT_TRUE(fs::is_directory(project.Outputs() / "Network.json"));
+  EXPECT_EQ(run.LinesWith("Network.json").empty(), !c.Processed) << run.Output;
+  EXPECT_TRUE(fs::is_directory(file));
+  for (const std::string& name : project.OutputNames()) EXPECT_NE(name.front(), '.') << name;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FlowBuildOutputFailure,
+    ::testing::Values(
+        UnwritableOutput{
+            "NetworkFile", "Network.json",
+            Line("ERROR!", "WriteNetworkToFile", "Failed to write '{F}' - Is a directory!"), true},
+        UnwritableOutput{"ModelPeriodState", "0_7_Site_HGV.json",
+                         "[ERROR!] : PreloadAssignmentEntry::WriteOutputData() - Failed to write "
+                         "output to '{F}' - Is a directory!",
+                         false},
+        UnwritableOutput{"ScalePeriodState", "0_5_HGV.json",
+                         "[ERROR!] : ScaledAssignmentEntry::WriteOutputData() - Failed to write "
+                         "output to '{F}' - Is a directory!",
+                         false},
+        UnwritableOutput{"ZeroPeriodState", "0_0_Site_HGV.json",
+                         "[ERROR!] : ZeroAssignmentEntry::WriteOutputData() - Failed to write "
+                         "output to '{F}' - Is a directory!",
+                         false}),
+    rtc_test::NameByMember<&UnwritableOutput::Name>());
 
 }  // namespace

@@ -330,7 +330,7 @@ TEST_F(StaticExportTest, AFolderThatCannotBeCreatedEndsThePassWithItsCount) {
   const std::string base = PathOf("BaselineADMS");
   const std::vector<std::string> expected = {
       "[ERROR!] : OutShape::ProcessEITFile() - Failed to create output directory '" + base +
-          "/PM10/All/2018/'",
+          "/PM10/All/2018/' - Not a directory",
       "[ERROR!] : OutShape::ProcessEITFile() - Failed to write '.eit' files to '" + base +
           "' [1/2]!",
   };

@@ -430,6 +430,74 @@ TEST_F(OutShapeProgramTest, TheADMSRunStopsAtAMissingPollutionFolderAfterTheStat
   EXPECT_TRUE(run.LinesWith("OVERALL PROCESSING COMPLETE").empty());
 }
 
+// A static ADMS file that cannot be written (a folder in its place) is named with one separator
+// between its folder and its name and with the system's reason; the pass then tells how many
+// files of its type it wrote. No path that the run names holds a doubled separator.
+TEST_F(OutShapeProgramTest, AnADMSFileThatCannotBeWrittenIsNamedOnceWithTheReason) {
+  const std::string base = (m_project / "BaselineADMS").string();
+  const std::string folder = base + "/NOx/Construction/2018/";
+  struct Case {
+    const char* Name;
+    std::string File;  // in `folder`
+    std::vector<std::string> Lines;
+  };
+  const Case cases[] = {
+      {"source file",
+       "Construction_NOx_2018.eit",
+       {"[ERROR!] : EITFileWriter::Write() - Failed to write '" + folder +
+            "Construction_NOx_2018.eit' - Is a directory!",
+        Line("ERROR!", "ProcessEITFile", "Failed to write '.eit' files to '" + base + "' [1/3]!")}},
+      {"bounds shapefile",
+       "Construction_NOx_2018_bounds.shp",
+       {"[ERROR!] : BDSFileWriter::WriteBoundsShapefile() - Failed to write '" + folder +
+            "Construction_NOx_2018_bounds.shp' - Is a directory!",
+        Line("ERROR!", "ProcessBDSFile",
+             "Failed to write '.bds' or '.shp' files to '" + base + "' [2/3]!")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(base);
+    fs::create_directories(folder + c.File);
+    const ProgramRun run = Run({"-ADMS", "-dumpbounds"});
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    EXPECT_EQ(run.LinesWith("[ERROR!]"), c.Lines) << run.Output;
+    for (const std::string& line : run.LinesWith(m_project.string()))
+      EXPECT_EQ(line.find("//"), std::string::npos) << line;
+    EXPECT_TRUE(fs::is_directory(folder + c.File));
+    EXPECT_EQ(TemporaryFiles(m_project), std::vector<std::string>{});
+    EXPECT_TRUE(run.LinesWith("OVERALL PROCESSING COMPLETE").empty());
+  }
+}
+
+// A file where a scenario's output folder belongs: the folder is named with the system's reason.
+TEST_F(OutShapeProgramTest, AFileInPlaceOfAnOutputFolderIsNamedWithTheReason) {
+  struct Case {
+    const char* Option;
+    std::string Folder;
+    std::string Line;
+  };
+  const Case cases[] = {
+      {"-ADMS", "SiteActiveADMS",
+       Line("ERROR!", "CreateOutputDirectories",
+            "Could not find or create ADMS output directory '")},
+      {"-speedflow", "BaselineTraffic",
+       Line("ERROR!", "CreateOutputTrafficDirectories",
+            "Could not find or create traffic output directory '")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Option);
+    const fs::path folder = m_project / c.Folder;
+    outshape_test::WriteWholeFile(folder.string(), "not a folder");
+    const ProgramRun run = Run({c.Option});
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    EXPECT_EQ(run.LinesWith("[ERROR!]"),
+              std::vector<std::string>{c.Line + folder.string() + "' - File exists!"})
+        << run.Output;
+    EXPECT_TRUE(run.LinesWith("OVERALL PROCESSING COMPLETE").empty());
+    fs::remove(folder);
+  }
+}
+
 TEST_F(OutShapeProgramTest, PollutantFolderNamesMustMatchExactly) {
   fs::create_directories(m_project / "BaselinePollution" / "nox");
   const ProgramRun run = Run({"-ADMS"});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -277,7 +278,32 @@ TEST_F(ActionFrame, OutputIsNamedByPeriodAndFleetAndWrittenAsJSONOrBinary) {
                         "output to '" +
                             path + "'!"});
   }
-  // A folder that cannot take the file fails the write.
-  zero.Out_Data_Type = DataTypeJSON;
-  EXPECT_FALSE(zero.WriteOutputData(&state, PathOf("missing")));
+  // A write that the system refuses names the file and the system's reason, in either form.
+  struct Refused {
+    std::uint32_t outType;
+    const char* folder;    // under the test folder
+    const char* fileName;  // made a folder first when `inTheWay`
+    bool inTheWay;
+    const char* reason;
+  };
+  const Refused refused[] = {
+      {DataTypeJSON, "missing", "3_17_Cars.json", false, "No such file or directory"},
+      {DataTypeBIN, "missing", "3_17_Cars.bin", false, "No such file or directory"},
+      {DataTypeJSON, "taken", "3_17_Cars.json", true, "Is a directory"},
+      {DataTypeBIN, "taken", "3_17_Cars.bin", true, "Is a directory"},
+  };
+  for (const Refused& c : refused) {
+    const std::string path = PathOf(c.folder) + "/" + c.fileName;
+    SCOPED_TRACE(path);
+    if (c.inTheWay) std::filesystem::create_directories(path);
+    CapturedLines().clear();
+    zero.Out_Data_Type = c.outType;
+    EXPECT_FALSE(zero.WriteOutputData(&state, PathOf(c.folder)));
+    EXPECT_EQ(
+        CapturedLines(),
+        std::vector<std::string>{
+            "[ERROR!] : ZeroAssignmentEntry::WriteOutputData() - Failed to write output to '" +
+            path + "' - " + c.reason + "!"});
+    EXPECT_EQ(std::filesystem::is_directory(path), c.inTheWay);
+  }
 }

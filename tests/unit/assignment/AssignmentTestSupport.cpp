@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "assignment/BaseTrafficEntryManagerAllocationFunction.h"
+#include "core/FileUtils.h"
 #include "network/Network.h"
 #include "network/TrafficState.h"
 

@@ -16,6 +16,7 @@
 #include "assignment/PreloadAssignmentEntry.h"
 #include "assignment/ScaledAssignmentEntry.h"
 #include "assignment/ZeroAssignmentEntry.h"
+#include "core/FileUtils.h"
 #include "tests/common/CaseNames.h"
 
 namespace {

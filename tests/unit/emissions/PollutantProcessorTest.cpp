@@ -486,7 +486,7 @@ TEST(PollutantProcessor, FailuresStopTheRunWithTheirMessages) {
        },
        {"NOx"},
        {"[ERROR!] : PollutantProcessor::WriteSummaryToFile() - Failed to write summary output file "
-        "'<P>/Summary/summary.csv'!"}},
+        "'<P>/Summary/summary.csv' - Is a directory!"}},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -209,16 +209,37 @@ TEST_F(TimelineSteps, FleetSeparationComparesNamesWithoutLetterCase) {
   EXPECT_EQ(GlobalSimulation.SiteFleets, (std::vector<std::string>{"site_hgv"}));
 }
 
-TEST_F(TimelineSteps, MissingTimetableFailsTheEventTableStep) {
+// A timetable that the system cannot read is reported with the system's reason; one that reads
+// but is refused by its reader has no reason of the system's to give.
+TEST_F(TimelineSteps, UnreadableTimetableFailsTheEventTableStep) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;  // gets the timetable's path
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path& path) { fs::remove(path); },
+       "Failed to read '{P}/TimeTable/Timetable.json' - No such file or directory!"},
+      {"a folder", [](const fs::path& path) { fs::create_directories(path); },
+       "Failed to read '{P}/TimeTable/Timetable.json' - Is a directory!"},
+      {"cut short", [](const fs::path& path) { loading_test::WriteText(path, "{\"Periods\": ["); },
+       "Failed to read '{P}/TimeTable/Timetable.json'!"},
+  };
   ASSERT_TRUE(RunRegionSteps()) << Dump();
-  EXPECT_FALSE(LoadAndCheckSimulationEventTable());
-  ExpectLinesInOrder({
-      Step("INFO", "LoadAndCheckSimulationEventTable",
-           "Attempting to read '{P}/TimeTable/Timetable.json'..."),
-      Step("FATAL!", "LoadAndCheckSimulationEventTable",
-           "Failed to read '{P}/TimeTable/Timetable.json'!"),
-  });
-  EXPECT_EQ(GlobalSimulationEventManager.RegionRef, &GlobalRegion);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = Project() / "TimeTable" / "Timetable.json";
+    fs::remove_all(path);
+    c.prepare(path);
+    CapturedLines().clear();
+    EXPECT_FALSE(LoadAndCheckSimulationEventTable());
+    ExpectLinesInOrder({
+        Step("INFO", "LoadAndCheckSimulationEventTable",
+             "Attempting to read '{P}/TimeTable/Timetable.json'..."),
+        Step("FATAL!", "LoadAndCheckSimulationEventTable", c.failure),
+    });
+    EXPECT_EQ(GlobalSimulationEventManager.RegionRef, &GlobalRegion);
+  }
 }
 
 }  // namespace
