@@ -552,6 +552,40 @@ TEST_F(DirSeedTest, AFlushThatFailsEndsTheRunWithTheFolderAndTheReason) {
   EXPECT_EQ(run.Output.find("PROCESSING COMPLETE"), std::string::npos);
 }
 
+// The base data copied through a link onto another file system (here /dev/shm, in memory): that
+// file system is flushed too, after the project folder's, and each failed flush is named.
+TEST_F(DirSeedTest, EveryFileSystemWrittenToIsFlushed) {
+  std::error_code error;
+  const fs::path elsewhere = fs::path("/dev/shm") / ("dirseed-e2e-" + std::to_string(::getpid()));
+  if (!fs::create_directory(elsewhere, error)) GTEST_SKIP() << "no /dev/shm here";
+  struct stat shm {};
+  struct stat root {};
+  const bool apart = ::stat(elsewhere.c_str(), &shm) == 0 && ::stat(Root().c_str(), &root) == 0 &&
+                     shm.st_dev != root.st_dev;
+  if (!apart) {
+    fs::remove_all(elsewhere, error);
+    GTEST_SKIP() << "/dev/shm is on the test folder's file system";
+  }
+  fs::create_directories(Project());
+  fs::create_directory_symlink(elsewhere, Project() / "BaseData");
+  const ProgramRun run = SeedWithFailingFlush();
+  const bool copied = fs::exists(elsewhere / "NOx.csv");
+  fs::remove_all(elsewhere, error);
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  EXPECT_TRUE(copied);
+  EXPECT_EQ(run.LinesWith("syncfs '"),
+            (std::vector<std::string>{"syncfs '" + fs::canonical(Project()).string() + "'",
+                                      "syncfs '" + elsewhere.string() + "'"}))
+      << run.Output;
+  EXPECT_EQ(run.LinesWith("FlushProjectFolder"),
+            (std::vector<std::string>{
+                Line("ERROR!", "FlushProjectFolder",
+                     "Failed to flush '" + Project().string() + "' to disk - Input/output error!"),
+                Line("ERROR!", "FlushProjectFolder",
+                     "Failed to flush '" + (Project() / "BaseData").string() +
+                         "' to disk - Input/output error!")}));
+}
+
 // What a test puts where the program expects a folder or a base data file.
 enum class Entry { PlainFile, LinkToAFile, DanglingLink, Pipe, LinkToAFolder };
 
