@@ -114,6 +114,30 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
   return true;
 }
 
+int OpenPlainFileForReading(const std::string& path, std::string& reason) {
+  const auto notPlain = [&reason](mode_t mode) {
+    reason = S_ISDIR(mode) ? PlatformErrorText(EISDIR) : "Not a plain file";
+    return -1;
+  };
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    reason = PlatformErrorText(errno);
+    return -1;
+  }
+  if (!S_ISREG(status.st_mode)) return notPlain(status.st_mode);
+  // O_NONBLOCK keeps a pipe swapped in meanwhile from holding the open; a plain file's reads
+  // ignore it.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+    reason = PlatformErrorText(errno);
+    if (descriptor >= 0) ::close(descriptor);
+    return -1;
+  }
+  if (S_ISREG(status.st_mode)) return descriptor;
+  ::close(descriptor);
+  return notPlain(status.st_mode);
+}
+
 bool DeleteFile(const std::string& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) return Fail(errno);

@@ -108,6 +108,14 @@ class HighResolutionTimer {
 [[nodiscard]] bool CopyFile(const std::string& source, const std::string& target,
                             bool failIfExists = false);
 
+// Opens a plain file, or a link to one, for reading without ever waiting: its
+// kind is looked at before it is opened, so that a pipe or a device is never
+// opened (opening a pipe waits for a writer), and again on the open file, in
+// case the entry was swapped meanwhile. Answers the descriptor, or -1 with
+// `reason`: the system's text, "Is a directory" for a folder, "Not a plain
+// file" for anything else.
+[[nodiscard]] int OpenPlainFileForReading(const std::string& path, std::string& reason);
+
 // Deletes a file (DeleteFileA); a symbolic link is removed itself, never its
 // target. Fails on a folder.
 [[nodiscard]] bool DeleteFile(const std::string& path);

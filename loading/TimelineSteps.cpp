@@ -1,7 +1,5 @@
 #include "loading/TimelineSteps.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "core/AtomicFileWriter.h"
+#include "core/Platform.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
 #include "frame/LoadingStep.h"
@@ -25,17 +24,14 @@ namespace {
 // (a text it refused). Only a plain file is opened, and without waiting: a pipe there would
 // otherwise hold the run until someone wrote to it.
 std::string SystemReadReason(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::system_category().message(errno);
-  if (S_ISDIR(status.st_mode)) return std::system_category().message(EISDIR);
-  if (!S_ISREG(status.st_mode)) return "Not a plain file";
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return std::system_category().message(errno);
+  std::string reason;
+  const int descriptor = OpenPlainFileForReading(path, reason);
+  if (descriptor < 0) return reason;
   char first = 0;
   const bool read = ::read(descriptor, &first, 1) >= 0;
   const int error = errno;
   ::close(descriptor);
-  return read ? std::string() : std::system_category().message(error);
+  return read ? std::string() : PlatformErrorText(error);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "apps/dirseed/FolderHelpers.h"
 #include "core/AtomicFileWriter.h"
+#include "core/FileUtils.h"
 #include "core/Platform.h"
 #include "core/StringUtils.h"
 #include "frame/BasePath.h"
@@ -22,9 +23,9 @@ std::vector<std::string> FoldersInTheWay;
 // Creates a folder (and any missing parent); on failure adds "<lead> '<folder>' - <reason>!"
 // at FATAL.
 bool CreateFolderOrReport(const StepLog& log, const char* lead, const std::string& folder) {
-  const int error = CreateFolder(folder);
-  if (error == 0) return true;
-  log.Add(FailedFileMessage(lead, folder, PlatformErrorText(error)), LevelFatal);
+  std::string reason;
+  if (CreateDirectoryPath(folder, &reason)) return true;
+  log.Add(FailedFileMessage(lead, folder, reason), LevelFatal);
   return false;
 }
 

@@ -1,7 +1,5 @@
 #include "apps/dirseed/FolderHelpers.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,7 +40,7 @@ std::string NotAPlainFile(bool isFolder) {
   return isFolder ? PlatformErrorText(EISDIR) : "Not a plain file";
 }
 
-// An open file, closed with the object unless released.
+// An open file, closed with the object.
 class FileDescriptor {
  public:
   explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) {}
@@ -52,38 +50,10 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   [[nodiscard]] int Get() const { return m_descriptor; }
-  [[nodiscard]] int Release() { return std::exchange(m_descriptor, -1); }
 
  private:
   int m_descriptor;
 };
-
-// Opens `path` for reading when it is a plain file (or a link to one). Its kind is looked at
-// before it is opened, so that a pipe or a device is never opened (opening a pipe waits for a
-// writer), and again on the open file, since the entry may have been swapped meanwhile; the
-// open itself does not wait either (O_NONBLOCK, which a plain file's reads ignore). Answers -1
-// with `reason` otherwise.
-int OpenPlainFile(const std::string& path, std::string& reason) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    reason = PlatformErrorText(errno);
-    return -1;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    reason = NotAPlainFile(S_ISDIR(status.st_mode));
-    return -1;
-  }
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0) {
-    reason = PlatformErrorText(errno);
-    return -1;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    reason = NotAPlainFile(S_ISDIR(status.st_mode));
-    return -1;
-  }
-  return file.Release();
-}
 
 // Copies the plain file `source` to `target` through the atomic writer, so that the target
 // changes only once the whole copy was written: a copy that fails part way leaves the earlier
@@ -91,7 +61,7 @@ int OpenPlainFile(const std::string& path, std::string& reason) {
 // is not a plain file (a folder, a pipe) fails the copy. On failure `reason` takes what the
 // system said.
 bool CopyFileAtomically(const std::string& source, const std::string& target, std::string& reason) {
-  const FileDescriptor input(OpenPlainFile(source, reason));
+  const FileDescriptor input(OpenPlainFileForReading(source, reason));
   if (input.Get() < 0) return false;
   std::error_code error;
   const fs::file_status existing = fs::symlink_status(target, error);
@@ -180,13 +150,6 @@ int FolderError(const std::string& path) {
   if (fs::is_directory(status)) return 0;
   if (error) return error.value();
   return fs::exists(status) ? ENOTDIR : ENOENT;
-}
-
-int CreateFolder(const std::string& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return error.value();
-  return FolderError(folder);
 }
 
 std::vector<std::string> ListFolderEntries(const std::string& folder) {

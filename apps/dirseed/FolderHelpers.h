@@ -32,11 +32,6 @@ enum class EntryKind { None, Folder, OtherLink, Other };
 // ENOTDIR when something else stands there.
 [[nodiscard]] int FolderError(const std::string& path);
 
-// Creates a folder and every missing parent. Answers 0 when the path is a
-// folder (or a link to one) afterwards, else the error code of the level that
-// failed (ENOTDIR, EEXIST when something else stands in the way).
-[[nodiscard]] int CreateFolder(const std::string& folder);
-
 // The entries of a folder that are base data, whatever their kind: every name
 // but those beginning with "." (which also leaves out "." and ".."), as
 // folder + "/" + name, sorted by name. Empty when the folder cannot be read.

@@ -228,15 +228,17 @@ TEST(KindOfEntry, TellsFoldersFromWhatStandsInTheirWay) {
     if (c.Kind == EntryKind::None) continue;
     // A folder is there already; anything else stays as it was.
     const fs::file_type before = fs::symlink_status(path).type();
-    EXPECT_EQ(CreateFolder(path) == 0, c.Kind == EntryKind::Folder);
+    EXPECT_EQ(CreateDirectoryPath(path), c.Kind == EntryKind::Folder);
     EXPECT_EQ(fs::symlink_status(path).type(), before);
   }
   EXPECT_EQ(ReadWholeFile((base / "file.csv").string()), "f");
 
-  // Every missing level is made; a file in the way of a level is named by its error code.
-  EXPECT_EQ(CreateFolder((base / "missing" / "a" / "b").string()), 0);
+  // Every missing level is made; a file in the way of a level is named by the reason.
+  EXPECT_TRUE(CreateDirectoryPath((base / "missing" / "a" / "b").string()));
   EXPECT_TRUE(fs::is_directory(base / "missing" / "a" / "b"));
-  EXPECT_EQ(CreateFolder((base / "file.csv" / "a").string()), ENOTDIR);
+  std::string reason;
+  EXPECT_FALSE(CreateDirectoryPath((base / "file.csv" / "a").string(), &reason));
+  EXPECT_EQ(reason, "Not a directory");
 }
 
 TEST(ExtractFileName, TakesThePartAfterTheLastSeparator) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -167,26 +168,62 @@ TEST(ConsoleColours, PrintMessagesColoursConsoleNeverLog) {
 
 // ---- Key wait ------------------------------------------------------------
 
-TEST(WaitForKey, ReturnsAtOnceWithoutTerminalAndPromptsForNothing) {
-  const int saved = ::dup(STDIN_FILENO);
-  const int devNull = ::open("/dev/null", O_RDONLY);
-  ASSERT_GE(devNull, 0);
-  ::dup2(devNull, STDIN_FILENO);
-  HighResolutionTimer timer;
-  int key = 0;
-  std::string prompt;
-  {
-    CoutCapture out;
-    key = WaitForKey("Press any key to quit...");
-    prompt = out.Text();
+// Puts /dev/null on a standard descriptor for the life of the object.
+class NullDescriptor {
+ public:
+  explicit NullDescriptor(int target) : m_target(target), m_saved(::dup(target)) {
+    std::cout.flush();
+    const int devNull = ::open("/dev/null", O_RDWR);
+    if (devNull >= 0) {
+      ::dup2(devNull, m_target);
+      ::close(devNull);
+    }
   }
-  const double elapsed = timer.GetElapsedMilliseconds();
-  ::dup2(saved, STDIN_FILENO);
-  ::close(saved);
-  ::close(devNull);
-  EXPECT_EQ(key, -1);
-  EXPECT_LT(elapsed, 1000.0);
-  EXPECT_EQ(prompt, "");
+  ~NullDescriptor() {
+    std::cout.flush();
+    ::dup2(m_saved, m_target);
+    ::close(m_saved);
+  }
+  NullDescriptor(const NullDescriptor&) = delete;
+  NullDescriptor& operator=(const NullDescriptor&) = delete;
+
+ private:
+  int m_target;
+  int m_saved;
+};
+
+TEST(WaitForKey, ReturnsAtOnceWhereNoOneCanPressAKeyOrSeeThePrompt) {
+  // A script or a pipe (no terminal to type on), and "Program > run.log" typed at a terminal
+  // (the prompt would go into the file, unseen, while the run waited).
+  for (const bool keyboard : {false, true}) {
+    SCOPED_TRACE(keyboard ? "output into a file" : "input from /dev/null");
+    std::unique_ptr<ScopedPty> input;
+    std::unique_ptr<NullDescriptor> noInput;
+    if (keyboard) {
+      input = std::make_unique<ScopedPty>(STDIN_FILENO);
+      if (!input->Ok()) GTEST_SKIP() << "no pseudo-terminal";
+      ASSERT_EQ(::write(input->Master(), "k\n", 2), 2);
+    } else {
+      noInput = std::make_unique<NullDescriptor>(STDIN_FILENO);
+    }
+    int key = 0;
+    std::string prompt;
+    HighResolutionTimer timer;
+    {
+      const NullDescriptor output(STDOUT_FILENO);
+      CoutCapture out;
+      key = WaitForKey("Press any key to quit...");
+      prompt = out.Text();
+    }
+    EXPECT_LT(timer.GetElapsedMilliseconds(), 1000.0);
+    EXPECT_EQ(key, -1);
+    EXPECT_EQ(prompt, "");
+    if (keyboard) {
+      // The typed key is left for whoever reads the terminal next.
+      pollfd typed{STDIN_FILENO, POLLIN, 0};
+      EXPECT_EQ(::poll(&typed, 1, 2000), 1);
+    }
+  }
 }
 
 TEST(WaitForKey, ReadsOneKeyFromTerminalAndRestoresIt) {
@@ -206,36 +243,6 @@ TEST(WaitForKey, ReadsOneKeyFromTerminalAndRestoresIt) {
   termios after{};
   ASSERT_EQ(::tcgetattr(STDIN_FILENO, &after), 0);
   EXPECT_EQ(before.c_lflag, after.c_lflag);
-}
-
-TEST(WaitForKey, NeitherPromptsNorWaitsWhenTheOutputGoesElsewhere) {
-  // "Program > run.log" typed at a terminal: the prompt would go into the file, unseen.
-  ScopedPty input(STDIN_FILENO);
-  if (!input.Ok()) GTEST_SKIP() << "no pseudo-terminal";
-  const int savedOutput = ::dup(STDOUT_FILENO);
-  const int logFile = ::open("/dev/null", O_WRONLY);
-  ASSERT_GE(logFile, 0);
-  std::cout.flush();
-  ::dup2(logFile, STDOUT_FILENO);
-  ::close(logFile);
-  ASSERT_EQ(::write(input.Master(), "k\n", 2), 2);
-  HighResolutionTimer timer;
-  int key = 0;
-  std::string prompt;
-  {
-    CoutCapture out;
-    key = WaitForKey("Press any key to quit...");
-    prompt = out.Text();
-  }
-  const double elapsed = timer.GetElapsedMilliseconds();
-  ::dup2(savedOutput, STDOUT_FILENO);
-  ::close(savedOutput);
-  EXPECT_EQ(key, -1);
-  EXPECT_LT(elapsed, 1000.0);
-  EXPECT_EQ(prompt, "");
-  // The typed key is left for whoever reads the terminal next.
-  pollfd typed{STDIN_FILENO, POLLIN, 0};
-  EXPECT_EQ(::poll(&typed, 1, 2000), 1);
 }
 
 // ---- Clock ---------------------------------------------------------------
