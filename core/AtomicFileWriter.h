@@ -25,14 +25,15 @@
 // entry in one step, so the target is at every moment the old or the new whole
 // file, and it never touches the old file itself: a reader that holds the old
 // file open or mapped goes on reading the old bytes, and nothing of the old file
-// (its extended attributes, ACL, owner or other names) passes to the new one,
-// which keeps only the old file's permission bits.
+// (its extended attributes, owner or other names) passes to the new one, which
+// takes only the old file's access: its permission bits and its access ACL, so
+// that a replacement grants no one more than the old file did.
 //
 // A rename reaches the disk in the file system's own time, and not always after
 // the new file's bytes: a crash or power cut during a run may leave files of
 // that run old, empty or zero-filled, on any file system (the readers refuse
 // such files, naming them), and a killed write may leave its temporary file.
-// The programs therefore flush the file system they wrote to before they
+// The programs therefore flush each file system they wrote to before they
 // report success: once a program has ended with exit status 0, its files are on the disk.
 
 #include <cstddef>
