@@ -143,6 +143,19 @@ std::string LinkBeside(const std::string& path) {
   return {};
 }
 
+// Writes all `size` bytes of `data` to `descriptor`: 0, or the errno of the write that failed.
+int WriteWhole(int descriptor, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(descriptor, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    // A write that takes nothing without an error is a full device.
+    if (written <= 0) return written < 0 ? errno : ENOSPC;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
 // Copies the open file `from` into `to` from its start: in the kernel where it can, else
 // through a buffer.
 bool CopyBytes(int from, int to) {
@@ -162,12 +175,7 @@ bool CopyBytes(int from, int to) {
       if (errno == EINTR) continue;
       return false;
     }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(to, buffer.get() + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      done += put;
-    }
+    if (WriteWhole(to, buffer.get(), static_cast<std::size_t>(got)) != 0) return false;
   }
 }
 
@@ -259,18 +267,9 @@ void FileDescriptorBuffer::Fail(int error) {
 }
 
 bool FileDescriptorBuffer::WriteAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(m_descriptor, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      // A write that takes nothing without an error is a full device.
-      Fail(written < 0 ? errno : ENOSPC);
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
+  const int error = WriteWhole(m_descriptor, data, size);
+  if (error != 0) Fail(error);
+  return error == 0;
 }
 
 bool FileDescriptorBuffer::WriteBuffer() {

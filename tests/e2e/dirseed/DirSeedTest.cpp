@@ -84,6 +84,23 @@ class DirSeedTest : public ::testing::Test {
   ProgramRun Seed(const std::vector<std::string>& extra = {}) const {
     return Run(SeedArguments(extra));
   }
+  // The last three lines of a run in which one base data entry, `source`, could not be copied
+  // to `name` in the project's BaseData for `reason`, of `total` entries.
+  [[nodiscard]] std::vector<std::string> OneFailedCopyEnding(const fs::path& source,
+                                                             const std::string& name,
+                                                             const std::string& reason,
+                                                             unsigned total) const {
+    const std::string target = Project().string() + "/BaseData";
+    return {Line("ERROR!", "CopyRequiredFiles",
+                 "Failed to copy '" + source.string() + "' to '" + target + "/" + name + "' - " +
+                     reason + "!"),
+            Line("INFO", "CopyRequiredFiles",
+                 std::to_string(total - 1) + " files copied from '" + BaseData().string() +
+                     "' to '" + target + "'."),
+            Line("FATAL!", "CopyRequiredFiles",
+                 "Failed to copy 1 of " + std::to_string(total) + " base data files to '" + target +
+                     "'!")};
+  }
   // Seed with every flush of a file system failing, and named on the output ("syncfs '<folder>'").
   ProgramRun SeedWithFailingFlush() const {
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
@@ -466,19 +483,10 @@ TEST_F(DirSeedTest, FileThatCannotBeCopiedIsAnErrorAndFailsTheRun) {
   fs::remove(Project() / "BaseData" / "Vehicles_sim_table.csv");
   const ProgramRun run = Seed();
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-  const std::string target = Project().string() + "/BaseData";
   const std::vector<std::string> lines = run.Lines();
   ASSERT_GE(lines.size(), 3U);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-            (std::vector<std::string>{
-                Line("ERROR!", "CopyRequiredFiles",
-                     "Failed to copy '" + BaseData().string() + "/NOx.csv' to '" + target +
-                         "/NOx.csv' - Is a directory!"),
-                Line("INFO", "CopyRequiredFiles",
-                     "2 files copied from '" + BaseData().string() + "' to '" + target + "'."),
-                Line("FATAL!", "CopyRequiredFiles",
-                     "Failed to copy 1 of 3 base data files to '" + target + "'!"),
-            }))
+            OneFailedCopyEnding(BaseData() / "NOx.csv", "NOx.csv", "Is a directory", 3))
       << run.Output;
   EXPECT_TRUE(run.LinesWith("WARNING!] : DirSeed::CopyRequiredFiles").empty()) << run.Output;
   EXPECT_EQ(run.Output.find("PROCESSING COMPLETE"), std::string::npos);
@@ -825,19 +833,10 @@ TEST_P(DirSeedBaseDataEntryTest, IsAFailedCopyThatEndsTheRun) {
   const ProgramRun run = Run(SeedArguments({}), std::chrono::seconds(10));
   ASSERT_NE(run.ExitStatus, -2) << "the run hung on the entry:\n" << run.Output;
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-  const std::string target = Project().string() + "/BaseData";
   const std::vector<std::string> lines = run.Lines();
   ASSERT_GE(lines.size(), 3U);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-            (std::vector<std::string>{
-                Line("ERROR!", "CopyRequiredFiles",
-                     "Failed to copy '" + entry.string() + "' to '" + target +
-                         "/PM10_processed_fleets.json' - " + c.Reason + "!"),
-                Line("INFO", "CopyRequiredFiles",
-                     "3 files copied from '" + BaseData().string() + "' to '" + target + "'."),
-                Line("FATAL!", "CopyRequiredFiles",
-                     "Failed to copy 1 of 4 base data files to '" + target + "'!"),
-            }))
+            OneFailedCopyEnding(entry, "PM10_processed_fleets.json", c.Reason, 4))
       << run.Output;
   EXPECT_EQ(run.LinesWith("ERROR!").size(), 1U) << run.Output;
   EXPECT_EQ(

@@ -1,11 +1,13 @@
 // A file set replaced where the system refuses hard links (another user's files under protected
-// hard links, a file system without them), with a rename that fails part way. The system calls
-// are stood in for by this test program's own linkat, rename and copy_file_range, which pass
-// every call on to the C library's unless a case arms them.
+// hard links, a file system without them), with a rename that fails part way; and a replacement
+// whose old ACL cannot be set on the new file. The system calls are stood in for by this test
+// program's own linkat, rename, copy_file_range and fsetxattr, which pass every call on to the C
+// library's unless a case arms them.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@ namespace {
 
 bool RefuseLinks = false;
 bool RefuseCopies = false;
+bool RefuseAttributes = false;
 int FailingRename = 0;  // the rename (counted from 1) that fails; 0: none
 int RenameCount = 0;
 
@@ -65,6 +68,16 @@ extern "C" ssize_t copy_file_range(int from, off64_t* fromOffset, int to, off64_
   static auto* const next =
       Next<ssize_t(int, off64_t*, int, off64_t*, size_t, unsigned int)>("copy_file_range");
   return next(from, fromOffset, to, toOffset, size, flags);
+}
+
+extern "C" int fsetxattr(int descriptor, const char* name, const void* value, size_t size,
+                         int flags) noexcept {
+  if (RefuseAttributes) {
+    errno = ENOTSUP;
+    return -1;
+  }
+  static auto* const next = Next<int(int, const char*, const void*, size_t, int)>("fsetxattr");
+  return next(descriptor, name, value, size, flags);
 }
 
 namespace {
@@ -152,6 +165,46 @@ TEST_F(RefusedLinks, ASetThatCannotBePutBackNamesItsNewAndOldMembers) {
   EXPECT_EQ(ReplaceTimetable(folder, {true, true, 1}),
             "Failed to write '" + folder.PathOf("Network.json") + "' - Input/output error!");
   EXPECT_EQ(Text("Timetable.json"), "old Timetable.json");
+}
+
+}  // namespace
+
+namespace {
+
+// The owner may read and write, the user "nobody" too, the owning group only read; the mask
+// (rw-) shows as the mode's group bits. Stored as the system keeps it: version 2, then (tag,
+// permissions, id) entries.
+const std::string GroupReadsACL(
+    "\x02\0\0\0"
+    "\x01\0\x06\0\xff\xff\xff\xff"
+    "\x02\0\x06\0\xfe\xff\0\0"
+    "\x04\0\x04\0\xff\xff\xff\xff"
+    "\x10\0\x06\0\xff\xff\xff\xff"
+    "\x20\0\0\0\xff\xff\xff\xff",
+    44);
+
+TEST(RefusedACL, TheOwningGroupKeepsWhatItsOwnEntryGrantsNotTheMask) {
+  TemporaryFolder folder("rtc_set_faults");
+  const std::string region = folder.Write("Region.json", "old");
+  if (::setxattr(region.c_str(), "system.posix_acl_access", GroupReadsACL.data(),
+                 GroupReadsACL.size(), 0) != 0)
+    GTEST_SKIP() << "the file system keeps no ACLs";
+  ASSERT_EQ(fs::status(region).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write);
+  RefuseAttributes = true;
+  const bool written = WriteFileAtomically(region, [](std::ostream& stream) {
+    stream << "new";
+    return stream.good();
+  });
+  RefuseAttributes = false;
+  ASSERT_TRUE(written);
+  EXPECT_EQ(ReadWholeFile(region), "new");
+  // Without the ACL, the mode's group bits would grant the group the mask's write: they take the
+  // group's own read instead, and no one else gains.
+  EXPECT_EQ(fs::status(region).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_LT(::getxattr(region.c_str(), "system.posix_acl_access", nullptr, 0), 0);
 }
 
 }  // namespace
