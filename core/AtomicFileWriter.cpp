@@ -45,62 +45,113 @@ constexpr std::size_t ACLEntrySize = 8;
 constexpr unsigned ACLGroupObject = 0x04;
 constexpr unsigned ACLMask = 0x10;
 
-// The access ACL of the file at `path`; empty when it has none (or the file system keeps none).
-std::string AccessACLOf(const std::string& path) {
-  std::string value;
+// The access ACL of the file at `path` in `acl` (empty when it has none, or its file system keeps
+// none). 0, or the errno of a read that failed otherwise: an ACL that cannot be read may grant
+// anything, so it is not taken for none.
+int ReadAccessACL(const std::string& path, std::string& acl) {
+  acl.clear();
   for (int attempt = 0; attempt < 3; ++attempt) {
     const ssize_t size = ::getxattr(path.c_str(), AccessACLName, nullptr, 0);
-    if (size <= 0) return {};
-    value.resize(static_cast<std::size_t>(size));
-    const ssize_t read = ::getxattr(path.c_str(), AccessACLName, value.data(), value.size());
+    if (size < 0) return errno == ENODATA || errno == ENOTSUP ? 0 : errno;
+    if (size == 0) return 0;
+    acl.resize(static_cast<std::size_t>(size));
+    const ssize_t read = ::getxattr(path.c_str(), AccessACLName, acl.data(), acl.size());
     if (read >= 0) {
-      value.resize(static_cast<std::size_t>(read));
-      return value;
+      acl.resize(static_cast<std::size_t>(read));
+      return 0;
     }
-    if (errno != ERANGE) return {};  // grown meanwhile: ask its size again
+    acl.clear();
+    if (errno == ENODATA || errno == ENOTSUP) return 0;  // removed meanwhile
+    if (errno != ERANGE) return errno;                    // ERANGE: grown meanwhile
   }
-  return {};
+  return ERANGE;
 }
 
-// The group bits that an ACL grants the owning group: its own entry, limited by the mask.
-unsigned OwningGroupBits(const std::string& acl) {
-  unsigned group = 0;  // every ACL has the entry; none grants nothing
-  unsigned mask = 07;
+// Visits the (tag, permissions) pair of every entry of a stored ACL.
+template <class Visit>
+void ForEachACLEntry(std::string& acl, Visit&& visit) {
   for (std::size_t at = ACLHeaderSize; at + ACLEntrySize <= acl.size(); at += ACLEntrySize) {
     const auto byte = [&](std::size_t i) {
       return unsigned{static_cast<unsigned char>(acl[at + i])};
     };
-    const unsigned tag = byte(0) | (byte(1) << 8U);
-    const unsigned permissions = (byte(2) | (byte(3) << 8U)) & 07U;
-    if (tag == ACLGroupObject) group = permissions;
-    if (tag == ACLMask) mask = permissions;
+    visit(byte(0) | (byte(1) << 8U), &acl[at + 2]);
   }
+}
+
+// The group bits that an ACL grants the owning group: its own entry, limited by the mask.
+unsigned OwningGroupBits(std::string acl) {
+  unsigned group = 0;  // every ACL has the entry; none grants nothing
+  unsigned mask = 07;
+  ForEachACLEntry(acl, [&](unsigned tag, const char* permissions) {
+    const unsigned bits = unsigned{static_cast<unsigned char>(*permissions)} & 07U;
+    if (tag == ACLGroupObject) group = bits;
+    if (tag == ACLMask) mask = bits;
+  });
   return group & mask;
 }
 
-// Gives the new file at `descriptor` the access of the file `old` that it replaces: its
-// permission bits `mode` and its access ACL, so that a replacement grants no one more than the
-// old file did (nor less). An ACL that the folder's default gave the new file goes when the old
-// file had none. Where the ACL cannot be set, the owning group's bits come from its own entry
-// rather than from the mask, which the mode's group bits stand for under an ACL.
-void TakeAccessOf(int descriptor, const std::string& old, unsigned int mode) {
-  const std::string acl = AccessACLOf(old);
-  if (acl.empty()) {
-    static_cast<void>(::fremovexattr(descriptor, AccessACLName));
-    static_cast<void>(::fchmod(descriptor, mode));
-    return;
+// Takes every right from the owning group's own entry of a stored ACL.
+void ClearOwningGroupBits(std::string& acl) {
+  ForEachACLEntry(acl, [](unsigned tag, char* permissions) {
+    if (tag == ACLGroupObject) permissions[0] = permissions[1] = '\0';
+  });
+}
+
+// Removes an ACL from the open file; 0 when it has none now, else the errno.
+int RemoveACL(int descriptor) {
+  if (::fremovexattr(descriptor, AccessACLName) == 0) return 0;
+  return errno == ENODATA || errno == ENOTSUP ? 0 : errno;
+}
+
+// Gives the new file at `descriptor`, created with owner-only rights, the access of the file
+// `path` (`old` its status) that it replaces: its owner and group, its permission bits and its
+// access ACL, so that a replacement grants no one more than the old file did (nor less). 0, or
+// the errno of what failed; the file then still grants only its owner.
+//
+// The owner and group are kept where the system allows (root always; an owner only a group it
+// belongs to), before the mode, since a change of owner clears the set-ID bits. A group that
+// cannot be kept is given no rights, and the set-ID bits pass only with both owner and group.
+// An ACL that the folder's default gave the new file goes first; where the old ACL then cannot be
+// set, the owning group's bits come from its own entry rather than from the mask, which the
+// mode's group bits stand for under an ACL.
+int TakeAccessOf(int descriptor, const std::string& path, const struct stat& old) {
+  std::string acl;
+  if (const int error = ReadAccessACL(path, acl); error != 0) return error;
+  struct stat own {};
+  if (::fstat(descriptor, &own) != 0) return errno;
+  bool ownerKept = own.st_uid == old.st_uid;
+  bool groupKept = own.st_gid == old.st_gid;
+  if (!ownerKept && ::fchown(descriptor, old.st_uid, old.st_gid) == 0) ownerKept = groupKept = true;
+  if (!groupKept) groupKept = ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) == 0;
+  unsigned int mode = old.st_mode & 07777U;
+  if (!ownerKept || !groupKept) mode &= ~static_cast<unsigned int>(S_ISUID | S_ISGID);
+  if (!groupKept) {
+    mode &= ~070U;
+    ClearOwningGroupBits(acl);
   }
-  static_cast<void>(::fchmod(descriptor, mode));
-  if (::fsetxattr(descriptor, AccessACLName, acl.data(), acl.size(), 0) == 0) return;
-  static_cast<void>(::fremovexattr(descriptor, AccessACLName));
+  if (const int error = RemoveACL(descriptor); error != 0) return error;
+  if (acl.empty()) {
+    static_cast<void>(::fchmod(descriptor, mode));
+    return 0;
+  }
+  if (::fsetxattr(descriptor, AccessACLName, acl.data(), acl.size(), 0) == 0) {
+    // The ACL set the permission bits it stands for; the set-ID and sticky bits are the mode's.
+    if ((mode & 07000U) != 0 && ::fstat(descriptor, &own) == 0)
+      static_cast<void>(::fchmod(descriptor, (own.st_mode & 0777U) | (mode & 07000U)));
+    return 0;
+  }
+  if (const int error = RemoveACL(descriptor); error != 0) return error;
   static_cast<void>(::fchmod(descriptor, (mode & ~070U) | (OwningGroupBits(acl) << 3U)));
+  return 0;
 }
 
 // Creates a new file under a fresh temporary name beside `path` (never one that exists), open
-// for writing, with the rights a new file gets or, when `replaces`, the access of the file at
-// `path` (its rights `mode` and its ACL). Answers its descriptor and sets `temporary` to its
-// name; -1 on failure, errno telling why.
-int CreateTemporaryBeside(const std::string& path, bool replaces, unsigned int mode,
+// for writing. A file that replaces nothing (`old` null) gets the rights a new file gets there;
+// one that replaces the file at `path` is created for its owner alone, whatever the umask and the
+// folder's default ACL, and given the old file's access (`old` its status) before anything is
+// written to it. Answers its descriptor and sets `temporary` to its name; -1 on failure, errno
+// telling why (no file is then left).
+int CreateTemporaryBeside(const std::string& path, const struct stat* old,
                           std::string& temporary) {
   if (path.empty() || path.back() == '/') {
     errno = EISDIR;
@@ -108,12 +159,20 @@ int CreateTemporaryBeside(const std::string& path, bool replaces, unsigned int m
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TemporaryNameBeside(path);
-    const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                  old != nullptr ? 0600 : 0666);
     if (descriptor < 0) {
       if (errno == EEXIST) continue;
       return -1;
     }
-    if (replaces) TakeAccessOf(descriptor, path, mode);
+    if (old != nullptr) {
+      if (const int error = TakeAccessOf(descriptor, path, *old); error != 0) {
+        ::close(descriptor);
+        static_cast<void>(::unlink(name.c_str()));
+        errno = error;
+        return -1;
+      }
+    }
     temporary = std::move(name);
     return descriptor;
   }
@@ -179,11 +238,14 @@ bool CopyBytes(int from, int to) {
   }
 }
 
-// A hidden copy beside `path` of the plain file or link that stands there, with its access, where
-// no second name can be linked to it. Empty when none could be made (no room, no right to read).
+// A hidden copy beside `path` of the plain file or link that stands there, where no second name
+// can be linked to it: the old file as it was, with its owner, group, access and modification
+// time, so that putting it back restores the file whole. Empty when none could be made (no room,
+// no right to read).
 std::string CopyBeside(const std::string& path) {
   struct stat old {};
   if (::lstat(path.c_str(), &old) != 0) return {};
+  const timespec times[2] = {old.st_atim, old.st_mtim};
   if (S_ISLNK(old.st_mode)) {
     // The same text: a link beside it names what the link names.
     std::string destination(static_cast<std::size_t>(std::max<off_t>(old.st_size, 255)) + 1, '\0');
@@ -192,7 +254,12 @@ std::string CopyBeside(const std::string& path) {
     destination.resize(static_cast<std::size_t>(length));
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string name = TemporaryNameBeside(path);
-      if (::symlink(destination.c_str(), name.c_str()) == 0) return name;
+      if (::symlink(destination.c_str(), name.c_str()) == 0) {
+        // A link has no rights of its own; its owner and time are kept where the system allows.
+        static_cast<void>(::lchown(name.c_str(), old.st_uid, old.st_gid));
+        static_cast<void>(::utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW));
+        return name;
+      }
       if (errno != EEXIST) return {};
     }
     return {};
@@ -201,8 +268,9 @@ std::string CopyBeside(const std::string& path) {
   const int from = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (from < 0) return {};
   std::string name;
-  const int to = CreateTemporaryBeside(path, true, old.st_mode & 07777, name);
-  const bool copied = to >= 0 && CopyBytes(from, to);
+  const int to = CreateTemporaryBeside(path, &old, name);
+  // The time last, since the copy's own writes set it.
+  const bool copied = to >= 0 && CopyBytes(from, to) && ::futimens(to, times) == 0;
   const bool closed = to >= 0 && ::close(to) == 0;
   ::close(from);
   if (copied && closed) return name;
@@ -362,7 +430,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path, LinkAtPath link)
     }
   }
   if (m_target.empty()) m_target = m_path;
-  OpenTemporary(exists, status.st_mode & 07777);
+  OpenTemporary(exists ? &status : nullptr);
 }
 
 void AtomicFileWriter::NoteFailure(int error) {
@@ -380,11 +448,11 @@ void AtomicFileWriter::OpenDirectly() {
   }
 }
 
-// A new file under a fresh temporary name beside the target, with the rights a new file gets or
-// those of the file it replaces.
-void AtomicFileWriter::OpenTemporary(bool replaces, unsigned int mode) {
+// A new file under a fresh temporary name beside the target, with the rights a new file gets or,
+// when it replaces the file whose status is `old`, that file's owner and access.
+void AtomicFileWriter::OpenTemporary(const struct stat* old) {
   std::string temporary;
-  const int descriptor = CreateTemporaryBeside(m_target, replaces, mode, temporary);
+  const int descriptor = CreateTemporaryBeside(m_target, old, temporary);
   if (descriptor < 0) {
     NoteFailure(errno);
   } else {

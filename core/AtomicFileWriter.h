@@ -25,9 +25,14 @@
 // entry in one step, so the target is at every moment the old or the new whole
 // file, and it never touches the old file itself: a reader that holds the old
 // file open or mapped goes on reading the old bytes, and nothing of the old file
-// (its extended attributes, owner or other names) passes to the new one, which
-// takes only the old file's access: its permission bits and its access ACL, so
-// that a replacement grants no one more than the old file did.
+// (its other extended attributes, other names) passes to the new one but its
+// owner and group and its access: its permission bits and its access ACL, so
+// that a replacement grants no one more than the old file did. The new file is
+// created for its owner alone and given that access before anything is written
+// to it. The owner and group are kept where the system allows (root always; an
+// owner only a group it belongs to); a group that cannot be kept gets no rights,
+// and the set-ID bits pass only with both. An old ACL that cannot be read (an
+// error other than "none" or "not supported") fails the write.
 //
 // A rename reaches the disk in the file system's own time, and not always after
 // the new file's bytes: a crash or power cut during a run may leave files of
@@ -43,6 +48,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+struct stat;
 
 namespace atomic_file_detail {
 
@@ -125,7 +132,7 @@ class AtomicFileWriter {
   friend class AtomicFileSet;
 
   void OpenDirectly();
-  void OpenTemporary(bool replaces, unsigned int mode);
+  void OpenTemporary(const struct stat* old);
   void NoteFailure(int error);
   // The file replaced (the path, or the file a link at it names); empty when written directly.
   [[nodiscard]] const std::string& GetTarget() const { return m_target; }
@@ -182,7 +189,7 @@ template <class Write>
 // The members are renamed in turn, so the set is not replaced in one step. Before the first
 // rename every old member gets a second, hidden name beside it: a hard link or, where the system
 // refuses links (another user's file under protected hard links, a file system without them), a
-// copy with the old member's access. When a rename fails part way, the members already replaced
+// copy with the old member's owner, group, access and modification time. When a rename fails part way, the members already replaced
 // are put back from those names (a member that had no old file is removed), so the old set
 // stands as it was and the commit answers false. Where neither a link nor a copy could be made
 // (no room for the copy), the replace goes on; if it then fails part way, the set is left mixed

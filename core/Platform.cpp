@@ -79,6 +79,14 @@ int WaitForKey(std::string_view prompt) {
   // A prompt that goes to a file or a pipe is seen by no one, and nobody then knows to press a
   // key: wait only when the prompt is shown on a terminal and the key comes from one.
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) return -1;
+  // A run in the background ("Program &") is stopped by the terminal as soon as it sets the
+  // terminal up or reads from it, and would stay stopped until brought to the foreground: it ends
+  // without a prompt instead. A terminal that is not the controlling one has no foreground.
+  const pid_t group = ::getpgrp();
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO}) {
+    const pid_t foreground = ::tcgetpgrp(descriptor);
+    if (foreground >= 0 && foreground != group) return -1;
+  }
   termios saved{};
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return -1;
   std::cout << prompt << std::flush;

@@ -1,8 +1,9 @@
 // A file set replaced where the system refuses hard links (another user's files under protected
-// hard links, a file system without them), with a rename that fails part way; and a replacement
-// whose old ACL cannot be set on the new file. The system calls are stood in for by this test
-// program's own linkat, rename, copy_file_range and fsetxattr, which pass every call on to the C
-// library's unless a case arms them.
+// hard links, a file system without them), with a rename that fails part way; a replacement whose
+// old ACL cannot be read, or set on the new file, or whose group cannot be kept; and the rights
+// every temporary file is created with. The system calls are stood in for by this test program's
+// own linkat, rename, copy_file_range, fsetxattr, getxattr, fchown and open, which pass every
+// call on to the C library's unless a case arms them (open only notes the rights it creates with).
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -12,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,8 +34,17 @@ namespace {
 bool RefuseLinks = false;
 bool RefuseCopies = false;
 bool RefuseAttributes = false;
+bool FailACLReads = false;
+bool RefuseOwners = false;
 int FailingRename = 0;  // the rename (counted from 1) that fails; 0: none
 int RenameCount = 0;
+
+// Every file created, by name, with the rights asked for.
+struct Creation {
+  std::string Name;
+  unsigned Mode;
+};
+std::vector<Creation> Creations;
 
 template <class Function>
 Function* Next(const char* name) {
@@ -80,6 +93,38 @@ extern "C" int fsetxattr(int descriptor, const char* name, const void* value, si
   return next(descriptor, name, value, size, flags);
 }
 
+extern "C" ssize_t getxattr(const char* path, const char* name, void* value,
+                            size_t size) noexcept {
+  if (FailACLReads && std::strcmp(name, "system.posix_acl_access") == 0) {
+    errno = EIO;
+    return -1;
+  }
+  static auto* const next = Next<ssize_t(const char*, const char*, void*, size_t)>("getxattr");
+  return next(path, name, value, size);
+}
+
+extern "C" int fchown(int descriptor, uid_t owner, gid_t group) noexcept {
+  if (RefuseOwners) {
+    errno = EPERM;
+    return -1;
+  }
+  static auto* const next = Next<int(int, uid_t, gid_t)>("fchown");
+  return next(descriptor, owner, group);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+  unsigned mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, unsigned);
+    va_end(arguments);
+    Creations.push_back({fs::path(path).filename().string(), mode});
+  }
+  static auto* const next = Next<int(const char*, int, ...)>("open");
+  return next(path, flags, mode);
+}
+
 namespace {
 
 struct Faults {
@@ -108,8 +153,26 @@ class RefusedLinks : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"Network.json", "Region.json", "Timetable.json"}) {
-      folder.Write(name, std::string("old ") + name);
-      ::chmod(folder.PathOf(name).c_str(), 0640);
+      const std::string path = folder.Write(name, std::string("old ") + name);
+      ::chmod(path.c_str(), 0640);
+      // Another user's old files, as where the system protects hard links.
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), Nobody, Nobody), 0);
+      }
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), OldTimes, 0), 0);
+    }
+  }
+  // Bytes, rights, owner and modification time: the whole old file.
+  void ExpectOld(const char* name) const {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Text(name), std::string("old ") + name);
+    EXPECT_EQ(Rights(name), OldRights);
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.PathOf(name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, OldTimes[1].tv_sec);
+    if (::geteuid() == 0) {
+      EXPECT_EQ(status.st_uid, Nobody);
+      EXPECT_EQ(status.st_gid, Nobody);
     }
   }
   [[nodiscard]] std::string Text(const char* name) const {
@@ -122,23 +185,22 @@ class RefusedLinks : public ::testing::Test {
     return fs::status(folder.PathOf(name)).permissions() & fs::perms::all;
   }
 
+  static constexpr fs::perms OldRights =
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  static constexpr unsigned Nobody = 65534;
+  // 2020-01-01 00:00 UTC.
+  static constexpr timespec OldTimes[2] = {{1577836800, 0}, {1577836800, 0}};
+
   TemporaryFolder folder{"rtc_set_faults"};
   const std::vector<std::string> m_names{"Network.json", "Region.json", "Timetable.json"};
 };
 
-constexpr fs::perms OldRights =
-    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-
 TEST_F(RefusedLinks, CopiesOfTheOldMembersPutTheSetBack) {
   // The third rename fails after two members were replaced: both come back from their copies,
-  // with their bytes and rights, and no hidden name is left.
+  // with their bytes, rights, owner and time, and no hidden name is left.
   EXPECT_EQ(ReplaceTimetable(folder, {true, false, 3}),
             "Failed to write '" + folder.PathOf("Timetable.json") + "' - Input/output error!");
-  for (const char* name : {"Network.json", "Region.json", "Timetable.json"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(Text(name), std::string("old ") + name);
-    EXPECT_EQ(Rights(name), OldRights);
-  }
+  for (const char* name : {"Network.json", "Region.json", "Timetable.json"}) ExpectOld(name);
   EXPECT_EQ(Names(), m_names);
 
   // Without a failure the set is replaced and the copies go.
@@ -205,6 +267,124 @@ TEST(RefusedACL, TheOwningGroupKeepsWhatItsOwnEntryGrantsNotTheMask) {
   EXPECT_EQ(fs::status(region).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_LT(::getxattr(region.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Removes the hidden names of the writer from a list of folder names.
+std::vector<std::string> Shown(std::vector<std::string> names) {
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [](const std::string& name) { return name.front() == '.'; }),
+              names.end());
+  return names;
+}
+
+TEST(PrivateTemporaries, AFileThatReplacesAnotherIsCreatedForItsOwnerAlone) {
+  // Under a umask that takes nothing away, a replacement's temporary file and the copies of a
+  // set's old members are created for the owner alone, and take the old rights only afterwards;
+  // a file that replaces nothing is created as any new file is.
+  TemporaryFolder folder("rtc_set_faults");
+  for (const char* name : {"Network.json", "Region.json", "Timetable.json", "summary.csv"}) {
+    const std::string path = folder.Write(name, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  }
+  const mode_t umask = ::umask(0);
+  Creations.clear();
+  const bool written = WriteFileAtomically(folder.PathOf("summary.csv"), [](std::ostream& stream) {
+    stream << "new";
+    return stream.good();
+  });
+  const bool fresh = WriteFileAtomically(folder.PathOf("fresh.csv"), [](std::ostream& stream) {
+    stream << "new";
+    return stream.good();
+  });
+  const std::string setMessage = ReplaceTimetable(folder, {true, false, 0});
+  const std::vector<Creation> creations = Creations;
+  ::umask(umask);
+  ASSERT_TRUE(written && fresh);
+  ASSERT_EQ(setMessage, "");
+  // The summary, then the new file, then per member of the set its temporary file and its copy.
+  ASSERT_EQ(creations.size(), 8U);
+  for (const Creation& creation : creations) {
+    SCOPED_TRACE(creation.Name);
+    EXPECT_NE(creation.Name.find(".tmp"), std::string::npos);
+    EXPECT_EQ(creation.Mode, creation.Name.rfind(".fresh.csv", 0) == 0 ? 0666U : 0600U);
+  }
+  for (const char* name : {"Network.json", "Region.json", "Timetable.json", "summary.csv"})
+    EXPECT_EQ(fs::status(folder.PathOf(name)).permissions() & fs::perms::all,
+              fs::perms(0644))
+        << name;
+}
+
+TEST(UnreadableACL, FailsTheWriteAndLeavesTheOldFile) {
+  // Only "no ACL" and "not supported" mean none: an ACL that cannot be read may grant anything,
+  // and a new file without it could grant the owning group the mask's rights.
+  TemporaryFolder folder("rtc_set_faults");
+  const std::string summary = folder.Write("summary.csv", "old");
+  if (::setxattr(summary.c_str(), "system.posix_acl_access", GroupReadsACL.data(),
+                 GroupReadsACL.size(), 0) != 0)
+    GTEST_SKIP() << "the file system keeps no ACLs";
+  FailACLReads = true;
+  std::string reason;
+  const bool written = WriteFileAtomically(
+      summary,
+      [](std::ostream& stream) {
+        stream << "new";
+        return stream.good();
+      },
+      &reason);
+  AtomicFileSet set;
+  set.Add(folder.PathOf("fresh.csv")).Stream() << "new";
+  set.Add(summary).Stream() << "new";
+  const bool committed = set.Commit();
+  FailACLReads = false;
+  EXPECT_FALSE(written);
+  EXPECT_EQ(reason, "Input/output error");
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(set.FailureMessage(), "Failed to write '" + summary + "' - Input/output error!");
+  EXPECT_EQ(ReadWholeFile(summary), "old");
+  std::string acl(GroupReadsACL.size(), '\0');
+  EXPECT_EQ(::getxattr(summary.c_str(), "system.posix_acl_access", acl.data(), acl.size()),
+            static_cast<ssize_t>(acl.size()));
+  EXPECT_EQ(acl, GroupReadsACL);
+  EXPECT_EQ(rtc_test::FolderNames(folder.Path()), std::vector<std::string>{"summary.csv"});
+}
+
+TEST(RefusedOwners, AGroupThatCannotBeKeptGetsNoRightsAndNoSetIdBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file another user's group";
+  TemporaryFolder folder("rtc_set_faults");
+  const std::string plain = folder.Write("plain.csv", "old");
+  const std::string shared = folder.Write("shared.csv", "old");
+  for (const std::string& path : {plain, shared}) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(plain.c_str(), 02664), 0);
+  if (::setxattr(shared.c_str(), "system.posix_acl_access", GroupReadsACL.data(),
+                 GroupReadsACL.size(), 0) != 0)
+    GTEST_SKIP() << "the file system keeps no ACLs";
+  // The new files stay root's: the old group's rights would go to root's group.
+  RefuseOwners = true;
+  bool written = true;
+  for (const std::string& path : {plain, shared}) {
+    written = written && WriteFileAtomically(path, [](std::ostream& stream) {
+                stream << "new";
+                return stream.good();
+              });
+  }
+  RefuseOwners = false;
+  ASSERT_TRUE(written);
+  struct stat status {};
+  ASSERT_EQ(::stat(plain.c_str(), &status), 0);
+  EXPECT_EQ(status.st_gid, 0U);
+  EXPECT_EQ(status.st_mode & 07777U, 0604U);
+  // Under the ACL the owning group's own entry grants nothing; "nobody" keeps its entry.
+  std::string expected = GroupReadsACL;
+  expected[4 + 2 * 8 + 2] = '\0';
+  std::string acl(GroupReadsACL.size(), '\0');
+  ASSERT_EQ(::getxattr(shared.c_str(), "system.posix_acl_access", acl.data(), acl.size()),
+            static_cast<ssize_t>(acl.size()));
+  EXPECT_EQ(acl, expected);
+  EXPECT_EQ(Shown(rtc_test::FolderNames(folder.Path())), rtc_test::FolderNames(folder.Path()));
 }
 
 }  // namespace

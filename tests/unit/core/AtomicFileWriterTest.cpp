@@ -383,6 +383,46 @@ TEST(AtomicFileWriterTest, AReplacementGrantsNoOneMoreAccessThanTheOldFile) {
   EXPECT_EQ(AttributeOf(folder.PathOf("shared/fresh.csv"), "system.posix_acl_access"), sharing);
 }
 
+TEST(AtomicFileWriterTest, AReplacementKeepsTheOldOwnerGroupAndSetIdBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root writes over another user's file";
+  // Outputs of another user in a folder whose set-group-ID bit gives every new file the group
+  // "users": each replacement is the old file's again, never root's nor the folder group's.
+  struct Case {
+    const char* Name;
+    unsigned Owner;
+    unsigned Group;
+    unsigned Mode;
+  };
+  const Case cases[] = {{"summary.csv", 65534, 65534, 0640},
+                        {"tool", 65534, 65534, 04755},
+                        {"shared", 65534, 100, 02750},
+                        {"own.csv", 0, 0, 0600}};
+  TemporaryFolder folder("rtc_atomic");
+  const std::string summary = folder.PathOf("Summary");
+  fs::create_directories(summary);
+  ASSERT_EQ(::chown(summary.c_str(), 0, 100), 0);
+  ASSERT_EQ(::chmod(summary.c_str(), 02775), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = folder.Write(std::string("Summary/") + c.Name, "old");
+    ASSERT_EQ(::chown(path.c_str(), c.Owner, c.Group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.Mode), 0);
+    ASSERT_TRUE(WriteInPieces(path, "new", 0));
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(ReadWholeFile(path), "new");
+    EXPECT_EQ(status.st_uid, c.Owner);
+    EXPECT_EQ(status.st_gid, c.Group);
+    EXPECT_EQ(status.st_mode & 07777U, c.Mode);
+  }
+  // A new file there takes the folder's group, as any new file does.
+  const std::string fresh = folder.PathOf("Summary/fresh.csv");
+  ASSERT_TRUE(WriteInPieces(fresh, "new", 0));
+  struct stat status {};
+  ASSERT_EQ(::stat(fresh.c_str(), &status), 0);
+  EXPECT_EQ(status.st_gid, 100U);
+}
+
 TEST(AtomicFileWriterTest, EveryFileSystemWrittenToIsListedForTheFlushOnce) {
   // The project on one file system, an output folder linked onto another (/dev/shm, memory).
   TemporaryFolder project("rtc_atomic");
