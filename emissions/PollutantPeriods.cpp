@@ -4,9 +4,11 @@
 
 #include <exception>
 
+#include "core/AtomicFileWriter.h"
 #include "core/ClockHours.h"
 #include "core/FileUtils.h"
 #include "core/StringConstants.h"
+#include "core/StringUtils.h"
 #include "demand/AnnualDataTable.h"
 #include "emissions/PeriodFolderName.h"
 #include "emissions/PollutantProcessor.h"
@@ -17,7 +19,8 @@ bool PollutantProcessor::CreatePeriodDirectories(const std::string& pollutant, b
   static constexpr char Method[] = "CreatePeriodDirectories";
   if (!CheckWiring(Method)) return false;
   const std::string scenario = GetScenarioName(siteActive);
-  std::string reason;  // what the system said of a folder that could not be made
+  std::string folder;  // the folder that could not be made, when one was tried
+  std::string reason;  // and what the system said of it
   if (!m_wiring.SimulationSettings->Hourly_Outputs) {
     Report(LevelInfo, Method,
            "Skipping '%s_%s' directory creation as hourly outputs are not required!",
@@ -41,7 +44,7 @@ bool PollutantProcessor::CreatePeriodDirectories(const std::string& pollutant, b
         Failed = true;
         break;
       }
-      const std::string folder = base + MakePeriodFolderName(period);
+      folder = base + MakePeriodFolderName(period);
       try {
         Failed = !CreateDirectoryPath(folder, &reason);
       } catch (const std::exception& failure) {
@@ -50,12 +53,17 @@ bool PollutantProcessor::CreatePeriodDirectories(const std::string& pollutant, b
       }
       if (Failed) break;
       (siteActive ? period.SiteActivePollutionFolder : period.BaselinePollutionFolder) = folder;
+      folder.clear();
     }
   }
   if (Failed) {
-    const std::string because = reason.empty() ? std::string() : " - " + reason;
-    Report(LevelError, Method, "Failed to create directories for '%s_%s' pollutant outputs%s!",
-           pollutant.c_str(), scenario.c_str(), because.c_str());
+    const std::string lead =
+        FormatString("Failed to create directories for '%s_%s' pollutant outputs",
+                     pollutant.c_str(), scenario.c_str());
+    // A refused period made no folder: there is none to name.
+    const std::string message =
+        folder.empty() ? lead + "!" : FailedFileMessage(lead.c_str(), folder, reason);
+    Report(LevelError, Method, "%s", message.c_str());
   }
   return !Failed;
 }

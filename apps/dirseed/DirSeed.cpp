@@ -108,7 +108,15 @@ bool AddDirectoryStructure() {
     // A link in place of a sub-folder counts as that sub-folder, so that -delete replaces it,
     // wherever it leads; any other entry there is the user's, and is left as it is.
     if (kind == EntryKind::Folder || (kind == EntryKind::OtherLink && remake)) {
-      log.Warning("'%s' already exists!", folder.c_str());
+      std::string destination;
+      if (remake && ReadLinkText(folder, destination)) {
+        // Only the link goes, but a folder linked onto another disk is no longer written to:
+        // the user must know to link it again.
+        log.Warning("'%s' already exists! It is a link to '%s' and is replaced by an empty folder!",
+                    folder.c_str(), destination.c_str());
+      } else {
+        log.Warning("'%s' already exists!", folder.c_str());
+      }
       if (remake && !EmptyAndRecreateFolder(log, folder)) return false;
       continue;
     }

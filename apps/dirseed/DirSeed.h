@@ -37,9 +37,11 @@ inline constexpr unsigned DeleteRetryMilliseconds = 100;
 
 // Creates the twelve sub-folders, or reports them as existing; with
 // DeleteExisting every existing one but BaseInputs is emptied and created anew,
-// and a link in place of one is replaced by a folder. A sub-folder path taken
-// by anything else (a file, a link to a file or to nothing, a pipe) is an
-// ERROR naming it; it is left as it is, the other folders are still made, and
+// and a link in place of one (to a folder, to a file, or to nothing) is removed,
+// never what it names, and replaced by a folder, with a WARNING naming the link
+// and where it led. A sub-folder path taken by anything else (a file, a pipe,
+// a link to a file or to nothing that is not replaced) is an ERROR naming it;
+// it is left as it is, the other folders are still made, and
 // CheckDirectoryStructure fails the run at its end. A folder that cannot be
 // created, emptied or re-created is FATAL with the system's reason and ends
 // the step.

@@ -144,6 +144,14 @@ EntryKind KindOfEntry(const std::string& path) {
   return fs::is_symlink(entry) ? EntryKind::OtherLink : EntryKind::Other;
 }
 
+bool ReadLinkText(const std::string& path, std::string& destination) {
+  std::error_code error;
+  const fs::path text = fs::read_symlink(path, error);
+  if (error) return false;
+  destination = text.string();
+  return true;
+}
+
 int FolderError(const std::string& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);

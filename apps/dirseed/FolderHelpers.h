@@ -27,6 +27,10 @@ enum class EntryKind { None, Folder, OtherLink, Other };
 // The kind of what stands at `path`, found without opening it.
 [[nodiscard]] EntryKind KindOfEntry(const std::string& path);
 
+// Where the symbolic link at `path` leads, as the link's text holds it; false when `path` is no
+// link or its text cannot be read.
+[[nodiscard]] bool ReadLinkText(const std::string& path, std::string& destination);
+
 // 0 when `path` is a folder (or a link to one); otherwise the error code of
 // reaching it (ENOENT for nothing there or a link that leads nowhere), or
 // ENOTDIR when something else stands there.

@@ -22,13 +22,20 @@ bool FolderExists(const std::string& path) {
 }
 
 // Creates the folder's last level when it is missing; answers whether it exists now. `reason`
-// takes what the system said when it could not be created.
+// takes why it could not be created: that something else stands there (a file, or a link that
+// leads to no folder), else what the system said.
 bool FindOrCreateFolder(const std::string& path, std::string& reason) {
   if (FolderExists(path)) return true;
   std::error_code error;
   std::filesystem::create_directory(path, error);
   if (FolderExists(path)) return true;
-  if (error) reason = error.message();
+  // The system's "File exists" would read as if the folder were there.
+  std::error_code statusError;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, statusError))) {
+    reason = "exists but is not a folder";
+  } else if (error) {
+    reason = error.message();
+  }
   return false;
 }
 

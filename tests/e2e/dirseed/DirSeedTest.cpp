@@ -608,7 +608,7 @@ void MakeEntry(Entry entry, const fs::path& path, const fs::path& outside) {
     case Entry::DanglingLink: fs::create_symlink(outside / "nothing", path); break;
     case Entry::Pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path; break;
     case Entry::LinkToAFolder:
-      fs::create_directories(outside / "Folder");
+      WriteFile(outside / "Folder" / "kept.csv", "outside\n");
       fs::create_directory_symlink(outside / "Folder", path);
       break;
   }
@@ -618,7 +618,7 @@ void MakeEntry(Entry entry, const fs::path& path, const fs::path& outside) {
 enum class Outcome {
   NotAFolder,     // named at ERROR and left; the run fails once the rest was made
   AlreadyExists,  // a link to a folder serves as the folder
-  Replaced,       // -delete removes a link and makes the folder
+  Replaced,       // -delete removes a link, says where it led, and makes the folder
 };
 
 struct TreeEntryCase {
@@ -638,6 +638,8 @@ TEST_P(DirSeedTreeEntryTest, IsNamedAndTheRestOfTheProjectIsMade) {
   fs::create_directories(Project());
   MakeEntry(c.What, path, Root() / "outside");
   const fs::file_type before = fs::symlink_status(path).type();
+  const std::string destination =
+      fs::is_symlink(fs::symlink_status(path)) ? fs::read_symlink(path).string() : "";
 
   const ProgramRun run =
       Seed(c.Delete ? std::vector<std::string>{"-delete"} : std::vector<std::string>{});
@@ -651,15 +653,17 @@ TEST_P(DirSeedTreeEntryTest, IsNamedAndTheRestOfTheProjectIsMade) {
     } else if (c.Result == Outcome::NotAFolder) {
       expected.push_back(
           Line("ERROR!", "AddDirectoryStructure", "'" + folder + "' exists but is not a folder!"));
-    } else {
+    } else if (c.Result == Outcome::AlreadyExists) {
       expected.push_back(
           Line("WARNING!", "AddDirectoryStructure", "'" + folder + "' already exists!"));
-      if (c.Result == Outcome::Replaced) {
-        expected.push_back(
-            Line("WARNING!", "AddDirectoryStructure",
-                 "Starting to delete files and sub-directories in '" + folder + "'..."));
-        expected.push_back(Line("INFO", "AddDirectoryStructure", "Re-created '" + folder + "'"));
-      }
+    } else {
+      expected.push_back(Line("WARNING!", "AddDirectoryStructure",
+                              "'" + folder + "' already exists! It is a link to '" + destination +
+                                  "' and is replaced by an empty folder!"));
+      expected.push_back(
+          Line("WARNING!", "AddDirectoryStructure",
+               "Starting to delete files and sub-directories in '" + folder + "'..."));
+      expected.push_back(Line("INFO", "AddDirectoryStructure", "Re-created '" + folder + "'"));
     }
   }
   std::vector<std::string> folderLines;
@@ -707,6 +711,9 @@ TEST_P(DirSeedTreeEntryTest, IsNamedAndTheRestOfTheProjectIsMade) {
         << run.Output;
     EXPECT_TRUE(fs::is_directory(path));
     EXPECT_EQ(fs::is_symlink(fs::symlink_status(path)), c.Result == Outcome::AlreadyExists);
+    if (c.Result == Outcome::Replaced) {
+      EXPECT_TRUE(fs::is_empty(path));
+    }
   }
   for (const std::string& name : FolderNames) {
     if (name != c.Folder) {
@@ -721,7 +728,9 @@ TEST_P(DirSeedTreeEntryTest, IsNamedAndTheRestOfTheProjectIsMade) {
     EXPECT_EQ(ReadFile(Root() / "outside" / "file.csv"), "outside\n");
   }
   if (c.What == Entry::LinkToAFolder) {
-    EXPECT_TRUE(fs::is_empty(Root() / "outside" / "Folder"));
+    EXPECT_EQ(rtc_test::FolderNames(Root() / "outside" / "Folder"),
+              std::vector<std::string>{"kept.csv"});
+    EXPECT_EQ(ReadFile(Root() / "outside" / "Folder" / "kept.csv"), "outside\n");
   }
 }
 
@@ -734,13 +743,16 @@ INSTANTIATE_TEST_SUITE_P(
         TreeEntryCase{"Pipe", "Summary", Entry::Pipe, false, Outcome::NotAFolder},
         TreeEntryCase{"LinkToAFolder", "Summary", Entry::LinkToAFolder, false,
                       Outcome::AlreadyExists},
-        // -delete replaces a link, but removes no file or pipe of the user's.
+        // -delete replaces a link, wherever it leads, but removes no file or pipe of the user's,
+        // nor anything a link names.
         TreeEntryCase{"PlainFileWithDelete", "Summary", Entry::PlainFile, true,
                       Outcome::NotAFolder},
         TreeEntryCase{"PipeWithDelete", "Summary", Entry::Pipe, true, Outcome::NotAFolder},
         TreeEntryCase{"LinkToAFileWithDelete", "Summary", Entry::LinkToAFile, true,
                       Outcome::Replaced},
         TreeEntryCase{"DanglingLinkWithDelete", "Summary", Entry::DanglingLink, true,
+                      Outcome::Replaced},
+        TreeEntryCase{"LinkToAFolderWithDelete", "Summary", Entry::LinkToAFolder, true,
                       Outcome::Replaced},
         // The input folder is never emptied, so a link there is never replaced.
         TreeEntryCase{"InputsAsDanglingLinkWithDelete", "BaseInputs", Entry::DanglingLink, true,

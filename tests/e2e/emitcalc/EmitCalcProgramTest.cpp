@@ -329,8 +329,9 @@ TEST_F(EmitCalcProgramTest, FailuresEndWithStatusOneAndTheirMessages) {
          std::ofstream(p / "BaselinePollution/NOx") << "not a folder";
        },
        {Line("ERROR!", "PollutantProcessor::CreatePeriodDirectories",
-             "Failed to create directories for 'NOx_baseline' pollutant outputs - Not a "
-             "directory!")}},
+             std::string("Failed to create directories for 'NOx_baseline' pollutant outputs "
+                         "'<P>/BaselinePollution/NOx/") +
+                 PeriodFolder + "' - Not a directory!")}},
       {"missing timetable",
        [](const fs::path& p) { fs::remove(p / "TimeTable/Timetable.json"); },
        {Line("FATAL!", "EmitCalc::LoadAndCheckSimulationEventTable",

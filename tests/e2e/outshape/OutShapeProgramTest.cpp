@@ -469,31 +469,46 @@ TEST_F(OutShapeProgramTest, AnADMSFileThatCannotBeWrittenIsNamedOnceWithTheReaso
   }
 }
 
-// A file where a scenario's output folder belongs: the folder is named with the system's reason.
+// A file, or a link that leads to no folder, where a scenario's output folder belongs: the folder
+// is named, and what stands there said to be no folder.
 TEST_F(OutShapeProgramTest, AFileInPlaceOfAnOutputFolderIsNamedWithTheReason) {
   struct Case {
     const char* Option;
     std::string Folder;
     std::string Line;
+    bool Link;  // a link that leads nowhere, else a plain file
   };
   const Case cases[] = {
       {"-ADMS", "SiteActiveADMS",
        Line("ERROR!", "CreateOutputDirectories",
-            "Could not find or create ADMS output directory '")},
+            "Could not find or create ADMS output directory '"),
+       false},
       {"-speedflow", "BaselineTraffic",
        Line("ERROR!", "CreateOutputTrafficDirectories",
-            "Could not find or create traffic output directory '")},
+            "Could not find or create traffic output directory '"),
+       false},
+      {"-speedflow", "SiteActiveTraffic",
+       Line("ERROR!", "CreateOutputTrafficDirectories",
+            "Could not find or create traffic output directory '"),
+       true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Option);
+    SCOPED_TRACE(c.Folder);
     const fs::path folder = m_project / c.Folder;
-    outshape_test::WriteWholeFile(folder.string(), "not a folder");
+    fs::remove_all(folder);  // made by an earlier case's run
+    if (c.Link) {
+      fs::create_symlink(m_project / "nothing", folder);
+    } else {
+      outshape_test::WriteWholeFile(folder.string(), "not a folder");
+    }
     const ProgramRun run = Run({c.Option});
     EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-    EXPECT_EQ(run.LinesWith("[ERROR!]"),
-              std::vector<std::string>{c.Line + folder.string() + "' - File exists!"})
+    EXPECT_EQ(
+        run.LinesWith("[ERROR!]"),
+        std::vector<std::string>{c.Line + folder.string() + "' - exists but is not a folder!"})
         << run.Output;
     EXPECT_TRUE(run.LinesWith("OVERALL PROCESSING COMPLETE").empty());
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(folder)), c.Link);
     fs::remove(folder);
   }
 }
