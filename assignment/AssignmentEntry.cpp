@@ -1,6 +1,8 @@
 #include "assignment/AssignmentEntry.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/FileUtils.h"
+#include "core/InputFile.h"
 #include "core/StringUtils.h"
 #include "network/Network.h"
 #include "network/TrafficState.h"
@@ -63,7 +65,8 @@ bool AssignmentEntry::RunAssignmentFrame(Network* network, const std::string& in
   const std::string inputPath =
       JoinFolderAndName(inDirectory, MakeDataFileName(Filename, In_Data_Type));
   if (!steps.LoadDemand(inputPath)) {
-    ReportAction(LevelError, FormatString("Unable to load matrix '%s'!", inputPath.c_str()));
+    ReportAction(LevelError, FailedFileMessage("Unable to load matrix", inputPath,
+                                               InputReadFailureReason(inputPath)));
     return false;
   }
   ReportAction(LevelInfo,

@@ -48,6 +48,8 @@ bool BaseTrafficTable::ReadFromCSV(const std::string& path) {
   } else {
     read = ReadTableLines(parser) && ReadEntryLines(parser);
   }
+  // Both passes stop without a word where a read failed part way: the frame names the file.
+  if (!read) static_cast<void>(frame.ReadToEnd(parser));
   parser.Close();
   if (read) return true;
   return frame.ClearAfterFailure();
@@ -107,6 +109,7 @@ bool BaseTrafficTable::ReadTableLines(FileParser& parser) {
       fleets.push_back(value);
     }
   }
+  if (parser.HasReadFailed()) return false;
 
   bool complete = true;
   if (!Window.IsValid()) {
@@ -138,7 +141,7 @@ bool BaseTrafficTable::ReadTableLines(FileParser& parser) {
 
 bool BaseTrafficTable::ReadEntryLines(FileParser& parser) {
   parser.Rewind();
-  if (parser.ReadLine() <= 0) return true;  // the header, read before
+  if (parser.ReadLine() <= 0) return !parser.HasReadFailed();  // the header, read before
   for (std::uint32_t line = 1; parser.ReadLine() > 0; ++line) {
     if (parser.ParseLine() <= 0 || !IsKeyword(parser.GetField(0), "Entry")) continue;
 
@@ -201,5 +204,5 @@ bool BaseTrafficTable::ReadEntryLines(FileParser& parser) {
       return false;
     }
   }
-  return true;
+  return !parser.HasReadFailed();
 }

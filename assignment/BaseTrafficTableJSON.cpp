@@ -38,8 +38,10 @@ bool BaseTrafficTable::ReadFromFile(const std::string& fileName) {
   ClearMessages(AllLevels);
   ObjectCount = 0;
   BaseTrafficTableJSONHandler<BaseTrafficTable> handler(this);
-  if (ParseJSONFile(fileName, handler) == JSONParseStatus::OpenFailed) return false;
-  // Whatever the parse gave, the checks tell whether the table is complete.
+  // Whatever the parse gave, the checks tell whether the table is complete; a file the system
+  // could not open or read is none.
+  const JSONParseStatus status = ParseJSONFile(fileName, handler);
+  if (status == JSONParseStatus::OpenFailed || status == JSONParseStatus::ReadFailed) return false;
   return IsValid(true);
 }
 

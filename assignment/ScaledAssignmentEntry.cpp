@@ -1,6 +1,8 @@
 #include "assignment/ScaledAssignmentEntry.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/FileUtils.h"
+#include "core/InputFile.h"
 #include "core/StringUtils.h"
 #include "network/TrafficState.h"
 
@@ -71,8 +73,8 @@ bool ScaledAssignmentEntry::DoAction(Network* network, const std::string& /*inDi
     loaded = source.ReadFromCSV(sourcePath);
   }
   if (!loaded) {
-    ReportAction(LevelError,
-                 FormatString("Could not read traffic state '%s'!", sourcePath.c_str()));
+    ReportAction(LevelError, FailedFileMessage("Could not read traffic state", sourcePath,
+                                               InputReadFailureReason(sourcePath)));
     return false;
   }
   ReportAction(LevelInfo, FormatString("Loaded traffic state '%s'", sourcePath.c_str()));

@@ -1,14 +1,15 @@
 #pragma once
 
 // The frame of every CSV table read: the standard parser configuration, the
-// messages of a file that does not open and of a header line that does not
-// read, and the end of a failed read, all reported under the class and
-// method names of the reader itself.
+// messages of a file that does not open or read and of a header line that
+// does not read, and the end of a failed read, all reported under the class
+// and method names of the reader itself.
 //
 //   const CSVTableFrame frame(*this, GetTypeName(), [this] { Clear(); });
 //   FileParser parser;
 //   if (!frame.OpenWithHeader(parser, path)) return false;
 //   while (parser.ReadLine() > 0) { ... if (bad) return frame.Fail(LevelError, "..."); }
+//   if (!frame.ReadToEnd(parser)) return frame.ClearAfterFailure();
 
 #include <cstdint>
 #include <functional>
@@ -40,9 +41,14 @@ class CSVTableFrame {
     m_log.AddMessage(message, level, m_className, m_method);
   }
 
-  // Opens `path` with the standard configuration; "Failed to open '<path>' file!" (ERROR)
-  // when it does not open. Nothing is cleared: nothing was read.
+  // Opens `path` with the standard configuration. When it does not open, "Failed to open
+  // '<path>' file!" (ERROR), with the system's reason before the "!" when the system refused
+  // ("... file - Not a plain file!"); when its first page does not read, the message of
+  // ReadToEnd. Nothing is cleared: nothing was read.
   [[nodiscard]] bool Open(FileParser& parser, const std::string& path) const;
+  // After the last line: false, with "Failed to read '<path>' - <reason>!" (ERROR), when a read
+  // of the file failed, so that the lines ended early; true otherwise. Nothing is cleared here.
+  [[nodiscard]] bool ReadToEnd(const FileParser& parser) const;
   // Reads the header line, and parses it unless `parse` is false; "Failed to read header
   // line!" or "Failed to parse header line!" end the read through Fail.
   [[nodiscard]] bool ReadHeader(FileParser& parser, bool parse = true) const;
@@ -59,7 +65,7 @@ class CSVTableFrame {
 
   // Every further line, parsed, handed to readLine(parser, lineNumber) (the header is line 1)
   // until the file ends (true) or readLine answers false (false; the line's message is the
-  // reader's, the clearing the frame's).
+  // reader's, the clearing the frame's). A read that fails part way ends it through ReadToEnd.
   // An allocation that fails on the way ends the read with "Failed to allocate memory for data
   // block!" (FATAL).
   template <class ReadLine>
@@ -72,6 +78,7 @@ class CSVTableFrame {
         if (!readLine(static_cast<const FileParser&>(parser), lineNumber))
           return ClearAfterFailure();
       }
+      if (!ReadToEnd(parser)) return ClearAfterFailure();
     } catch (const std::bad_alloc&) {
       return Fail(LevelFatal, OutOfMemoryMessage);
     } catch (const std::length_error&) {

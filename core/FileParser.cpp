@@ -1,9 +1,8 @@
 #include "core/FileParser.h"
 
+#include <algorithm>
 #include <array>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include "core/NumberText.h"
 #include "core/StringUtils.h"
@@ -25,10 +24,6 @@ class CharSet {
 
 }  // namespace
 
-void FileParser::FileCloser::operator()(std::FILE* file) const {
-  if (file != nullptr) std::fclose(file);
-}
-
 FileParser::FileParser(std::int32_t maxFields, std::uint32_t fieldWidth)
     : MaxFields(maxFields > 0 ? maxFields : 0), FieldWidth(fieldWidth) {
   m_fields.resize(static_cast<std::size_t>(MaxFields));
@@ -47,24 +42,21 @@ void FileParser::UseStandardConfiguration() {
 bool FileParser::Open(const std::string& path) {
   if (IsOpen()) Close();
   m_errorText.clear();
+  m_readFailed = false;
 
-  std::error_code ec;
-  const bool isFile = std::filesystem::is_regular_file(path, ec);
-  std::FILE* file = isFile ? std::fopen(path.c_str(), "rb") : nullptr;
-  if (file == nullptr) {
+  if (!m_file.Open(path)) {
     m_errorText = FormatString("FileParser::Error (Failed to open '%s')!\r\n", path.c_str());
     return false;
   }
-  m_file.reset(file);
   m_fileName = path;
 
-  const std::uintmax_t length = std::filesystem::file_size(path, ec);
-  if (ec || length == 0) {
+  const std::uint64_t length = m_file.Size();
+  if (length == 0) {
     m_errorText = "FileParser::Error ('Zero length file')!\r\n";
     Close();
     return false;
   }
-  if (length > static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max())) {
+  if (length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
     m_errorText = "FileParser::Error ('File >2GB')!\r\n";
     Close();
     return false;
@@ -86,6 +78,10 @@ bool FileParser::Open(const std::string& path) {
   }
 
   ResetReadingState();
+  if (!ReadToBuffer() && m_readFailed) {
+    Close();
+    return false;
+  }
   return true;
 }
 
@@ -102,17 +98,24 @@ void FileParser::ResetReadingState() {
 bool FileParser::ReadToBuffer() {
   if (!m_moreToRead || !IsOpen() || m_page.empty()) return false;
 
-  const std::size_t count = std::fread(m_page.data(), 1, m_page.size(), m_file.get());
-  m_pageFill = count;
+  // No more than the measured length is asked for: a file that ends there needs no read that
+  // finds its end.
+  const std::size_t wanted =
+      std::min(m_page.size(), static_cast<std::size_t>(m_fileLength - m_bytesRead));
+  const std::int64_t count = m_file.Read(m_page.data(), wanted);
   m_readPosition = 0;
-  if (count == 0) {
-    // The file ended before its measured length (it shrank after Open) or could not be read.
+  if (count <= 0) {
+    // The system failed the read, or the file ended before its measured length (it shrank
+    // after Open).
+    m_pageFill = 0;
     m_moreToRead = false;
+    m_readFailed = count < 0;
     m_errorText = "FileParser::Error ('Read to buffer failed')!\r\n";
     return false;
   }
-  m_bytesRead += static_cast<std::int64_t>(count);
-  if (count < m_page.size() || m_bytesRead >= m_fileLength) m_moreToRead = false;
+  m_pageFill = static_cast<std::size_t>(count);
+  m_bytesRead += count;
+  if (m_pageFill < wanted || m_bytesRead >= m_fileLength) m_moreToRead = false;
   ++m_pageNumber;
   return true;
 }
@@ -132,7 +135,12 @@ std::int32_t FileParser::ReadLine() {
   // The line ends at a line end or at the end of the file; a line that runs past the end of
   // the page goes on in the next page.
   for (;;) {
-    if (m_readPosition >= m_pageFill && !ReadToBuffer()) break;
+    if (m_readPosition >= m_pageFill && !ReadToBuffer()) {
+      if (!m_readFailed) break;
+      // A line cut short by a read that failed is no line.
+      m_line.clear();
+      return -1;
+    }
     const char* const begin = m_page.data() + m_readPosition;
     const char* const stop = m_page.data() + m_pageFill;
     const char* p = begin;
@@ -253,12 +261,15 @@ std::int32_t FileParser::ParseLine() {
 
 void FileParser::Rewind() {
   if (!IsOpen()) return;
-  std::rewind(m_file.get());
   ResetReadingState();
+  if (!m_file.Rewind()) {
+    m_readFailed = true;
+    m_moreToRead = false;
+  }
 }
 
 void FileParser::Close() {
-  m_file.reset();
+  m_file.Close();
   std::vector<char>().swap(m_page);
   ResetReadingState();
   m_fileLength = 0;

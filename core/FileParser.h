@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/InputFile.h"
 #include "core/StringConstants.h"
 
 // Parsing options of `FileParser::Options` (bits, combined with "|").
@@ -39,6 +38,12 @@ struct FileParserOptions {
 // further line, so a line of a single character is data like any other. Empty lines (any run
 // of CR and LF) are never delivered. Lines may cross page boundaries and are delivered whole;
 // fields are never cut, whatever their length.
+//
+// The file is an InputFile: only a plain file opens, and a failure of the system, of the open or
+// of a read, keeps its reason (GetFailureReason). The first page is read by Open, so that a file
+// the system cannot read fails there. A later page that cannot be read ends the lines with the
+// last whole one before it: after the last line a reader asks HasReadFailed, since a table cut
+// short is no table.
 class FileParser {
  public:
   static constexpr std::int32_t DefaultPageSize = 102400;
@@ -91,8 +96,15 @@ class FileParser {
   [[nodiscard]] std::int32_t GetLastFieldIndex() const { return m_lastField; }
   [[nodiscard]] bool IsFieldCountMatched() const { return m_fieldCountMatched; }
 
+  // A read of the open file failed, in Open or later: the lines delivered end early.
+  [[nodiscard]] bool HasReadFailed() const { return m_readFailed; }
+  // What the system said of the open or the read that failed ("Not a plain file",
+  // "Input/output error"); empty when the system did not fail (Open may still have refused the
+  // file: an empty one, say).
+  [[nodiscard]] const std::string& GetFailureReason() const { return m_file.FailureReason(); }
+
   // Diagnostics for inspection; readers report failures in their own words.
-  [[nodiscard]] bool IsOpen() const { return m_file != nullptr; }
+  [[nodiscard]] bool IsOpen() const { return m_file.IsOpen(); }
   [[nodiscard]] const std::string& GetFileName() const { return m_fileName; }
   [[nodiscard]] std::int32_t GetFileLength() const { return m_fileLength; }
   [[nodiscard]] const std::string& GetErrorText() const { return m_errorText; }
@@ -112,14 +124,11 @@ class FileParser {
   std::int32_t ExpectedFieldCount = 0;
 
  private:
-  struct FileCloser {
-    void operator()(std::FILE* file) const;
-  };
-
   bool ReadToBuffer();
   void ResetReadingState();
 
-  std::unique_ptr<std::FILE, FileCloser> m_file;
+  InputFile m_file;
+  bool m_readFailed = false;
   std::string m_fileName;
   std::int32_t m_fileLength = 0;
   std::int64_t m_bytesRead = 0;

@@ -4,9 +4,7 @@
 // text, and the parse helpers that feed every handler of the system.
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -14,16 +12,18 @@
 
 #include <rapidjson/encodings.h>
 #include <rapidjson/error/en.h>
-#include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stream.h>
 
+#include "core/InputFile.h"
 #include "core/ModelObject.h"
 #include "core/StringUtils.h"
 
 // ---- Parsing ---------------------------------------------------------------
 
-enum class JSONParseStatus { Success, OpenFailed, ParseFailed };
+// OpenFailed and ReadFailed are the system's (the file's FailureReason says why), ParseFailed the
+// text's.
+enum class JSONParseStatus { Success, OpenFailed, ReadFailed, ParseFailed };
 
 // A JSON string may hold "\u0000"; the model's texts end at the first NUL.
 inline std::string TextUpToNul(const char* text, std::size_t length) {
@@ -41,6 +41,68 @@ inline std::string DescribeParseError(const rapidjson::ParseResult& result) {
 }
 
 using ::TextUpToNul;
+
+// RapidJSON's input stream over an input file, read a buffer at a time as its FileReadStream
+// reads a FILE*. A read that fails ends the text; the file keeps the reason.
+class InputFileReadStream {
+ public:
+  using Ch = char;
+
+  // `size` is at least 1; the buffer holds the text's end mark too.
+  InputFileReadStream(InputFile& file, char* buffer, std::size_t size)
+      : m_file(file), m_buffer(buffer), m_size(size), m_current(buffer), m_last(buffer) {
+    Fill();
+  }
+
+  [[nodiscard]] Ch Peek() const { return *m_current; }
+  Ch Take() {
+    const Ch c = *m_current;
+    if (m_current < m_last) {
+      ++m_current;
+    } else if (!m_ended) {
+      Fill();
+    }
+    return c;
+  }
+  [[nodiscard]] std::size_t Tell() const {
+    return m_before + static_cast<std::size_t>(m_current - m_buffer);
+  }
+  // Only an in-place parse writes to its stream, and this one is never parsed in place.
+  void Put(Ch /*c*/) { RAPIDJSON_ASSERT(false); }
+  Ch* PutBegin() {
+    RAPIDJSON_ASSERT(false);
+    return nullptr;
+  }
+  std::size_t PutEnd(Ch* /*begin*/) {
+    RAPIDJSON_ASSERT(false);
+    return 0;
+  }
+
+ private:
+  void Fill() {
+    m_before += m_filled;
+    const std::int64_t got = m_file.Read(m_buffer, m_size);
+    m_filled = got > 0 ? static_cast<std::size_t>(got) : 0;
+    m_current = m_buffer;
+    if (m_filled < m_size) {
+      // The end: a NUL after the last character, which the reader takes for the end of the text.
+      m_buffer[m_filled] = '\0';
+      m_last = m_buffer + m_filled;
+      m_ended = true;
+    } else {
+      m_last = m_buffer + m_filled - 1;
+    }
+  }
+
+  InputFile& m_file;
+  char* m_buffer;
+  std::size_t m_size;
+  char* m_current;
+  char* m_last;  // the last character of the buffer's text, or the end mark
+  std::size_t m_filled = 0;
+  std::size_t m_before = 0;  // characters of the buffers before this one
+  bool m_ended = false;
+};
 
 template <class InputStream, class Handler>
 bool Parse(InputStream& stream, Handler& handler, std::string* errorText) {
@@ -75,25 +137,33 @@ template <class Handler>
   return json_detail::Parse(stream, handler, errorText);
 }
 
-// Parses the JSON file `fileName` into `handler`. A truncated or otherwise
-// malformed file is ParseFailed.
+// Parses the JSON text of the open input file `file`, from where it stands, into `handler`. A
+// read that fails is ReadFailed, whatever the parser made of the text before it; a truncated or
+// otherwise malformed text is ParseFailed. `errorText`, when given, says why.
+template <class Handler>
+[[nodiscard]] JSONParseStatus ParseJSONFile(InputFile& file, Handler& handler,
+                                            std::string* errorText = nullptr) {
+  std::vector<char> buffer(65536);
+  json_detail::InputFileReadStream stream(file, buffer.data(), buffer.size());
+  const bool parsed = json_detail::Parse(stream, handler, errorText);
+  if (file.HasFailed()) {
+    if (errorText != nullptr) *errorText = file.FailureReason();
+    return JSONParseStatus::ReadFailed;
+  }
+  return parsed ? JSONParseStatus::Success : JSONParseStatus::ParseFailed;
+}
+
+// Opens the JSON file `fileName` as an InputFile and parses it into `handler`: OpenFailed when it
+// is not a plain file or does not open, otherwise as above.
 template <class Handler>
 [[nodiscard]] JSONParseStatus ParseJSONFile(const std::string& fileName, Handler& handler,
                                             std::string* errorText = nullptr) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) {
-    if (errorText != nullptr) *errorText = "cannot open the file";
+  InputFile file(fileName);
+  if (!file.IsOpen()) {
+    if (errorText != nullptr) *errorText = file.FailureReason();
     return JSONParseStatus::OpenFailed;
   }
-  std::vector<char> buffer(65536);
-  rapidjson::FileReadStream stream(file.get(), buffer.data(), buffer.size());
-  if (!json_detail::Parse(stream, handler, errorText)) return JSONParseStatus::ParseFailed;
-  if (std::ferror(file.get()) != 0) {
-    if (errorText != nullptr) *errorText = "read error";
-    return JSONParseStatus::ParseFailed;
-  }
-  return JSONParseStatus::Success;
+  return ParseJSONFile(file, handler, errorText);
 }
 
 // ---- The handler of one model object ----------------------------------------

@@ -122,7 +122,7 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
   return true;
 }
 
-int OpenPlainFileForReading(const std::string& path, std::string& reason) {
+int OpenPlainFileForReading(const std::string& path, std::string& reason, std::uint64_t* size) {
   const auto notPlain = [&reason](mode_t mode) {
     reason = S_ISDIR(mode) ? PlatformErrorText(EISDIR) : "Not a plain file";
     return -1;
@@ -141,7 +141,10 @@ int OpenPlainFileForReading(const std::string& path, std::string& reason) {
     if (descriptor >= 0) ::close(descriptor);
     return -1;
   }
-  if (S_ISREG(status.st_mode)) return descriptor;
+  if (S_ISREG(status.st_mode)) {
+    if (size != nullptr) *size = static_cast<std::uint64_t>(status.st_size);
+    return descriptor;
+  }
   ::close(descriptor);
   return notPlain(status.st_mode);
 }

@@ -115,8 +115,9 @@ class HighResolutionTimer {
 // opened (opening a pipe waits for a writer), and again on the open file, in
 // case the entry was swapped meanwhile. Answers the descriptor, or -1 with
 // `reason`: the system's text, "Is a directory" for a folder, "Not a plain
-// file" for anything else.
-[[nodiscard]] int OpenPlainFileForReading(const std::string& path, std::string& reason);
+// file" for anything else. `size`, when given, takes the open file's length.
+[[nodiscard]] int OpenPlainFileForReading(const std::string& path, std::string& reason,
+                                          std::uint64_t* size = nullptr);
 
 // Deletes a file (DeleteFileA); a symbolic link is removed itself, never its
 // target. Fails on a folder.

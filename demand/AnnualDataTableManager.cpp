@@ -6,8 +6,10 @@ bool AnnualDataTableManager::ReadFromFile(const std::string& fileName) {
   Clear();
   ObjectCount = 0;
   AnnualDataTableManagerJSONHandler<AnnualDataTableManager> handler(this);
-  // A parse that breaks off is not a failure here: the count test decides.
-  if (ParseJSONFile(fileName, handler) == JSONParseStatus::OpenFailed) return false;
+  // A parse that breaks off is not a failure here: the count test decides. A file the system
+  // could not open or read is.
+  const JSONParseStatus status = ParseJSONFile(fileName, handler);
+  if (status == JSONParseStatus::OpenFailed || status == JSONParseStatus::ReadFailed) return false;
   return HasDeclaredCount();
 }
 

@@ -152,6 +152,7 @@ bool FleetManager::ReadFromCSV(const std::string& fileName) {
                   FormatString("Falied to initialise fleet '%s', element '%s', at line %u!",
                                fleetKey.c_str(), parser.GetField(3).c_str(), lineNumber));
   }
+  if (!frame.ReadToEnd(parser)) return frame.ClearAfterFailure();
   return NormaliseAll();
 }
 

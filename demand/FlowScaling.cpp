@@ -105,11 +105,10 @@ bool FlowScaling::ReadTablesFromCSV(
   m_fleetIndex.clear();
   ClearMessages(AllLevels);
 
+  const CSVTableFrame frame(
+      *this, GetTypeName(), [this] { Clear(); }, LevelWarning);
   FileParser parser;
-  if (!CSVTableFrame(
-           *this, GetTypeName(), [this] { Clear(); }, LevelWarning)
-           .OpenWithHeader(parser, fileName))
-    return false;
+  if (!frame.OpenWithHeader(parser, fileName)) return false;
   std::uint32_t expected = 0;
   if (!header(parser, expected)) return false;
 
@@ -123,6 +122,7 @@ bool FlowScaling::ReadTablesFromCSV(
                                    parser.GetFieldCount(), lineNumber, expected));
     names.push_back(parser.GetField(0));
   }
+  if (!frame.ReadToEnd(parser)) return frame.ClearAfterFailure();
   if (!setFleets(names)) return FailRead(LevelFatal, "Failed to allocate data block!");
 
   parser.Rewind();
@@ -132,7 +132,7 @@ bool FlowScaling::ReadTablesFromCSV(
     const StrongPtr<AnnualDataTable> table = FindObject(parser.GetField(0)).Lock();
     if (!assign(parser, table, lineNumber)) return false;
   }
-  return true;
+  return frame.ReadToEnd(parser) || frame.ClearAfterFailure();
 }
 
 FlowScaling::CSVHeaderRule FlowScaling::FixedFieldCount(std::uint32_t count) {

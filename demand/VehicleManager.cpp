@@ -44,7 +44,7 @@ bool VehicleManager::ReadFromCSV(const std::string& fileName) {
       return fail(LevelError,
                   FormatString("Failed to add new vehicle to manager, line '%u'!", lineNumber));
   }
-  return true;
+  return frame.ReadToEnd(parser) || frame.ClearAfterFailure();
 }
 
 bool VehicleManager::ReadFromFile(const std::string& fileName) {

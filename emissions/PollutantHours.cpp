@@ -4,6 +4,8 @@
 
 #include <exception>
 
+#include "core/AtomicFileWriter.h"
+#include "core/InputFile.h"
 #include "core/StringConstants.h"
 #include "emissions/PeriodFolderName.h"
 #include "emissions/PollutantProcessor.h"
@@ -97,16 +99,16 @@ bool PollutantProcessor::DoProcessHourOfDay(const SimulationPeriod& period, bool
   }
   if (Failed) return false;
 
+  // Each names the file, with the system's reason when it did not open or read.
+  const auto readFailed = [this](const char* lead, const std::string& path) {
+    Report(LevelFatal, Method, "%s",
+           FailedFileMessage(lead, path, InputReadFailureReason(path)).c_str());
+    return false;
+  };
   Failed = !ReadState(*flows, flowPath);
-  if (Failed) {
-    Report(LevelFatal, Method, "Failed to read flow state from '%s'!", flowPath.c_str());
-    return false;
-  }
+  if (Failed) return readFailed("Failed to read flow state from", flowPath);
   Failed = !ReadState(*speeds, speedPath);
-  if (Failed) {
-    Report(LevelFatal, Method, "Failed to read speed state from '%s'!", speedPath.c_str());
-    return false;
-  }
+  if (Failed) return readFailed("Failed to read speed state from", speedPath);
   // Cells are paired by link key and fleet name; a speed file of another shape has no pairing.
   if (!HaveSameCells(*flows, *speeds)) {
     Report(LevelFatal, Method,

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/AtomicFileWriter.h"
 #include "core/FileUtils.h"
+#include "core/InputFile.h"
 #include "core/StringConstants.h"
 #include "network/Network.h"
 #include "region/SimulationEventManager.h"
@@ -233,7 +235,9 @@ bool PollutantProcessor::LoadPollutantTable(const std::string& name) {
   }
   Failed = !read;
   if (Failed) {
-    Report(LevelError, Method, "Failed to read pollutant table '%s'!", path.c_str());
+    Report(LevelError, Method, "%s",
+           FailedFileMessage("Failed to read pollutant table", path, InputReadFailureReason(path))
+               .c_str());
   } else {
     m_plan.BindTables(PollutantTables);
     Report(LevelInfo, Method, "Read pollutant table '%s'!", path.c_str());

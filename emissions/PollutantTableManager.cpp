@@ -50,7 +50,8 @@ bool PollutantTableManager::ReadFromFile(const std::string& fileName) {
   } catch (const std::bad_alloc&) {
     errorText = "out of memory";
   }
-  if (status == JSONParseStatus::OpenFailed) return false;
+  // The caller names the file with the system's reason.
+  if (status == JSONParseStatus::OpenFailed || status == JSONParseStatus::ReadFailed) return false;
   if (status == JSONParseStatus::ParseFailed) {
     Report(FormatString("Failed to parse '%s': %s!", fileName.c_str(), errorText.c_str()));
     return false;

@@ -89,6 +89,7 @@ bool PollutantUnitManager::ReadFromCSV(const std::string& fileName) {
         ok = AddUnitFromLine(parser, lineNumber);
       }
     }
+    ok = ok && frame.ReadToEnd(parser);
   } catch (const std::exception& failure) {
     // An allocation failure while the parser grows its line or fields.
     Report(LevelFatal, failure.what());

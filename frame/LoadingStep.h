@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "core/ErrorManager.h"
+#include "core/InputFile.h"
 #include "core/StringUtils.h"
 
 // The messages of one step (or of main): class ProgramName, the given method
@@ -39,8 +40,10 @@ class StepLog {
   [[gnu::format(printf, 2, 3)]] void Fatal(const char* format, ...) const;
 
   // Announces the file, runs the reader on it and, when the reader answers
-  // false (or throws), adds "Failed to read '%s'!" at FATAL. The reader's own
-  // messages come first, since its handler is lent for the step.
+  // false (or throws), adds "Failed to read '%s'!" at FATAL, with the system's
+  // reason before the "!" when the file did not open or read ("Failed to read
+  // '<path>' - Not a plain file!"). The reader's own messages come first,
+  // since its handler is lent for the step.
   template <class Reader>
   [[nodiscard]] bool ReadInput(const std::string& path, Reader&& reader) const {
     return ReadInput(path, path, "Failed to read '%s'!", std::forward<Reader>(reader));
@@ -48,9 +51,10 @@ class StepLog {
 
   // The same for the steps whose texts differ: "Attempting to read '%s'..."
   // names `announcedPath` (the node and link steps show no extension there),
-  // the reader gets `path`, and a failure adds `failureFormat` with `path` at
-  // FATAL ("Failed to open '%s'!" for the fleets), or nothing when it is null
-  // (the settings step leaves the failure to the reader's own messages).
+  // the reader gets `path`, and a failure adds `failureFormat` with `path` (and
+  // the system's reason) at FATAL ("Failed to open '%s'!" for the fleets), or
+  // nothing when it is null (the settings step leaves the failure to the
+  // reader's own messages).
   template <class Reader>
   [[nodiscard]] bool ReadInput(const std::string& announcedPath, const std::string& path,
                                const char* failureFormat, Reader&& reader) const {
@@ -63,7 +67,8 @@ class StepLog {
       Add(failure.what(), LevelFatal);
       read = false;
     }
-    if (!read && failureFormat != nullptr) Add(SubstituteValue(failureFormat, path), LevelFatal);
+    if (!read && failureFormat != nullptr)
+      Add(WithInputReadFailureReason(SubstituteValue(failureFormat, path), path), LevelFatal);
     return read;
   }
 

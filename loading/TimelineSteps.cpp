@@ -1,8 +1,5 @@
 #include "loading/TimelineSteps.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -10,31 +7,12 @@
 #include <vector>
 
 #include "core/AtomicFileWriter.h"
-#include "core/Platform.h"
+#include "core/InputFile.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
 #include "frame/LoadingStep.h"
 #include "loading/ProgramModel.h"
 #include "region/SiteDuplicator.h"
-
-namespace {
-
-// What the system says when asked to read `path` ("No such file or directory", "Is a
-// directory"); empty when the file opens and reads, so that a failed read was the reader's own
-// (a text it refused). Only a plain file is opened, and without waiting: a pipe there would
-// otherwise hold the run until someone wrote to it.
-std::string SystemReadReason(const std::string& path) {
-  std::string reason;
-  const int descriptor = OpenPlainFileForReading(path, reason);
-  if (descriptor < 0) return reason;
-  char first = 0;
-  const bool read = ::read(descriptor, &first, 1) >= 0;
-  const int error = errno;
-  ::close(descriptor);
-  return read ? std::string() : PlatformErrorText(error);
-}
-
-}  // namespace
 
 bool LoadAndCheckRegion() {
   const StepLog log("LoadAndCheckRegion");
@@ -81,7 +59,7 @@ bool ApplySiteDuplications() {
   SiteDuplicator duplicator(&GlobalSimulation, &GlobalRegion, &GlobalNetwork, path);
   duplicator.SetHandler(ProgramLog.GetHandler());
   if (!duplicator.ReadFromCSV()) {
-    log.Fatal("Failed to read '%s'!", path.c_str());
+    log.Add(FailedFileMessage("Failed to read", path, InputReadFailureReason(path)), LevelFatal);
     return false;
   }
   for (const auto& entry : duplicator.Instructions) duplicator.PrintInstruction(entry.second);
@@ -96,12 +74,8 @@ bool LoadAndCheckSimulationEventTable() {
   events.NetworkRef = &GlobalNetwork;
   events.RegionRef = &GlobalRegion;
   const LentMessageHandler lent(events);
-  // The failure is reported here, with the system's reason when the file could not be read.
-  if (!log.ReadInput(path, path, nullptr,
-                     [&](const std::string& p) { return events.ReadFromFile(p); })) {
-    log.Add(FailedFileMessage("Failed to read", path, SystemReadReason(path)), LevelFatal);
+  if (!log.ReadInput(path, [&](const std::string& p) { return events.ReadFromFile(p); }))
     return false;
-  }
   if (!events.CheckEvents()) {
     log.Fatal("Failed to read '%s'!", path.c_str());
     return false;

@@ -1,8 +1,9 @@
 // The network's JSON form: Network.json in the base-week folder.
 
-#include <fstream>
+#include <ostream>
 
 #include "core/AtomicFileWriter.h"
+#include "core/InputFile.h"
 #include "core/JSONText.h"
 #include "core/ModelObjectReaderHandler.h"
 #include "core/StringUtils.h"
@@ -62,17 +63,19 @@ bool Network::ReadFromFile(const std::string& path) {
   static constexpr char Method[] = "ReadFromFile";
   ClearMessages(AllLevels);
   bool read = false;
-  if (std::ifstream(path, std::ios::in | std::ios::binary).is_open()) {
+  InputFile file(path);
+  if (file.IsOpen()) {
     AddMessage(FormatString("Opened '%s' file for network read!", path.c_str()), LevelInfo,
                ClassName, Method);
     NetworkJSONHandler<Network> handler(this);
-    read = ParseJSONFile(path, handler) == JSONParseStatus::Success &&
+    read = ParseJSONFile(file, handler) == JSONParseStatus::Success &&
            InitialiseBaseTrafficStates(true) && BindLinksToNodes(true) &&
            BindLinksToCostCurves(true);
   }
   if (!read) {
-    AddMessage(FormatString("Failed to read network '%s'!", path.c_str()), LevelError, ClassName,
-               Method);
+    // With the system's reason when the file did not open or read.
+    AddMessage(FailedFileMessage("Failed to read network", path, file.FailureReason()), LevelError,
+               ClassName, Method);
   }
   return read;
 }

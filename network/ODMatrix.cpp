@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <system_error>
 #include <unordered_map>
@@ -14,6 +13,7 @@
 #include "core/AtomicFileWriter.h"
 #include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
+#include "core/InputFile.h"
 #include "core/ListText.h"
 #include "core/NumberListText.h"
 #include "core/NumberText.h"
@@ -331,22 +331,17 @@ bool ODMatrix::ReadFromFile(const std::string& path) {
 // ---- Binary form --------------------------------------------------------------------------
 
 bool ODMatrix::ReadFromBinaryFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::in | std::ios::binary);
-  if (!stream.good()) return false;
-  stream.seekg(0, std::ios::end);
-  const std::streamoff fileLength = stream.tellg();
-  stream.seekg(0, std::ios::beg);
-  if (fileLength < 0 || !stream.good()) return false;
+  InputFile file(path);
+  if (!file.IsOpen()) return false;
   std::uint32_t count = 0;
-  stream.read(reinterpret_cast<char*>(&count), sizeof(count));
-  if (stream.gcount() != static_cast<std::streamsize>(sizeof(count))) return false;
+  if (file.Read(reinterpret_cast<char*>(&count), sizeof(count)) != sizeof(count)) return false;
   count = FromLittleEndian(count);
   if (count != Cells.size()) return false;
   // A file shorter than its count announces is refused before any cell changes.
-  const auto bytes = static_cast<std::streamsize>(Cells.size() * sizeof(double));
-  if (fileLength < static_cast<std::streamoff>(sizeof(count)) + bytes) return false;
-  stream.read(reinterpret_cast<char*>(Cells.data()), bytes);
-  if (stream.bad() || stream.gcount() != bytes) return false;
+  const std::uint64_t bytes = Cells.size() * sizeof(double);
+  if (file.Size() < sizeof(count) + bytes) return false;
+  if (file.Read(reinterpret_cast<char*>(Cells.data()), bytes) != static_cast<std::int64_t>(bytes))
+    return false;
   if constexpr (std::endian::native == std::endian::big) {
     for (double& cell : Cells) cell = FromLittleEndian(cell);
   }
@@ -384,7 +379,11 @@ bool ODMatrix::ReadFromCSV(const std::string& path) {
   if (!frame.OpenWithHeader(parser, path, false)) return false;
 
   const bool ok = ReadCSVZones(parser) && ReadCSVValues(parser);
-  if (!ok) return frame.ClearAfterFailure();
+  if (!ok) {
+    // Both passes stop without a word where a read failed part way: the frame names the file.
+    static_cast<void>(frame.ReadToEnd(parser));
+    return frame.ClearAfterFailure();
+  }
   Period.Mask.SetFromTimeWindow(Period.Window);
   SetBaseYear(static_cast<std::uint32_t>(Period.Window.GetStartYear()));
   return true;
@@ -448,6 +447,7 @@ bool ODMatrix::ReadCSVZones(FileParser& parser) {
       ++dataLines;
     }
   }
+  if (parser.HasReadFailed()) return false;  // ReadFromCSV says so
 
   if (dataLines == 0) {
     AddMessage("Either origin list or destination list is empty!", LevelError, className,
@@ -548,5 +548,5 @@ bool ODMatrix::ReadCSVValues(FileParser& parser) {
       }
     }
   }
-  return true;
+  return !parser.HasReadFailed();  // ReadFromCSV says so
 }

@@ -3,14 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <system_error>
 
 #include "core/CSVTableFrame.h"
 #include "core/FileParser.h"
+#include "core/InputFile.h"
 #include "core/KeyPairText.h"
 #include "core/NumberText.h"
 #include "core/RecordHeader.h"
@@ -186,6 +183,7 @@ bool PartialTrafficState::ReadFromCSV(const std::string& path) {
       if (!ApplyKeywordLine(*this, parser, line, error)) return fail(error);
     }
   }
+  if (!frame.ReadToEnd(parser)) return frame.ClearAfterFailure();
 
   Period.Mask.SetFromTimeWindow(Period.Window);
   SetBaseYear(static_cast<std::uint32_t>(Period.Window.GetStartYear()));
@@ -239,17 +237,16 @@ bool PartialTrafficState::ReadFromJSON(const std::string& text) {
 }
 
 bool PartialTrafficState::ReadFromFile(const std::string& path) {
-  // A folder opens as a stream, but reading it throws.
-  std::error_code folderError;
-  if (std::filesystem::is_directory(path, folderError)) return false;
-  std::ifstream stream(path, std::ios::in | std::ios::binary);
-  if (!stream.is_open()) return false;
+  InputFile file(path);
+  if (!file.IsOpen()) return false;
   std::string text;
   try {
-    text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    text.resize(static_cast<std::size_t>(file.Size()));
   } catch (const std::exception&) {
     return false;
   }
-  if (stream.bad()) return false;
+  const std::int64_t count = file.Read(text.data(), text.size());
+  if (count < 0) return false;
+  text.resize(static_cast<std::size_t>(count));
   return ReadFromJSON(text);
 }

@@ -1,17 +1,34 @@
 #include "network/ShapeFileRead.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cstdio>
+
+#include <unistd.h>
 
 #include "core/FileUtils.h"
+#include "core/InputFile.h"
+#include "core/Platform.h"
 #include "core/StringConstants.h"
 
 namespace shape_read {
 namespace {
 
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+// Shapelib opens the .shx and a code-page file beside the two files checked here, and those two
+// again: each only as a plain file and without waiting, as every input is (InputFile), then read
+// through the C library as Shapelib's own hooks read. Only reading is ever asked for here.
+SAFile OpenPlainInput(const char* path, const char* /*access*/) {
+  std::string reason;
+  const int descriptor = OpenPlainFileForReading(path, reason);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::fdopen(descriptor, "rb");
+  if (file == nullptr) ::close(descriptor);
+  return reinterpret_cast<SAFile>(file);
+}
+
+SAHooks PlainInputHooks() {
+  SAHooks hooks{};
+  SASetupDefaultHooks(&hooks);
+  hooks.FOpen = OpenPlainInput;
+  return hooks;
 }
 
 }  // namespace
@@ -27,14 +44,16 @@ bool OpenShapeFileInput(const std::string& path, const ShapeFileKind& kind, Erro
                         const char* className, ShapeFileInput& input) {
   const std::string dbfPath = DbfPathOf(path);
   for (const std::string* file : {&path, &dbfPath}) {
-    if (!FileExists(*file)) {
-      log.AddMessage(FormatString("Failed to open '%s' file!", file->c_str()), LevelError,
-                     className, ReadMethod);
+    if (!InputFile(*file).IsOpen()) {
+      log.AddMessage(WithInputReadFailureReason(
+                         FormatString("Failed to open '%s' file!", file->c_str()), *file),
+                     LevelError, className, ReadMethod);
       return false;
     }
   }
 
-  input.Shapes.reset(SHPOpen(path.c_str(), "rb"));
+  SAHooks hooks = PlainInputHooks();
+  input.Shapes.reset(SHPOpenLL(path.c_str(), "rb", &hooks));
   if (!input.Shapes) {
     log.AddMessage("Failed to obtain handle to shapefile!", LevelError, className, ReadMethod);
     return false;
@@ -49,7 +68,7 @@ bool OpenShapeFileInput(const std::string& path, const ShapeFileKind& kind, Erro
     return false;
   }
 
-  input.Table.reset(DBFOpen(dbfPath.c_str(), "rb"));
+  input.Table.reset(DBFOpenLL(dbfPath.c_str(), "rb", &hooks));
   if (!input.Table) {
     log.AddMessage("Failed to obtain handle to DBF file!", LevelError, className, ReadMethod);
     return false;

@@ -4,13 +4,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
-#include <system_error>
 
 #include <rapidjson/reader.h>
 
@@ -18,6 +15,7 @@
 #include "core/CSVTableFrame.h"
 #include "core/DoubleText.h"
 #include "core/FileParser.h"
+#include "core/InputFile.h"
 #include "core/ListText.h"
 #include "core/NumberListText.h"
 #include "core/NumberText.h"
@@ -215,27 +213,17 @@ bool TrafficState::ReadFromJSON(const std::string& text) {
 }
 
 bool TrafficState::ReadFromFile(const std::string& path) {
-  // A folder opens as a stream but has no length to size the text by.
-  std::error_code folderError;
-  if (std::filesystem::is_directory(path, folderError)) return false;
-  std::ifstream stream(path, std::ios::in | std::ios::binary);
-  if (!stream.is_open() || stream.fail()) return false;
-  stream.seekg(0, std::ios::end);
-  const std::streamoff length = stream.tellg();
-  stream.seekg(0, std::ios::beg);
-  if (length < 0 || !stream.good()) return false;
+  InputFile file(path);
+  if (!file.IsOpen()) return false;
   try {
     // The text, its terminating NUL and the read-ahead room of the cell converter; only the
     // text is read, the rest is set here.
-    const auto capacity = static_cast<std::size_t>(length);
+    const auto capacity = static_cast<std::size_t>(file.Size());
     const auto text = std::make_unique_for_overwrite<char[]>(capacity + 1 + NumberListReadAhead);
-    std::size_t size = 0;
-    if (capacity > 0) {
-      stream.read(text.get(), static_cast<std::streamsize>(capacity));
-      size = static_cast<std::size_t>(stream.gcount());
-    }
+    const std::int64_t count = file.Read(text.get(), capacity);
+    if (count < 0) return false;
+    const auto size = static_cast<std::size_t>(count);
     std::memset(text.get() + size, 0, capacity - size + 1 + NumberListReadAhead);
-    if (stream.bad()) return false;
     // The text is ours: parse it in place, without copying every string.
     TrafficStateJSONHandler<TrafficState> handler(this);
     handler.SetStringsHaveReadAhead(true);
@@ -314,30 +302,24 @@ bool TrafficState::WriteToBinaryFile(const std::string& path, std::string* reaso
 }
 
 bool TrafficState::ReadFromBinaryFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::in | std::ios::binary);
-  if (!stream.good()) return false;
-  stream.seekg(0, std::ios::end);
-  const std::streamoff fileLength = stream.tellg();
-  stream.seekg(0, std::ios::beg);
-  if (fileLength < 0 || !stream.good()) return false;
+  InputFile file(path);
+  if (!file.IsOpen()) return false;
+  const std::uint64_t fileLength = file.Size();
 
   std::uint32_t count = 0;
-  if (fileLength >= static_cast<std::streamoff>(sizeof(count))) {
-    stream.read(reinterpret_cast<char*>(&count), sizeof(count));
-    if (!stream.good()) return false;
+  if (fileLength >= sizeof(count)) {
+    if (file.Read(reinterpret_cast<char*>(&count), sizeof(count)) != sizeof(count)) return false;
     SwapBytesIfBigEndian(&count, 1, sizeof(count));
   }
   if (count != LinkMap.size() * FleetMap.size()) return false;
   // A file shorter than it announces would leave old cells under a true
   // result: refuse it before touching them.
-  const auto needed = static_cast<std::streamoff>(sizeof(count) + sizeof(double) * count);
-  if (count > 0 && fileLength < needed) return false;
+  const std::uint64_t bytes = sizeof(double) * std::uint64_t{count};
+  if (count > 0 && fileLength < sizeof(count) + bytes) return false;
   if (count == 0) return true;
 
   if (Data.size() < count) Data.resize(count);
-  stream.read(reinterpret_cast<char*>(Data.data()),
-              static_cast<std::streamsize>(sizeof(double) * count));
-  if (stream.bad() || static_cast<std::size_t>(stream.gcount()) != sizeof(double) * count) {
+  if (file.Read(reinterpret_cast<char*>(Data.data()), bytes) != static_cast<std::int64_t>(bytes)) {
     return false;
   }
   SwapBytesIfBigEndian(Data.data(), count, sizeof(double));
@@ -401,6 +383,7 @@ bool TrafficState::ReadCSVLists(FileParser& parser, const CSVTableFrame& frame) 
       fleetNames.push_back(parser.GetField(1));
     }
   }
+  if (!frame.ReadToEnd(parser)) return frame.ClearAfterFailure();
   if (fleetNames.empty()) {
     frame.Report(LevelError, "No fleet data found!");
   } else if (linkTexts.empty()) {
@@ -468,5 +451,5 @@ bool TrafficState::ReadCSVValues(FileParser& parser, const CSVTableFrame& frame)
                                                  keyword.c_str()));
     }
   }
-  return true;
+  return frame.ReadToEnd(parser) || frame.ClearAfterFailure();
 }

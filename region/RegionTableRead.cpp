@@ -74,9 +74,8 @@ class RegionTableReader {
   enum class Result { Read, OpenFailed, Failed };
 
   Result Read(const std::string& path) {
-    if (!CSVTableFrame(m_region, m_region.GetTypeName(), nullptr, LevelInfo, Method)
-             .Open(m_parser, path))
-      return Result::OpenFailed;
+    const CSVTableFrame frame(m_region, m_region.GetTypeName(), nullptr, LevelInfo, Method);
+    if (!frame.Open(m_parser, path)) return Result::OpenFailed;
     if (m_parser.ReadLine() <= 0) return Stop(LevelError, "Failed to read header line!");
     if (m_parser.ParseLine() <= 0) return Stop(LevelError, "Failed to parse header line!");
     if (const std::uint32_t count = m_parser.GetFieldCount(); count != RegionTableFields) {
@@ -95,7 +94,7 @@ class RegionTableReader {
       }
       if (!ReadDataLine()) return Result::Failed;
     }
-    return Result::Read;
+    return frame.ReadToEnd(m_parser) ? Result::Read : Result::Failed;
   }
 
  private:

@@ -50,9 +50,9 @@ void Simulation::Report(const std::string& message, MessageLevel level) {
 
 bool Simulation::ReadFromCSV(const std::string& path) {
   ClearMessages(AllLevels);
+  const CSVTableFrame frame(*this, ClassName, nullptr, LevelInfo, ReadMethod);
   FileParser parser;
-  if (!CSVTableFrame(*this, ClassName, nullptr, LevelInfo, ReadMethod).Open(parser, path))
-    return false;
+  if (!frame.Open(parser, path)) return false;
 
   if (parser.ReadLine() <= 0) {
     Report("Failed to read header line!", LevelError);
@@ -84,6 +84,7 @@ bool Simulation::ReadFromCSV(const std::string& path) {
     }
     if (!ApplySetting(parser, line)) return false;
   }
+  if (!frame.ReadToEnd(parser)) return false;
 
   const TimeWindow& window = Period.Window;
   if (!window.IsValid()) {

@@ -27,9 +27,9 @@ void SiteDuplicator::Report(const std::string& message, MessageLevel level, cons
 bool SiteDuplicator::ReadFromCSV() {
   ClearMessages(AllLevels);
   Instructions.clear();
+  const CSVTableFrame frame(*this, ClassName, nullptr, LevelInfo, ReadMethod);
   FileParser parser;
-  if (!CSVTableFrame(*this, ClassName, nullptr, LevelInfo, ReadMethod).Open(parser, FilePath))
-    return false;
+  if (!frame.Open(parser, FilePath)) return false;
   if (parser.ReadLine() <= 0) {
     Report("Could not read header line!", LevelError, ReadMethod);
     return false;
@@ -62,6 +62,7 @@ bool SiteDuplicator::ReadFromCSV() {
     if (!ReadInstruction(parser, line, instruction) || !instruction.IsValid()) continue;
     Instructions.emplace(instruction.GetKey(), instruction);
   }
+  if (!frame.ReadToEnd(parser)) return false;
   Report(FormatString("Read %u instructions from '%s'.", static_cast<unsigned>(Instructions.size()),
                       FilePath.c_str()),
          LevelInfo, ReadMethod);

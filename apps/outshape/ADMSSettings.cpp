@@ -58,9 +58,9 @@ bool ADMSSettings::AdoptPeriod(const TimePeriod& period) {
 
 bool ADMSSettings::ReadFromCSV(const std::string& path) {
   ClearMessages(AllLevels);
+  const CSVTableFrame frame(*this, ClassName, nullptr, LevelInfo, ReadMethod);
   FileParser parser;
-  if (!CSVTableFrame(*this, ClassName, nullptr, LevelInfo, ReadMethod).Open(parser, path))
-    return false;
+  if (!frame.Open(parser, path)) return false;
   if (parser.ReadLine() <= 0) {
     Report(LevelError, "Failed to read header line!");
     return false;
@@ -94,6 +94,7 @@ bool ADMSSettings::ReadFromCSV(const std::string& path) {
              FormatString("Line %u, Unrecognised keyword '%s'!", line, keyword.c_str()));
     }
   }
+  if (!frame.ReadToEnd(parser)) return false;
   WidenWindowToYears();
   return true;
 }

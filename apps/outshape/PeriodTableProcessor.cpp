@@ -7,6 +7,7 @@
 
 #include "core/AtomicFileWriter.h"
 #include "core/DoubleText.h"
+#include "core/InputFile.h"
 #include "core/StringUtils.h"
 #include "core/TimeWindow.h"
 
@@ -298,7 +299,8 @@ bool PeriodTableProcessor::ReadWeekHour(const PeriodFolder& period, std::int32_t
   const std::string statePath = GetStateFilePath(period, dayOfWeek, hour);
   if (dayOfWeek < 0 || hour < 0 || !m_state.ReadFromFile(statePath)) {
     Report(LevelError, "DoPeriodProcessing",
-           FormatString("Failed to read input from '%s'!", statePath.c_str()));
+           FailedFileMessage("Failed to read input from", statePath,
+                             InputReadFailureReason(statePath)));
     return false;
   }
   MatchRows(m_state);

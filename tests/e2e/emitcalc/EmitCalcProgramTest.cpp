@@ -4,8 +4,11 @@
 // the tests write. Checked: the command line, the summary rows and hours
 // against hand computations, the hourly files, and failures with exit status 1.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -305,7 +308,7 @@ TEST_F(EmitCalcProgramTest, FailuresEndWithStatusOneAndTheirMessages) {
        [](const fs::path& p) { fs::remove(p / "BaselineTraffic" / PeriodFolder / "0_1_F.json"); },
        {Line("FATAL!", "PollutantProcessor::DoProcessHourOfDay",
              std::string("Failed to read flow state from '<P>/BaselineTraffic/") + PeriodFolder +
-                 "/0_1_F.json'!"),
+                 "/0_1_F.json' - No such file or directory!"),
         Line("INFO", "PollutantProcessor::DoProcessPeriod",
              "Failure when processing baseline traffic for day 0, hour 1!")}},
       // A write that the system refuses names the file and the system's reason.
@@ -343,7 +346,8 @@ TEST_F(EmitCalcProgramTest, FailuresEndWithStatusOneAndTheirMessages) {
       {"missing summary unit table",
        [](const fs::path& p) { fs::remove(p / "BaseInputs/Pollutant_units_summary.csv"); },
        {Line("FATAL!", "EmitCalc::LoadAndCheckPollutantUnitSummaryManager",
-             "Failed to read '<P>/BaseInputs/Pollutant_units_summary.csv'!")}},
+             "Failed to read '<P>/BaseInputs/Pollutant_units_summary.csv' - No such file or "
+             "directory!")}},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -363,6 +367,56 @@ TEST_F(EmitCalcProgramTest, FailuresEndWithStatusOneAndTheirMessages) {
     // A write that failed leaves no temporary file behind.
     for (const auto& entry : fs::recursive_directory_iterator(project)) {
       EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+  }
+}
+
+// A pipe, a device or a folder where an hourly state or the timetable belongs is a failed read,
+// told at once: the run never waits for a writer that will not come.
+TEST_F(EmitCalcProgramTest, AnInputThatIsNoPlainFileFailsAtOnceNamingItAndWhy) {
+  struct Place {
+    const char* Name;
+    std::string File;  // under the project
+    std::string Line;  // "<F>": the file's path; "<R>": the reason
+  };
+  const Place places[] = {
+      {"hourly flow state", std::string("BaselineTraffic/") + PeriodFolder + "/0_1_F.json",
+       Line("FATAL!", "PollutantProcessor::DoProcessHourOfDay",
+            "Failed to read flow state from '<F>' - <R>!")},
+      {"timetable", "TimeTable/Timetable.json",
+       Line("FATAL!", "EmitCalc::LoadAndCheckSimulationEventTable", "Failed to read '<F>' - <R>!")},
+  };
+  struct Kind {
+    const char* Name;
+    std::function<void(const fs::path&)> Put;
+    const char* Reason;
+  };
+  const Kind kinds[] = {
+      {"pipe", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); },
+       "Not a plain file"},
+      {"device", [](const fs::path& f) { fs::create_symlink("/dev/null", f); }, "Not a plain file"},
+      {"folder", [](const fs::path& f) { fs::create_directories(f); }, "Is a directory"},
+  };
+  for (const Place& place : places) {
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(std::string(place.Name) + ", " + kind.Name);
+      TemporaryFolder folder("emitcalc-input");
+      const fs::path project = folder.Path() / "Project";
+      fs::copy(Project(), project, fs::copy_options::recursive);
+      const fs::path file = project / place.File;
+      fs::remove(file);
+      kind.Put(file);
+      const auto started = std::chrono::steady_clock::now();
+      const ProgramRun run =
+          RunProgram(Program, {"-path", project.string(), "-pols", "NOx", "-nopause"},
+                     std::chrono::seconds(20));
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+      EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+      std::string line = place.Line;
+      line.replace(line.find("<F>"), 3, file.string());
+      line.replace(line.find("<R>"), 3, kind.Reason);
+      EXPECT_TRUE(run.HasLine(line)) << line << "\n" << run.Output;
+      EXPECT_TRUE(run.LinesWith("PROCESSING COMPLETE").empty());
     }
   }
 }

@@ -98,9 +98,10 @@ TEST(FlowBuildLog, UseLogsWritesTheProjectLog) {
   EXPECT_NE(log.find("] [CMD_ARGS] : '-uselogs' set - echoing output to 'log.txt'."),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("[ERROR!] : Simulation::ReadFromCSV() - Failed to open '" +
-                     project.Path().string() + "/BaseInputs/Simulation_settings.csv' file!"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("[ERROR!] : Simulation::ReadFromCSV() - Failed to open '" + project.Path().string() +
+               "/BaseInputs/Simulation_settings.csv' file - No such file or directory!"),
+      std::string::npos)
       << log;
 }
 

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Simulation_settings.csv",
             "-",
             {"[ERROR!] : Simulation::ReadFromCSV() - Failed to open '{P}/BaseInputs/Simulation_settings.csv' "
-             "file!"},
+             "file - No such file or directory!"},
             "LoadAndCheckVehicles"},
         BrokenInput{
             "SettingsBadLine",
@@ -93,12 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
             "Keyword,Value\nStart\n",
             {"[ERROR!] : Simulation::ReadFromCSV() - Line 2, Parsed 1 fields, but expected at least 2!"},
             "LoadAndCheckVehicles"},
-        BrokenInput{"VehiclesMissing",
-                    "Vehicles_sim_table.csv",
-                    "-",
-                    {Line(Fatal, "LoadAndCheckVehicles",
-                          "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
-                    "LoadAndCheckFleets"},
+        BrokenInput{
+            "VehiclesMissing",
+            "Vehicles_sim_table.csv",
+            "-",
+            {Line(Fatal, "LoadAndCheckVehicles",
+                  "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv' - No such file or "
+                  "directory!")},
+            "LoadAndCheckFleets"},
         BrokenInput{
             "FleetsBadLine",
             "Fleets_sim_table.csv",
@@ -116,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Speed_flow_curves.csv",
                     "/",
                     {Line(Fatal, "LoadAndCheckSpeedFlowCurves",
-                          "Failed to read '{P}/BaseInputs/Speed_flow_curves.csv'!")},
+                          "Failed to read '{P}/BaseInputs/Speed_flow_curves.csv' - Is a "
+                          "directory!")},
                     "LoadAndCheckNodes"},
         BrokenInput{
             "NodesBadLine",
@@ -129,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
             "Links.csv",
             "-",
             {Line("INFO", "LoadAndCheckLinks", "Attempting to read '{P}/BaseInputs/Links'..."),
-             Line(Fatal, "LoadAndCheckLinks", "Failed to read '{P}/BaseInputs/Links.csv'!")},
+             Line(Fatal, "LoadAndCheckLinks",
+                  "Failed to read '{P}/BaseInputs/Links.csv' - No such file or directory!")},
             "LoadAndCheckScalings"},
         BrokenInput{
             "WeeklyScalingFleetMismatch",
@@ -145,13 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "/",
                     {Line("INFO", "LoadAndCheckScalings", "Read monthly scaling factors - OK!"),
                      Line(Fatal, "LoadAndCheckScalings",
-                          "Failed to read '{P}/BaseInputs/Annual_scaling.csv'!")},
+                          "Failed to read '{P}/BaseInputs/Annual_scaling.csv' - Is a directory!")},
                     "LoadAndCheckWeeklyTrafficTable"},
         BrokenInput{"WeeklyTrafficMissing",
                     "Weekly_traffic.csv",
                     "-",
                     {Line(Fatal, "LoadAndCheckWeeklyTrafficTable",
-                          "Failed to read '{P}/BaseInputs/Weekly_traffic.csv'!")},
+                          "Failed to read '{P}/BaseInputs/Weekly_traffic.csv' - No such file or "
+                          "directory!")},
                     "DoProcessing"},
         BrokenInput{
             "WeeklyTrafficBadEntry",

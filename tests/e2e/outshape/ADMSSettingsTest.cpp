@@ -164,8 +164,8 @@ TEST_F(ADMSSettingsTest, ShortLinesEndTheReadWithTheSettingsReadSoFar) {
   ADMSSettings settings;
   EXPECT_FALSE(settings.ReadFromCSV(PathOf("missing.csv")));
   EXPECT_EQ(MessageLines(settings),
-            std::vector<std::string>{
-                Line("ERROR!", "Failed to open '" + PathOf("missing.csv") + "' file!")});
+            std::vector<std::string>{Line("ERROR!", "Failed to open '" + PathOf("missing.csv") +
+                                                        "' file - No such file or directory!")});
 }
 
 TEST(PlainOutputName, RefusesNamesThatLeaveTheirFolder) {
@@ -230,7 +230,7 @@ TEST_F(ADMSStartUpStepsTest, UnitTableIsReadWholeOrTheStepFails) {
   EXPECT_FALSE(LoadAndCheckADMSPollutantUnitManager());
   EXPECT_EQ(MessageLines(ProgramLog).back(),
             "[FATAL!] : OutShape::LoadAndCheckADMSPollutantUnitManager() - Failed to read '" +
-                path + "'!");
+                path + "' - No such file or directory!");
 }
 
 }  // namespace

@@ -560,7 +560,7 @@ TEST_F(OutShapeProgramTest, ARunThatFailsLeavesEveryTableOfTheRunBefore) {
   const Case cases[] = {
       {"missing state", [&] { fs::remove(trafficState); }, 0, false,
        "[ERROR!] : SpeedAndFlowPostProcessor::DoPeriodProcessing() - Failed to read input from '" +
-           trafficState.string() + "'!"},
+           trafficState.string() + "' - No such file or directory!"},
       {"state that does not read",
        [&] { outshape_test::WriteWholeFile(pollutionState.string(), "{\"Hour\": "); }, 0, false,
        "[ERROR!] : ADMSProcessor::DoPeriodProcessing() - Failed to read input from '" +

@@ -305,7 +305,7 @@ TEST_F(TrafficTablesTest, ARunThatFailsLeavesEveryOldTableAndNoTemporaryFile) {
       {"missing hour",
        [&] { std::filesystem::remove(PathOf("Traffic/" + period + "/1_1_S.json")); }, 0,
        prefix + "DoPeriodProcessing() - Failed to read input from '" + PathOf("Traffic/") + period +
-           "/1_1_S.json'!"},
+           "/1_1_S.json' - No such file or directory!"},
       {"full disk", [] {}, 50,
        prefix + "DoProcessing() - Failed to write '" + speed + "' - File too large!"},
       {"link into a missing folder",

@@ -249,9 +249,9 @@ TEST_F(Preload, MissingFleetsLinksOrCellsLeaveTheNetworkUntouched) {
 
 TEST_F(Preload, LoadFailuresHalt) {
   EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,JSON,JSON", network));  // no file
-  EXPECT_EQ(CapturedLines().back(),
-            MessageLine("ERROR!", Entry, "DoAction",
-                        "Unable to load matrix '" + In() + "/Preload.json'!"));
+  EXPECT_EQ(CapturedLines().back(), MessageLine("ERROR!", Entry, "DoAction",
+                                                "Unable to load matrix '" + In() +
+                                                    "/Preload.json' - No such file or directory!"));
   Write("in/Preload.bin", std::string("\x03\x00\x00\x00", 4) + std::string(24, '\0'));
   EXPECT_FALSE(Run("Entry,0,9,Cars,PRE,1,Preload,BIN,JSON", network));  // 3 cells, not 12
   EXPECT_EQ(CapturedLines().back(),

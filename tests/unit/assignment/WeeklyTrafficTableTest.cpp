@@ -306,7 +306,8 @@ TEST_F(WeeklyTable, HeaderAndFileFailures) {
   const std::string missing = PathOf("missing.csv");
   EXPECT_FALSE(table.ReadFromCSV(missing));
   EXPECT_EQ(RecordLines(table),
-            std::vector<std::string>{Error("Failed to open '" + missing + "' file!")});
+            std::vector<std::string>{
+                Error("Failed to open '" + missing + "' file - No such file or directory!")});
 }
 
 TEST_F(WeeklyTable, FailureKeepsWhatTheLinesBeforeItSet) {

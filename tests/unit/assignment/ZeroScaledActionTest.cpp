@@ -171,7 +171,7 @@ TEST_F(ZeroAndScaled, ScaledActionRefusesMissingWideOrForeignSources) {
   const Case cases[] = {
       {"missing source", [](ZeroAndScaled&, ScaledAssignmentEntry&) {},
        Error("ScaledAssignmentEntry", "DoAction",
-             "Could not read traffic state '" + missing + "'!")},
+             "Could not read traffic state '" + missing + "' - No such file or directory!")},
       {"two fleets",
        [](ZeroAndScaled& t, ScaledAssignmentEntry&) {
          TrafficState wide;

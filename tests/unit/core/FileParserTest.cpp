@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,7 +118,8 @@ TEST(FileParserTest, LargeFileWithSmallPagesAndRewind) {
   EXPECT_EQ(parser.GetField(2), "q,7");
 }
 
-// A file that shrinks after Open ends the reading with the read error text.
+// A file that shrinks after Open ends the reading with the read error text, after the lines of
+// the first page, which Open read. That is no failure of the system's.
 TEST(FileParserTest, FileShrunkAfterOpenEndsReading) {
   rtc_test::TemporaryFolder folder("rtc_core");
   const std::string path = folder.Text() + "/shrinking.csv";
@@ -127,25 +130,37 @@ TEST(FileParserTest, FileShrunkAfterOpenEndsReading) {
   ASSERT_TRUE(parser.Open(path));
   EXPECT_EQ(parser.GetErrorText(), "");
   fs::resize_file(path, 0);
+  EXPECT_EQ(parser.ReadLine(), 3);
   EXPECT_EQ(parser.ReadLine(), -1);
   EXPECT_EQ(parser.GetErrorText(), "FileParser::Error ('Read to buffer failed')!\r\n");
+  EXPECT_FALSE(parser.HasReadFailed());
+  EXPECT_EQ(parser.GetFailureReason(), "");
 }
 
+// The system's refusals keep its reason; the parser's own (an empty file, no page size) have none.
+// A pipe is refused without waiting for a writer.
 TEST(FileParserTest, OpenFailures) {
   rtc_test::TemporaryFolder folder("rtc_core");
+  const std::string pipe = folder.PathOf("pipe.csv");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
   struct Case {
     std::string path;
     std::int32_t pageSize;
     std::string error;
+    std::string reason;
   };
   const std::vector<Case> cases = {
       {DataFolder + "parser_empty.csv", FileParser::StandardPageSize,
-       "FileParser::Error ('Zero length file')!\r\n"},
+       "FileParser::Error ('Zero length file')!\r\n", ""},
       {DataFolder + "no_such_file.csv", FileParser::StandardPageSize,
-       "FileParser::Error (Failed to open '" + DataFolder + "no_such_file.csv')!\r\n"},
+       "FileParser::Error (Failed to open '" + DataFolder + "no_such_file.csv')!\r\n",
+       "No such file or directory"},
       {folder.Text(), FileParser::StandardPageSize,
-       "FileParser::Error (Failed to open '" + folder.Text() + "')!\r\n"},
-      {DataFolder + "parser_mixed_lf.csv", 0, "FileParser::Error ('No file buffer size set')!\r\n"},
+       "FileParser::Error (Failed to open '" + folder.Text() + "')!\r\n", "Is a directory"},
+      {pipe, FileParser::StandardPageSize, "FileParser::Error (Failed to open '" + pipe + "')!\r\n",
+       "Not a plain file"},
+      {DataFolder + "parser_mixed_lf.csv", 0, "FileParser::Error ('No file buffer size set')!\r\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -153,6 +168,8 @@ TEST(FileParserTest, OpenFailures) {
     parser.PageSize = c.pageSize;
     EXPECT_FALSE(parser.Open(c.path));
     EXPECT_EQ(parser.GetErrorText(), c.error);
+    EXPECT_EQ(parser.GetFailureReason(), c.reason);
+    EXPECT_FALSE(parser.HasReadFailed());
     EXPECT_FALSE(parser.IsOpen());
     EXPECT_EQ(parser.ReadLine(), -1);
   }

@@ -328,7 +328,7 @@ TEST(MonthlyFlowScalingTest, TablesAndTheirFailures) {
   EXPECT_FALSE(monthly.ReadFromCSV("/nonexistent/Monthly_scaling.csv"));
   EXPECT_EQ(
       CapturedLines().back(),
-      "[ERROR!] : MonthlyFlowScaling::ReadFromCSV() - Failed to open '/nonexistent/Monthly_scaling.csv' file!");
+      "[ERROR!] : MonthlyFlowScaling::ReadFromCSV() - Failed to open '/nonexistent/Monthly_scaling.csv' file - No such file or directory!");
 }
 
 TEST(WeeklyFlowScalingTest, ReadsDaysIntoWeekHours) {

@@ -190,7 +190,7 @@ TEST(VehicleManagerTest, MissingFileIsReportedAlone) {
   EXPECT_EQ(
       demand_test::RecordLines(vehicles),
       std::vector<std::string>{
-          "[ERROR!] : VehicleManager::ReadFromCSV() - Failed to open '/nonexistent/Vehicles_sim_table.csv' file!"});
+          "[ERROR!] : VehicleManager::ReadFromCSV() - Failed to open '/nonexistent/Vehicles_sim_table.csv' file - No such file or directory!"});
 }
 
 TEST(VehicleTest, WritesItsJSONForm) {

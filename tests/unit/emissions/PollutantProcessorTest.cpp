@@ -433,7 +433,8 @@ TEST(PollutantProcessor, FailuresStopTheRunWithTheirMessages) {
          std::filesystem::remove(p.TrafficFolder(period, false) + "/0_1_F.json");
        },
        {"NOx"},
-       {"[FATAL!] : PollutantProcessor::DoProcessHourOfDay() - Failed to read flow state from '<F>/0_1_F.json'!",
+       {"[FATAL!] : PollutantProcessor::DoProcessHourOfDay() - Failed to read flow state from '<F>/0_1_F.json' - No "
+        "such file or directory!",
         "[INFO] : PollutantProcessor::DoProcessPeriod() - Failure when processing baseline traffic for day 0, hour 1!"}},
       {"link missing from the network",
        [](ProcessorProject& p, const SimulationPeriod& period) {
@@ -468,7 +469,7 @@ TEST(PollutantProcessor, FailuresStopTheRunWithTheirMessages) {
        [](ProcessorProject& p, const SimulationPeriod& period) { WriteTwoHours(p, period); },
        {"NOx", "CO"},
        {"[ERROR!] : PollutantProcessor::LoadPollutantTable() - Failed to read pollutant table "
-        "'<P>/FleetPolTables/CO_processed_fleets.json'!"}},
+        "'<P>/FleetPolTables/CO_processed_fleets.json' - No such file or directory!"}},
       {"period ID 0",
        [](ProcessorProject& p, const SimulationPeriod&) {
          p.Timetable.Periods.clear();

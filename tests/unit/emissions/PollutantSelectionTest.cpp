@@ -232,10 +232,10 @@ TEST_F(EmitCalcStepTest, FailedUnitTableEndsTheChain) {
   EXPECT_FALSE(LoadAndCheckPollutantUnitSummaryManager());
   ASSERT_EQ(Printed().size(), 3U);
   EXPECT_EQ(Printed()[1], "[ERROR!] : PollutantUnitManager::ReadFromCSV() - Failed to open '" +
-                              summary + "' file!");
+                              summary + "' file - No such file or directory!");
   EXPECT_EQ(Printed()[2],
             "[FATAL!] : EmitCalc::LoadAndCheckPollutantUnitSummaryManager() - Failed to read '" +
-                summary + "'!");
+                summary + "' - No such file or directory!");
 }
 
 }  // namespace

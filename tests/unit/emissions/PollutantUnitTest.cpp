@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EmissionsTestSupport.h"
@@ -165,14 +166,18 @@ TEST(PollutantUnitTest, MissingOrEmptyTableIsReportedAlone) {
   TemporaryFolder folder;
   const std::string missing = folder.PathOf("Pollutant_units_summary.csv");
   const std::string empty = folder.Write("Pollutant_units_hourly.csv", "");
-  for (const std::string& path : {missing, empty}) {
+  // The system refused the missing one and says why; the empty one is the parser's refusal.
+  const std::pair<std::string, std::string> cases[] = {{missing, " - No such file or directory"},
+                                                       {empty, ""}};
+  for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
     PollutantUnitManager units;
     ASSERT_TRUE(units.ReadFromCSV(FixturePath("Pollutant_units_summary.csv")));
     EXPECT_FALSE(units.ReadFromCSV(path));
     EXPECT_TRUE(units.Objects.empty());
-    EXPECT_EQ(MessageLines(units),
-              (std::vector<std::string>{Error("Failed to open '" + path + "' file!")}));
+    EXPECT_EQ(
+        MessageLines(units),
+        (std::vector<std::string>{Error("Failed to open '" + path + "' file" + reason + "!")}));
   }
 }
 

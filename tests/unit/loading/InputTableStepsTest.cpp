@@ -139,7 +139,9 @@ TEST_F(ShapefileInputs, MissingShapefileFailsTheNodeStep) {
   WriteShapefiles(0.0);
   fs::remove(Inputs() / "Nodes.shp");
   EXPECT_FALSE(RunSteps(InputSteps));
-  ExpectLinesInOrder({Fatal("LoadAndCheckNodes", "Failed to read '{P}/BaseInputs/Nodes.shp'!")});
+  ExpectLinesInOrder(
+      {Fatal("LoadAndCheckNodes",
+             "Failed to read '{P}/BaseInputs/Nodes.shp' - No such file or directory!")});
   ExpectNoLineWith("LoadAndCheckLinks");
 }
 
@@ -221,13 +223,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "Vehicles_sim_table.csv",
                     "-",
                     {Fatal("LoadAndCheckVehicles",
-                           "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
+                           "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv' - No such file "
+                           "or directory!")},
                     "Attempting to read '{P}/BaseInputs/Fleets"},
         FailureCase{"VehiclesFolder",
                     "Vehicles_sim_table.csv",
                     "/",
                     {Fatal("LoadAndCheckVehicles",
-                           "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
+                           "Failed to read '{P}/BaseInputs/Vehicles_sim_table.csv' - Is a "
+                           "directory!")},
                     "LoadAndCheckFleets"},
         FailureCase{
             "VehiclesBadLine",
@@ -246,12 +250,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "LoadAndCheckVehicles",
                 "Failed to read any vehicle definitions from '{P}/BaseInputs/Vehicles_sim_table.csv'!")},
             "LoadAndCheckFleets"},
-        FailureCase{
-            "MissingFleets",
-            "Fleets_sim_table.csv",
-            "-",
-            {Fatal("LoadAndCheckFleets", "Failed to open '{P}/BaseInputs/Fleets_sim_table.csv'!")},
-            "LoadAndCheckSpeedFlowCurves"},
+        FailureCase{"MissingFleets",
+                    "Fleets_sim_table.csv",
+                    "-",
+                    {Fatal("LoadAndCheckFleets",
+                           "Failed to open '{P}/BaseInputs/Fleets_sim_table.csv' - No such file or "
+                           "directory!")},
+                    "LoadAndCheckSpeedFlowCurves"},
         FailureCase{
             "FleetBadLine",
             "Fleets_sim_table.csv",
@@ -272,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Simulation_settings.csv",
             "-",
             {"[ERROR!] : Simulation::ReadFromCSV() - Failed to open '{P}/BaseInputs/Simulation_settings.csv' "
-             "file!"},
+             "file - No such file or directory!"},
             "LoadAndCheckVehicles"},
         FailureCase{
             "SettingsBadLine",
@@ -290,17 +295,21 @@ INSTANTIATE_TEST_SUITE_P(
              "[ERROR!] : FleetManager::CheckPeriods() - Time period defined for fleet 'Baseline' (2018 - 2018) "
              "does not fully cover the required range (2019 - 2019)!"},
             "LoadAndCheckSpeedFlowCurves"},
-        FailureCase{"MissingCurves",
-                    "Speed_flow_curves.csv",
-                    "-",
-                    {Fatal("LoadAndCheckSpeedFlowCurves",
-                           "Failed to read '{P}/BaseInputs/Speed_flow_curves.csv'!")},
-                    "LoadAndCheckNodes"},
+        FailureCase{
+            "MissingCurves",
+            "Speed_flow_curves.csv",
+            "-",
+            {Fatal("LoadAndCheckSpeedFlowCurves",
+                   "Failed to read '{P}/BaseInputs/Speed_flow_curves.csv' - No such file or "
+                   "directory!")},
+            "LoadAndCheckNodes"},
         FailureCase{"MissingNodes",
                     "Nodes.csv",
                     "-",
                     {Info("LoadAndCheckNodes", "Attempting to read '{P}/BaseInputs/Nodes'..."),
-                     Fatal("LoadAndCheckNodes", "Failed to read '{P}/BaseInputs/Nodes.csv'!")},
+                     Fatal("LoadAndCheckNodes",
+                           "Failed to read '{P}/BaseInputs/Nodes.csv' - No such file or "
+                           "directory!")},
                     "LoadAndCheckLinks"},
         FailureCase{
             "NodesHeaderOnly",
@@ -338,12 +347,13 @@ INSTANTIATE_TEST_SUITE_P(
              "[INFO] : Network::BindLinksToCostCurves() - Successfully bound links to cost curves!",
              "[ERROR!] : Network::BindLinksToNodes() - Link '2_9' - Failed obtain pointer to B-node!"},
             "LoadAndCheckScalings"},
-        FailureCase{
-            "WeeklyScalingMissing",
-            "Weekly_scaling.csv",
-            "-",
-            {Fatal("LoadAndCheckScalings", "Failed to read '{P}/BaseInputs/Weekly_scaling.csv'!")},
-            "Monthly_scaling"},
+        FailureCase{"WeeklyScalingMissing",
+                    "Weekly_scaling.csv",
+                    "-",
+                    {Fatal("LoadAndCheckScalings",
+                           "Failed to read '{P}/BaseInputs/Weekly_scaling.csv' - No such file or "
+                           "directory!")},
+                    "Monthly_scaling"},
         FailureCase{
             "MonthlyScalingExtraFleet",
             "Monthly_scaling.csv",

@@ -133,8 +133,10 @@ TEST_F(TimelineSteps, MissingRegionFailsWithTheReadersMessageFirst) {
   fs::remove(Inputs() / "Region.csv");
   EXPECT_FALSE(RunRegionSteps());
   ExpectLinesInOrder({
-      "[ERROR!] : Region::ReadFromCSV() - Failed to open '{P}/BaseInputs/Region.csv' file!",
-      Step("FATAL!", "LoadAndCheckRegion", "Failed to read '{P}/BaseInputs/Region.csv'!"),
+      "[ERROR!] : Region::ReadFromCSV() - Failed to open '{P}/BaseInputs/Region.csv' file - No such "
+      "file or directory!",
+      Step("FATAL!", "LoadAndCheckRegion",
+           "Failed to read '{P}/BaseInputs/Region.csv' - No such file or directory!"),
   });
 }
 
@@ -158,6 +160,7 @@ struct UnreadableCase {
   const char* Name;
   std::string Content;  // "/" puts a folder in the table's place
   std::string ReaderLine;
+  std::string StepFailure;
 };
 
 class UnreadableDuplications : public TimelineSteps,
@@ -173,8 +176,7 @@ TEST_P(UnreadableDuplications, FailTheStep) {
   }
   EXPECT_FALSE(RunRegionSteps());
   ExpectLinesInOrder(
-      {GetParam().ReaderLine, Step("FATAL!", "ApplySiteDuplications",
-                                   "Failed to read '{P}/BaseInputs/Site_duplications.csv'!")});
+      {GetParam().ReaderLine, Step("FATAL!", "ApplySiteDuplications", GetParam().StepFailure)});
   ExpectNoLineWith("DetermineFleetSeparation");
 }
 
@@ -183,11 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreadableCase{"Folder", "/",
                        "[ERROR!] : SiteDuplicator::ReadFromCSV() - Failed to open "
-                       "'{P}/BaseInputs/Site_duplications.csv' file!"},
+                       "'{P}/BaseInputs/Site_duplications.csv' file - Is a directory!",
+                       "Failed to read '{P}/BaseInputs/Site_duplications.csv' - Is a directory!"},
         UnreadableCase{
             "ShortHeader", "Instruction,Source,New,Name,Start,Node,A,B,C\n",
             "[ERROR!] : SiteDuplicator::ReadFromCSV() - Header line contained 9 fields, but 10 fields "
-            "were expected!"}),
+            "were expected!",
+            "Failed to read '{P}/BaseInputs/Site_duplications.csv'!"}),
     rtc_test::NameByMember<&UnreadableCase::Name>());
 
 TEST_F(TimelineSteps, FleetSeparationFailsWhenEveryFleetIsASiteFleet) {

@@ -456,8 +456,9 @@ TEST_F(LinkShapeFileTest, ReaderRulesAndMessages) {
                 prefix + "Invalid geometry type in shapefile (must be a line/polyline object)!"});
   std::filesystem::remove(PathOf("Points.dbf"));
   EXPECT_FALSE(points.ReadFromShapeFile(PathOf("Points.shp")));
-  EXPECT_EQ(MessageLines(points), std::vector<std::string>{prefix + "Failed to open '" +
-                                                           PathOf("Points.dbf") + "' file!"});
+  EXPECT_EQ(MessageLines(points),
+            std::vector<std::string>{prefix + "Failed to open '" + PathOf("Points.dbf") +
+                                     "' file - No such file or directory!"});
 }
 
 TEST_F(LinkShapeFileTest, LargeNodeIDsAreWrittenWithAWarning) {

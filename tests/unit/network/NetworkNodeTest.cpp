@@ -69,7 +69,9 @@ TEST(NetworkNodeTest, BadTablesAreClearedWithTheirMessage) {
       // IDs are unsigned 64-bit numbers: -5 and 2^64 are refused, not wrapped.
       {"Nodes_negative_id.csv", {prefix + "Line 2, Failed to add node!", clearing}},
       {"Nodes_overflow_id.csv", {prefix + "Line 2, Failed to add node!", clearing}},
-      {"Missing.csv", {prefix + "Failed to open '" + DataPath("Missing.csv") + "' file!"}},
+      {"Missing.csv",
+       {prefix + "Failed to open '" + DataPath("Missing.csv") +
+        "' file - No such file or directory!"}},
       // The parser does not open a file of no bytes: no clearing follows.
       {"Empty.csv", {prefix + "Failed to open '" + DataPath("Empty.csv") + "' file!"}},
   };
@@ -190,7 +192,8 @@ TEST_F(NodeShapeFileTest, RefusesBadFiles) {
   NetworkNodeManager manager;
   EXPECT_FALSE(manager.ReadFromShapeFile(PathOf("None.shp")));
   EXPECT_EQ(MessageLines(manager),
-            std::vector<std::string>{prefix + "Failed to open '" + PathOf("None.shp") + "' file!"});
+            std::vector<std::string>{prefix + "Failed to open '" + PathOf("None.shp") +
+                                     "' file - No such file or directory!"});
 
   {
     // A point file whose DBF lacks "Type": the counts agree, the field is missing.

@@ -403,7 +403,8 @@ TEST_F(NetworkFixture, NetworkFileReaderRules) {
   EXPECT_FALSE(broken.ReadFromFile(brokenPath));
   EXPECT_FALSE(broken.ReadFromFile(PathOf("missing.json")));
   EXPECT_EQ(MessagesOf(broken),
-            std::vector<std::string>{"Failed to read network '" + PathOf("missing.json") + "'!"});
+            std::vector<std::string>{"Failed to read network '" + PathOf("missing.json") +
+                                     "' - No such file or directory!"});
 
   EXPECT_FALSE(network.WriteToFile(PathOf("no/such/folder/Network.json")));
   EXPECT_EQ(MessagesOf(network).back(),

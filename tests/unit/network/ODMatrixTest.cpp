@@ -214,7 +214,9 @@ TEST(ODMatrixTest, BadCSVFilesAreClearedWithTheirMessage) {
       {"OD_bad_id.csv", {error + "Line 3, Failed to set ID1 '-3'!", clearing}},
       {"Nodes_header_only.csv",
        {error + "Header line contained 5 fields, but 3 fields were expected!", clearing}},
-      {"Missing.csv", {error + "Failed to open '" + DataPath("Missing.csv") + "' file!"}},
+      {"Missing.csv",
+       {error + "Failed to open '" + DataPath("Missing.csv") +
+        "' file - No such file or directory!"}},
       {"Empty.csv", {error + "Failed to open '" + DataPath("Empty.csv") + "' file!"}},
   };
   for (const Case& c : cases) {

@@ -131,7 +131,8 @@ TEST(SpeedFlowCurveTest, BadTablesAreClearedWithTheirMessage) {
       {"Curves_negative_id.csv", {prefix + "Line 2, Failed to add BPR function!", clearing}},
       {"Curves_invalid_coba.csv", {prefix + "Line 2, Failed to add COBA function!", clearing}},
       {"No_such_file.csv",
-       {prefix + "Failed to open '" + DataPath("No_such_file.csv") + "' file!"}},
+       {prefix + "Failed to open '" + DataPath("No_such_file.csv") +
+        "' file - No such file or directory!"}},
       {"Empty.csv", {prefix + "Failed to open '" + DataPath("Empty.csv") + "' file!"}},
       // A CENT line carries the fifteen columns too: four leave the curve undefined.
       {"Curves_short_centroid.csv",

@@ -604,7 +604,8 @@ TEST_F(TrafficStateFiles, CSVFailures) {
   const std::string missing = PathOf("missing.csv");
   EXPECT_FALSE(state.ReadFromCSV(missing));
   ASSERT_EQ(state.Records.size(), 1u);
-  EXPECT_EQ(state.Records[0].Message, "Failed to open '" + missing + "' file!");
+  EXPECT_EQ(state.Records[0].Message,
+            "Failed to open '" + missing + "' file - No such file or directory!");
 }
 
 TEST_F(TrafficStateFiles, CSVAcceptsCRLFAndKeywordsInAnyCase) {

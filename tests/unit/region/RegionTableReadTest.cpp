@@ -212,7 +212,7 @@ TEST_F(RegionTableRead, AFileThatDoesNotOpenSaysOnlyThat) {
   EXPECT_FALSE(region.ReadFromCSV(path));
   EXPECT_EQ(MessageLines(region),
             (std::vector<std::string>{"[ERROR!] : Region::ReadFromCSV() - Failed to open '" + path +
-                                      "' file!"}));
+                                      "' file - No such file or directory!"}));
 }
 
 // Every failure stops the read at its line, empties the region of every site

@@ -178,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, SimulationFailureTest,
     ::testing::Values(
         FailureCase{"Missing", nullptr,
-                    "[ERROR!] : Simulation::ReadFromCSV() - Failed to open '<path>' file!"},
+                    "[ERROR!] : Simulation::ReadFromCSV() - Failed to open '<path>' file - No such "
+                    "file or directory!"},
         FailureCase{"OneFieldHeader", "Keyword\nHourly_Outputs,TRUE\n",
                     "[ERROR!] : Simulation::ReadFromCSV() - Parsed 1 fields from header line, "
                     "but expected at least 2!"},

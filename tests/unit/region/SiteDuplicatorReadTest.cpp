@@ -152,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
     Files, SiteDuplicatorFileFailureTest,
     ::testing::Values(
         FileFailure{"Missing", nullptr,
-                    "[ERROR!] : SiteDuplicator::ReadFromCSV() - Failed to open '<path>' file!", 0},
+                    "[ERROR!] : SiteDuplicator::ReadFromCSV() - Failed to open '<path>' file - No "
+                    "such file or directory!",
+                    0},
         FileFailure{"NineFieldHeader", "A,B,C,D,E,F,G,H,I\n",
                     "[ERROR!] : SiteDuplicator::ReadFromCSV() - Header line contained 9 fields, "
                     "but 10 fields were expected!",
