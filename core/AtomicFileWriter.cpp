@@ -62,7 +62,7 @@ int ReadAccessACL(const std::string& path, std::string& acl) {
     }
     acl.clear();
     if (errno == ENODATA || errno == ENOTSUP) return 0;  // removed meanwhile
-    if (errno != ERANGE) return errno;                    // ERANGE: grown meanwhile
+    if (errno != ERANGE) return errno;                   // ERANGE: grown meanwhile
   }
   return ERANGE;
 }
@@ -151,16 +151,15 @@ int TakeAccessOf(int descriptor, const std::string& path, const struct stat& old
 // folder's default ACL, and given the old file's access (`old` its status) before anything is
 // written to it. Answers its descriptor and sets `temporary` to its name; -1 on failure, errno
 // telling why (no file is then left).
-int CreateTemporaryBeside(const std::string& path, const struct stat* old,
-                          std::string& temporary) {
+int CreateTemporaryBeside(const std::string& path, const struct stat* old, std::string& temporary) {
   if (path.empty() || path.back() == '/') {
     errno = EISDIR;
     return -1;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TemporaryNameBeside(path);
-    const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                  old != nullptr ? 0600 : 0666);
+    const int descriptor =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old != nullptr ? 0600 : 0666);
     if (descriptor < 0) {
       if (errno == EEXIST) continue;
       return -1;

@@ -189,15 +189,15 @@ template <class Write>
 // The members are renamed in turn, so the set is not replaced in one step. Before the first
 // rename every old member gets a second, hidden name beside it: a hard link or, where the system
 // refuses links (another user's file under protected hard links, a file system without them), a
-// copy with the old member's owner, group, access and modification time. When a rename fails part way, the members already replaced
-// are put back from those names (a member that had no old file is removed), so the old set
-// stands as it was and the commit answers false. Where neither a link nor a copy could be made
-// (no room for the copy), the replace goes on; if it then fails part way, the set is left mixed
-// and FailureMessage names the members that are new and those that are old. A crash or power cut
-// between two renames leaves some members new and the rest old, with the hidden names of the old
-// members beside them (".<name>.tmp<pid>-<n>"): the set is then to be written again. A member
-// written directly (a device, a pipe at its path) is written when it is finished and is not
-// taken back.
+// copy with the old member's owner, group, access and modification time. When a rename fails part
+// way, the members already replaced are put back from those names (a member that had no old file is
+// removed), so the old set stands as it was and the commit answers false. Where neither a link nor
+// a copy could be made (no room for the copy), the replace goes on; if it then fails part way, the
+// set is left mixed and FailureMessage names the members that are new and those that are old. A
+// crash or power cut between two renames leaves some members new and the rest old, with the hidden
+// names of the old members beside them (".<name>.tmp<pid>-<n>"): the set is then to be written
+// again. A member written directly (a device, a pipe at its path) is written when it is finished
+// and is not taken back.
 class AtomicFileSet {
  public:
   AtomicFileSet() = default;

@@ -93,8 +93,7 @@ extern "C" int fsetxattr(int descriptor, const char* name, const void* value, si
   return next(descriptor, name, value, size, flags);
 }
 
-extern "C" ssize_t getxattr(const char* path, const char* name, void* value,
-                            size_t size) noexcept {
+extern "C" ssize_t getxattr(const char* path, const char* name, void* value, size_t size) noexcept {
   if (FailACLReads && std::strcmp(name, "system.posix_acl_access") == 0) {
     errno = EIO;
     return -1;
@@ -313,8 +312,7 @@ TEST(PrivateTemporaries, AFileThatReplacesAnotherIsCreatedForItsOwnerAlone) {
     EXPECT_EQ(creation.Mode, creation.Name.rfind(".fresh.csv", 0) == 0 ? 0666U : 0600U);
   }
   for (const char* name : {"Network.json", "Region.json", "Timetable.json", "summary.csv"})
-    EXPECT_EQ(fs::status(folder.PathOf(name)).permissions() & fs::perms::all,
-              fs::perms(0644))
+    EXPECT_EQ(fs::status(folder.PathOf(name)).permissions() & fs::perms::all, fs::perms(0644))
         << name;
 }
 
