@@ -67,9 +67,10 @@ int ReadAccessACL(const std::string& path, std::string& acl) {
   return ERANGE;
 }
 
-// Visits the (tag, permissions) pair of every entry of a stored ACL.
-template <class Visit>
-void ForEachACLEntry(std::string& acl, Visit&& visit) {
+// Visits the tag and the permission bytes of every entry of a stored ACL (a const text gives
+// them to read, a text of one's own to change).
+template <class Text, class Visit>
+void ForEachACLEntry(Text& acl, Visit&& visit) {
   for (std::size_t at = ACLHeaderSize; at + ACLEntrySize <= acl.size(); at += ACLEntrySize) {
     const auto byte = [&](std::size_t i) {
       return unsigned{static_cast<unsigned char>(acl[at + i])};
@@ -79,7 +80,7 @@ void ForEachACLEntry(std::string& acl, Visit&& visit) {
 }
 
 // The group bits that an ACL grants the owning group: its own entry, limited by the mask.
-unsigned OwningGroupBits(std::string acl) {
+unsigned OwningGroupBits(const std::string& acl) {
   unsigned group = 0;  // every ACL has the entry; none grants nothing
   unsigned mask = 07;
   ForEachACLEntry(acl, [&](unsigned tag, const char* permissions) {

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -243,21 +242,43 @@ const std::string GroupReadsACL(
     "\x10\0\x06\0\xff\xff\xff\xff"
     "\x20\0\0\0\xff\xff\xff\xff",
     44);
+constexpr const char* AccessACLName = "system.posix_acl_access";
+
+// Gives the file GroupReadsACL; false where the file system keeps no ACLs.
+bool SetGroupReadsACL(const std::string& path) {
+  return ::setxattr(path.c_str(), AccessACLName, GroupReadsACL.data(), GroupReadsACL.size(), 0) ==
+         0;
+}
+
+// The access ACL of a file as the system stores it; empty when it has none.
+std::string ACLOf(const std::string& path) {
+  std::string acl(256, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), AccessACLName, acl.data(), acl.size());
+  acl.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+  return acl;
+}
+
+// Replaces the file at `path` with the text "new"; false when the write failed, `reason` (when
+// given) then saying why.
+bool WriteNew(const std::string& path, std::string* reason = nullptr) {
+  return WriteFileAtomically(
+      path,
+      [](std::ostream& stream) {
+        stream << "new";
+        return stream.good();
+      },
+      reason);
+}
 
 TEST(RefusedACL, TheOwningGroupKeepsWhatItsOwnEntryGrantsNotTheMask) {
   TemporaryFolder folder("rtc_set_faults");
   const std::string region = folder.Write("Region.json", "old");
-  if (::setxattr(region.c_str(), "system.posix_acl_access", GroupReadsACL.data(),
-                 GroupReadsACL.size(), 0) != 0)
-    GTEST_SKIP() << "the file system keeps no ACLs";
+  if (!SetGroupReadsACL(region)) GTEST_SKIP() << "the file system keeps no ACLs";
   ASSERT_EQ(fs::status(region).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::group_write);
   RefuseAttributes = true;
-  const bool written = WriteFileAtomically(region, [](std::ostream& stream) {
-    stream << "new";
-    return stream.good();
-  });
+  const bool written = WriteNew(region);
   RefuseAttributes = false;
   ASSERT_TRUE(written);
   EXPECT_EQ(ReadWholeFile(region), "new");
@@ -265,19 +286,7 @@ TEST(RefusedACL, TheOwningGroupKeepsWhatItsOwnEntryGrantsNotTheMask) {
   // group's own read instead, and no one else gains.
   EXPECT_EQ(fs::status(region).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_LT(::getxattr(region.c_str(), "system.posix_acl_access", nullptr, 0), 0);
-}
-
-}  // namespace
-
-namespace {
-
-// Removes the hidden names of the writer from a list of folder names.
-std::vector<std::string> Shown(std::vector<std::string> names) {
-  names.erase(std::remove_if(names.begin(), names.end(),
-                             [](const std::string& name) { return name.front() == '.'; }),
-              names.end());
-  return names;
+  EXPECT_EQ(ACLOf(region), "");
 }
 
 TEST(PrivateTemporaries, AFileThatReplacesAnotherIsCreatedForItsOwnerAlone) {
@@ -291,14 +300,8 @@ TEST(PrivateTemporaries, AFileThatReplacesAnotherIsCreatedForItsOwnerAlone) {
   }
   const mode_t umask = ::umask(0);
   Creations.clear();
-  const bool written = WriteFileAtomically(folder.PathOf("summary.csv"), [](std::ostream& stream) {
-    stream << "new";
-    return stream.good();
-  });
-  const bool fresh = WriteFileAtomically(folder.PathOf("fresh.csv"), [](std::ostream& stream) {
-    stream << "new";
-    return stream.good();
-  });
+  const bool written = WriteNew(folder.PathOf("summary.csv"));
+  const bool fresh = WriteNew(folder.PathOf("fresh.csv"));
   const std::string setMessage = ReplaceTimetable(folder, {true, false, 0});
   const std::vector<Creation> creations = Creations;
   ::umask(umask);
@@ -321,18 +324,10 @@ TEST(UnreadableACL, FailsTheWriteAndLeavesTheOldFile) {
   // and a new file without it could grant the owning group the mask's rights.
   TemporaryFolder folder("rtc_set_faults");
   const std::string summary = folder.Write("summary.csv", "old");
-  if (::setxattr(summary.c_str(), "system.posix_acl_access", GroupReadsACL.data(),
-                 GroupReadsACL.size(), 0) != 0)
-    GTEST_SKIP() << "the file system keeps no ACLs";
+  if (!SetGroupReadsACL(summary)) GTEST_SKIP() << "the file system keeps no ACLs";
   FailACLReads = true;
   std::string reason;
-  const bool written = WriteFileAtomically(
-      summary,
-      [](std::ostream& stream) {
-        stream << "new";
-        return stream.good();
-      },
-      &reason);
+  const bool written = WriteNew(summary, &reason);
   AtomicFileSet set;
   set.Add(folder.PathOf("fresh.csv")).Stream() << "new";
   set.Add(summary).Stream() << "new";
@@ -343,10 +338,7 @@ TEST(UnreadableACL, FailsTheWriteAndLeavesTheOldFile) {
   EXPECT_FALSE(committed);
   EXPECT_EQ(set.FailureMessage(), "Failed to write '" + summary + "' - Input/output error!");
   EXPECT_EQ(ReadWholeFile(summary), "old");
-  std::string acl(GroupReadsACL.size(), '\0');
-  EXPECT_EQ(::getxattr(summary.c_str(), "system.posix_acl_access", acl.data(), acl.size()),
-            static_cast<ssize_t>(acl.size()));
-  EXPECT_EQ(acl, GroupReadsACL);
+  EXPECT_EQ(ACLOf(summary), GroupReadsACL);
   EXPECT_EQ(rtc_test::FolderNames(folder.Path()), std::vector<std::string>{"summary.csv"});
 }
 
@@ -357,18 +349,11 @@ TEST(RefusedOwners, AGroupThatCannotBeKeptGetsNoRightsAndNoSetIdBits) {
   const std::string shared = folder.Write("shared.csv", "old");
   for (const std::string& path : {plain, shared}) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chmod(plain.c_str(), 02664), 0);
-  if (::setxattr(shared.c_str(), "system.posix_acl_access", GroupReadsACL.data(),
-                 GroupReadsACL.size(), 0) != 0)
-    GTEST_SKIP() << "the file system keeps no ACLs";
+  if (!SetGroupReadsACL(shared)) GTEST_SKIP() << "the file system keeps no ACLs";
   // The new files stay root's: the old group's rights would go to root's group.
   RefuseOwners = true;
   bool written = true;
-  for (const std::string& path : {plain, shared}) {
-    written = written && WriteFileAtomically(path, [](std::ostream& stream) {
-                stream << "new";
-                return stream.good();
-              });
-  }
+  for (const std::string& path : {plain, shared}) written = written && WriteNew(path);
   RefuseOwners = false;
   ASSERT_TRUE(written);
   struct stat status {};
@@ -378,11 +363,9 @@ TEST(RefusedOwners, AGroupThatCannotBeKeptGetsNoRightsAndNoSetIdBits) {
   // Under the ACL the owning group's own entry grants nothing; "nobody" keeps its entry.
   std::string expected = GroupReadsACL;
   expected[4 + 2 * 8 + 2] = '\0';
-  std::string acl(GroupReadsACL.size(), '\0');
-  ASSERT_EQ(::getxattr(shared.c_str(), "system.posix_acl_access", acl.data(), acl.size()),
-            static_cast<ssize_t>(acl.size()));
-  EXPECT_EQ(acl, expected);
-  EXPECT_EQ(Shown(rtc_test::FolderNames(folder.Path())), rtc_test::FolderNames(folder.Path()));
+  EXPECT_EQ(ACLOf(shared), expected);
+  EXPECT_EQ(rtc_test::FolderNames(folder.Path()),
+            (std::vector<std::string>{"plain.csv", "shared.csv"}));
 }
 
 }  // namespace
