@@ -42,8 +42,10 @@ std::string TemporaryNameBeside(const std::string& path) {
 constexpr const char* AccessACLName = "system.posix_acl_access";
 constexpr std::size_t ACLHeaderSize = 4;
 constexpr std::size_t ACLEntrySize = 8;
+constexpr unsigned ACLUserObject = 0x01;
 constexpr unsigned ACLGroupObject = 0x04;
 constexpr unsigned ACLMask = 0x10;
+constexpr unsigned ACLOther = 0x20;
 
 // The access ACL of the file at `path` in `acl` (empty when it has none, or its file system keeps
 // none). 0, or the errno of a read that failed otherwise: an ACL that cannot be read may grant
@@ -79,22 +81,61 @@ void ForEachACLEntry(Text& acl, Visit&& visit) {
   }
 }
 
-// The group bits that an ACL grants the owning group: its own entry, limited by the mask.
-unsigned OwningGroupBits(const std::string& acl) {
-  unsigned group = 0;  // every ACL has the entry; none grants nothing
+// What the owner and the owning group of a file may do: the mode's bits or, under an ACL, the
+// owner's entry and the owning group's own entry within the mask (the mode's group bits then stand
+// for the mask).
+struct OwnerAndGroupBits {
+  unsigned Owner;
+  unsigned Group;
+};
+OwnerAndGroupBits OwnerAndGroupBitsOf(const std::string& acl, unsigned mode) {
+  if (acl.empty()) return {(mode >> 6U) & 07U, (mode >> 3U) & 07U};
+  OwnerAndGroupBits bits{0, 0};  // every ACL has both entries; none grants nothing
   unsigned mask = 07;
   ForEachACLEntry(acl, [&](unsigned tag, const char* permissions) {
-    const unsigned bits = unsigned{static_cast<unsigned char>(*permissions)} & 07U;
-    if (tag == ACLGroupObject) group = bits;
-    if (tag == ACLMask) mask = bits;
+    const unsigned entry = unsigned{static_cast<unsigned char>(*permissions)} & 07U;
+    if (tag == ACLUserObject) bits.Owner = entry;
+    if (tag == ACLGroupObject) bits.Group = entry;
+    if (tag == ACLMask) mask = entry;
   });
-  return group & mask;
+  bits.Group &= mask;
+  return bits;
 }
 
-// Takes every right from the owning group's own entry of a stored ACL.
-void ClearOwningGroupBits(std::string& acl) {
-  ForEachACLEntry(acl, [](unsigned tag, char* permissions) {
-    if (tag == ACLGroupObject) permissions[0] = permissions[1] = '\0';
+// The most that each class of a replacement may grant, so that no one but its new owner gains a
+// right: an old owner that cannot be kept falls into the new file's group, a named entry (which
+// the mask bounds) or the others, so none of them grants more than the old owner had; the members
+// of an old group that cannot be kept fall into the others, which then grant no more than that
+// group had, and the new file's group, which had no rights, gets none.
+struct ClassLimits {
+  unsigned Group = 07;  // the owning group's own entry; the mode's group bits without an ACL
+  unsigned Mask = 07;
+  unsigned Other = 07;
+};
+ClassLimits LimitsOfReplacement(bool ownerKept, bool groupKept, const OwnerAndGroupBits& old) {
+  ClassLimits limits;
+  if (!ownerKept) limits.Group = limits.Mask = limits.Other = old.Owner;
+  if (!groupKept) {
+    limits.Group = 0;
+    limits.Other &= old.Group;
+  }
+  return limits;
+}
+
+// The permission bits `mode` within the limits (its group bits the owning group's, as without an
+// ACL).
+unsigned LimitedMode(unsigned mode, const ClassLimits& limits) {
+  return (mode & ~077U) | (mode & (limits.Group << 3U)) | (mode & limits.Other);
+}
+
+// A stored ACL within the limits: its owning group's, mask and others' entries.
+void LimitACL(std::string& acl, const ClassLimits& limits) {
+  ForEachACLEntry(acl, [&](unsigned tag, char* permissions) {
+    unsigned limit = 07;
+    if (tag == ACLGroupObject) limit = limits.Group;
+    if (tag == ACLMask) limit = limits.Mask;
+    if (tag == ACLOther) limit = limits.Other;
+    permissions[0] = static_cast<char>(static_cast<unsigned char>(permissions[0]) & limit);
   });
 }
 
@@ -106,16 +147,20 @@ int RemoveACL(int descriptor) {
 
 // Gives the new file at `descriptor`, created with owner-only rights, the access of the file
 // `path` (`old` its status) that it replaces: its owner and group, its permission bits and its
-// access ACL, so that a replacement grants no one more than the old file did (nor less). 0, or
-// the errno of what failed; the file then still grants only its owner.
+// access ACL, so that a replacement grants no one more than the old file did (nor less, where
+// owner and group are kept). 0, or the errno of what failed; the file then still grants only its
+// owner.
 //
 // The owner and group are kept where the system allows (root always; an owner only a group it
-// belongs to), before the mode, since a change of owner clears the set-ID bits. A group that
-// cannot be kept is given no rights, and the set-ID bits pass only with both owner and group.
-// An ACL that the folder's default gave the new file goes first; where the old ACL then cannot be
-// set, the owning group's bits come from its own entry rather than from the mask, which the
-// mode's group bits stand for under an ACL.
-int TakeAccessOf(int descriptor, const std::string& path, const struct stat& old) {
+// belongs to), before the mode, since a change of owner clears the set-ID bits. Where one cannot
+// be kept, the classes that its people fall into are limited to what they had
+// (LimitsOfReplacement). The set-ID bits pass only with both owner and group, and not here:
+// `setIdBits` takes them for the caller to give after the file's last write, which clears them
+// unless the writer is root. An ACL that the folder's default gave the new file goes first; where
+// the old ACL then cannot be set, the owning group's bits come from its own entry rather than
+// from the mask, which the mode's group bits stand for under an ACL.
+int TakeAccessOf(int descriptor, const std::string& path, const struct stat& old,
+                 unsigned& setIdBits) {
   std::string acl;
   if (const int error = ReadAccessACL(path, acl); error != 0) return error;
   struct stat own {};
@@ -124,35 +169,47 @@ int TakeAccessOf(int descriptor, const std::string& path, const struct stat& old
   bool groupKept = own.st_gid == old.st_gid;
   if (!ownerKept && ::fchown(descriptor, old.st_uid, old.st_gid) == 0) ownerKept = groupKept = true;
   if (!groupKept) groupKept = ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) == 0;
-  unsigned int mode = old.st_mode & 07777U;
-  if (!ownerKept || !groupKept) mode &= ~static_cast<unsigned int>(S_ISUID | S_ISGID);
-  if (!groupKept) {
-    mode &= ~070U;
-    ClearOwningGroupBits(acl);
-  }
+  const ClassLimits limits =
+      LimitsOfReplacement(ownerKept, groupKept, OwnerAndGroupBitsOf(acl, old.st_mode));
+  const unsigned int mode = LimitedMode(old.st_mode & 01777U, limits);
+  setIdBits = ownerKept && groupKept ? old.st_mode & (S_ISUID | S_ISGID) : 0U;
+  LimitACL(acl, limits);
   if (const int error = RemoveACL(descriptor); error != 0) return error;
   if (acl.empty()) {
     static_cast<void>(::fchmod(descriptor, mode));
     return 0;
   }
   if (::fsetxattr(descriptor, AccessACLName, acl.data(), acl.size(), 0) == 0) {
-    // The ACL set the permission bits it stands for; the set-ID and sticky bits are the mode's.
-    if ((mode & 07000U) != 0 && ::fstat(descriptor, &own) == 0)
-      static_cast<void>(::fchmod(descriptor, (own.st_mode & 0777U) | (mode & 07000U)));
+    // The ACL set the permission bits it stands for; the sticky bit is the mode's.
+    if ((mode & S_ISVTX) != 0 && ::fstat(descriptor, &own) == 0)
+      static_cast<void>(::fchmod(descriptor, (own.st_mode & 0777U) | S_ISVTX));
     return 0;
   }
   if (const int error = RemoveACL(descriptor); error != 0) return error;
-  static_cast<void>(::fchmod(descriptor, (mode & ~070U) | (OwningGroupBits(acl) << 3U)));
+  static_cast<void>(
+      ::fchmod(descriptor, (mode & ~070U) | (OwnerAndGroupBitsOf(acl, mode).Group << 3U)));
   return 0;
+}
+
+// Gives the open file the set-ID bits that TakeAccessOf let pass, after its last write: a write
+// by anyone but root clears them. A file that cannot take them stays without, narrower than the
+// old file, not failed.
+void GiveSetIdBits(int descriptor, unsigned bits) {
+  struct stat own {};
+  if (bits != 0 && ::fstat(descriptor, &own) == 0)
+    static_cast<void>(::fchmod(descriptor, (own.st_mode & 07777U) | bits));
 }
 
 // Creates a new file under a fresh temporary name beside `path` (never one that exists), open
 // for writing. A file that replaces nothing (`old` null) gets the rights a new file gets there;
 // one that replaces the file at `path` is created for its owner alone, whatever the umask and the
 // folder's default ACL, and given the old file's access (`old` its status) before anything is
-// written to it. Answers its descriptor and sets `temporary` to its name; -1 on failure, errno
-// telling why (no file is then left).
-int CreateTemporaryBeside(const std::string& path, const struct stat* old, std::string& temporary) {
+// written to it, all but the set-ID bits, which `setIdBits` takes for GiveSetIdBits after the
+// last write (0 for a file that replaces nothing). Answers its descriptor and sets `temporary` to
+// its name; -1 on failure, errno telling why (no file is then left).
+int CreateTemporaryBeside(const std::string& path, const struct stat* old, std::string& temporary,
+                          unsigned& setIdBits) {
+  setIdBits = 0;
   if (path.empty() || path.back() == '/') {
     errno = EISDIR;
     return -1;
@@ -166,7 +223,7 @@ int CreateTemporaryBeside(const std::string& path, const struct stat* old, std::
       return -1;
     }
     if (old != nullptr) {
-      if (const int error = TakeAccessOf(descriptor, path, *old); error != 0) {
+      if (const int error = TakeAccessOf(descriptor, path, *old, setIdBits); error != 0) {
         ::close(descriptor);
         static_cast<void>(::unlink(name.c_str()));
         errno = error;
@@ -268,9 +325,13 @@ std::string CopyBeside(const std::string& path) {
   const int from = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (from < 0) return {};
   std::string name;
-  const int to = CreateTemporaryBeside(path, &old, name);
-  // The time last, since the copy's own writes set it.
-  const bool copied = to >= 0 && CopyBytes(from, to) && ::futimens(to, times) == 0;
+  unsigned setIdBits = 0;
+  const int to = CreateTemporaryBeside(path, &old, name, setIdBits);
+  // The set-ID bits after the bytes, whose writes clear them, and the time last, since the copy's
+  // own writes set it.
+  bool copied = to >= 0 && CopyBytes(from, to);
+  if (copied) GiveSetIdBits(to, setIdBits);
+  copied = copied && ::futimens(to, times) == 0;
   const bool closed = to >= 0 && ::close(to) == 0;
   ::close(from);
   if (copied && closed) return name;
@@ -312,7 +373,7 @@ constexpr std::size_t BufferSize = std::size_t{1} << 16;
 
 FileDescriptorBuffer::~FileDescriptorBuffer() { Abandon(); }
 
-void FileDescriptorBuffer::Attach(int descriptor) {
+void FileDescriptorBuffer::Attach(int descriptor, unsigned setIdBits) {
   Abandon();
   if (!m_buffer) {
     try {
@@ -324,6 +385,7 @@ void FileDescriptorBuffer::Attach(int descriptor) {
     }
   }
   m_descriptor = descriptor;
+  m_setIdBits = setIdBits;
   m_failed = false;
   m_errno = 0;
   setp(m_buffer.get(), m_buffer.get() + BufferSize);
@@ -381,6 +443,7 @@ std::streamsize FileDescriptorBuffer::xsputn(const char* text, std::streamsize c
 bool FileDescriptorBuffer::Finish() {
   if (m_descriptor < 0) return false;
   const bool good = !m_failed && WriteBuffer();
+  if (good) GiveSetIdBits(m_descriptor, m_setIdBits);
   if (::close(m_descriptor) != 0) Fail(errno);
   m_descriptor = -1;
   setp(nullptr, nullptr);
@@ -452,12 +515,13 @@ void AtomicFileWriter::OpenDirectly() {
 // when it replaces the file whose status is `old`, that file's owner and access.
 void AtomicFileWriter::OpenTemporary(const struct stat* old) {
   std::string temporary;
-  const int descriptor = CreateTemporaryBeside(m_target, old, temporary);
+  unsigned setIdBits = 0;
+  const int descriptor = CreateTemporaryBeside(m_target, old, temporary, setIdBits);
   if (descriptor < 0) {
     NoteFailure(errno);
   } else {
     m_temporaryPath = std::move(temporary);
-    m_buffer.Attach(descriptor);
+    m_buffer.Attach(descriptor, setIdBits);
   }
   if (!IsOpen()) {
     NoteFailure(m_buffer.FailedErrno());

@@ -30,9 +30,14 @@
 // that a replacement grants no one more than the old file did. The new file is
 // created for its owner alone and given that access before anything is written
 // to it. The owner and group are kept where the system allows (root always; an
-// owner only a group it belongs to); a group that cannot be kept gets no rights,
-// and the set-ID bits pass only with both. An old ACL that cannot be read (an
-// error other than "none" or "not supported") fails the write.
+// owner only a group it belongs to). Where the owner cannot be kept, no class of
+// the new file grants more than the old owner had; where the group cannot be
+// kept, it gets no rights and the others no more than the old group had: a
+// replacement may grant less than the old file, never more to anyone but the
+// one who wrote it. The set-ID bits pass only with both owner and group, and
+// are given after the last write (which clears them unless root writes). An
+// old ACL that cannot be read (an error other than "none" or "not supported")
+// fails the write.
 //
 // A rename reaches the disk in the file system's own time, and not always after
 // the new file's bytes: a crash or power cut during a run may leave files of
@@ -63,11 +68,12 @@ class FileDescriptorBuffer final : public std::streambuf {
   FileDescriptorBuffer(const FileDescriptorBuffer&) = delete;
   FileDescriptorBuffer& operator=(const FileDescriptorBuffer&) = delete;
 
-  // Takes an open descriptor (closed again when no buffer can be had).
-  void Attach(int descriptor);
+  // Takes an open descriptor (closed again when no buffer can be had), and the set-ID bits that
+  // Finish gives the file after its last write (which clears them unless the writer is root).
+  void Attach(int descriptor, unsigned setIdBits = 0);
   [[nodiscard]] bool IsOpen() const { return m_descriptor >= 0; }
-  // Writes what is buffered, closes the file and lets the buffer go. False when a write or the
-  // close failed (or nothing was open).
+  // Writes what is buffered, gives the set-ID bits, closes the file and lets the buffer go. False
+  // when a write or the close failed (or nothing was open).
   [[nodiscard]] bool Finish();
   // Closes the file without writing what is buffered.
   void Abandon();
@@ -85,6 +91,7 @@ class FileDescriptorBuffer final : public std::streambuf {
   void Fail(int error);
 
   int m_descriptor = -1;
+  unsigned m_setIdBits = 0;
   bool m_failed = false;
   int m_errno = 0;
   std::unique_ptr<char[]> m_buffer;

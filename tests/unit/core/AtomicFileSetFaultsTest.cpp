@@ -1,5 +1,6 @@
 // A file set replaced where the system refuses hard links (another user's files under protected
-// hard links, a file system without them), with a rename that fails part way; a replacement whose
+// hard links, a file system without them), with a rename that fails part way, by root and by an
+// ordinary user, whose writes clear the set-ID bits of the copies; a replacement whose
 // old ACL cannot be read, or set on the new file, or whose group cannot be kept; and the rights
 // every temporary file is created with. The system calls are stood in for by this test program's
 // own linkat, rename, copy_file_range, fsetxattr, getxattr, fchown and open, which pass every
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "core/AtomicFileWriter.h"
+#include "tests/common/OrdinaryUser.h"
 #include "tests/common/TemporaryFolder.h"
 
 namespace fs = std::filesystem;
@@ -225,6 +227,44 @@ TEST_F(RefusedLinks, ASetThatCannotBePutBackNamesItsNewAndOldMembers) {
   EXPECT_EQ(ReplaceTimetable(folder, {true, true, 1}),
             "Failed to write '" + folder.PathOf("Network.json") + "' - Input/output error!");
   EXPECT_EQ(Text("Timetable.json"), "old Timetable.json");
+}
+
+TEST_F(RefusedLinks, AnOrdinaryUsersSetIdMembersKeepTheirBitsPutBackOrReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can stand in for another user";
+  // Nobody's own members, replaced by nobody: the writes of the copies and of the new members
+  // clear their set-ID bits, which they get back after them.
+  const unsigned modes[] = {04644, 02775, 06755};
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+  for (std::size_t i = 0; i < m_names.size(); ++i)
+    ASSERT_EQ(::chmod(folder.PathOf(m_names[i]).c_str(), modes[i]), 0);
+  const auto expectModes = [&](const char* text) {
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+      SCOPED_TRACE(m_names[i]);
+      EXPECT_EQ(Text(m_names[i].c_str()), text + m_names[i]);
+      struct stat status {};
+      ASSERT_EQ(::stat(folder.PathOf(m_names[i]).c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777U, modes[i]);
+      EXPECT_EQ(status.st_uid, Nobody);
+    }
+  };
+  // The third rename fails: the first two members come back from their copies.
+  const std::string failure =
+      "Failed to write '" + folder.PathOf("Timetable.json") + "' - Input/output error!";
+  ASSERT_TRUE(rtc_test::RunAsUser(Nobody, Nobody, {}, [&] {
+    return ReplaceTimetable(folder, {true, false, 3}) == failure;
+  }));
+  expectModes("old ");
+  for (const char* name : {"Network.json", "Region.json"}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.PathOf(name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, OldTimes[1].tv_sec) << name;
+  }
+  EXPECT_EQ(Names(), m_names);
+  ASSERT_TRUE(rtc_test::RunAsUser(Nobody, Nobody, {}, [&] {
+    return ReplaceTimetable(folder, {true, false, 0}).empty();
+  }));
+  expectModes("new ");
+  EXPECT_EQ(Names(), m_names);
 }
 
 }  // namespace

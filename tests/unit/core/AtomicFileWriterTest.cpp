@@ -15,6 +15,7 @@
 #include "core/Platform.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/HeldFile.h"
+#include "tests/common/OrdinaryUser.h"
 #include "tests/common/TemporaryFolder.h"
 
 namespace fs = std::filesystem;
@@ -53,20 +54,32 @@ bool WriteInPieces(const std::string& path, const std::string& text, std::size_t
   });
 }
 
-// A POSIX ACL as the system stores it: version 2, then (tag, permissions, id) entries. The
-// owner may read and write, the user "nobody" too, the owning group only read; `mask` bounds
-// the named entries and the group (its bits show as the mode's group bits).
-std::string StoredACL(unsigned groupBits, unsigned maskBits) {
+// The entries of an ACL: the owner's, one named user's, the owning group's, the mask (which
+// bounds the named user and the group; its bits show as the mode's group bits) and the others'.
+struct ACLBits {
+  unsigned Owner;
+  std::uint32_t User;
+  unsigned UserBits;
+  unsigned Group;
+  unsigned Mask;
+  unsigned Other;
+};
+// The owner may read and write, the user "nobody" too, the owning group only read.
+constexpr ACLBits GroupReads{6, 65534, 6, 4, 6, 0};
+
+// A POSIX ACL as the system stores it: version 2, then (tag, permissions, id) entries.
+std::string StoredACL(const ACLBits& bits) {
   struct Entry {
     std::uint16_t Tag;
     std::uint16_t Permissions;
     std::uint32_t Id;
   };
-  const Entry entries[] = {{0x01, 6, 0xFFFFFFFFU},
-                           {0x02, 6, 65534},
-                           {0x04, static_cast<std::uint16_t>(groupBits), 0xFFFFFFFFU},
-                           {0x10, static_cast<std::uint16_t>(maskBits), 0xFFFFFFFFU},
-                           {0x20, 0, 0xFFFFFFFFU}};
+  const auto permissions = [](unsigned value) { return static_cast<std::uint16_t>(value); };
+  const Entry entries[] = {{0x01, permissions(bits.Owner), 0xFFFFFFFFU},
+                           {0x02, permissions(bits.UserBits), bits.User},
+                           {0x04, permissions(bits.Group), 0xFFFFFFFFU},
+                           {0x10, permissions(bits.Mask), 0xFFFFFFFFU},
+                           {0x20, permissions(bits.Other), 0xFFFFFFFFU}};
   std::string acl("\x02\0\0\0", 4);
   for (const Entry& entry : entries) {
     for (const std::uint32_t field : {std::uint32_t{entry.Tag}, std::uint32_t{entry.Permissions}})
@@ -354,7 +367,7 @@ TEST(AtomicFileWriterTest, NothingOfAReplacedFileButItsRightsPassesToAnotherFile
 TEST(AtomicFileWriterTest, AReplacementGrantsNoOneMoreAccessThanTheOldFile) {
   TemporaryFolder folder("rtc_atomic");
   const std::string region = folder.Write("Region.json", "old");
-  const std::string acl = StoredACL(04, 06);
+  const std::string acl = StoredACL(GroupReads);
   if (::setxattr(region.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
     GTEST_SKIP() << "the file system keeps no ACLs";
   // Under the ACL the mode's group bits are the mask's, rw-, though the owning group may only read.
@@ -370,7 +383,7 @@ TEST(AtomicFileWriterTest, AReplacementGrantsNoOneMoreAccessThanTheOldFile) {
   fs::create_directories(folder.PathOf("shared"));
   const std::string summary = folder.Write("shared/summary.csv", "old");
   ::chmod(summary.c_str(), 0640);
-  const std::string sharing = StoredACL(04, 06);
+  const std::string sharing = StoredACL(GroupReads);
   ASSERT_EQ(::setxattr(folder.PathOf("shared").c_str(), "system.posix_acl_default", sharing.data(),
                        sharing.size(), 0),
             0);
@@ -422,6 +435,118 @@ TEST(AtomicFileWriterTest, AReplacementKeepsTheOldOwnerGroupAndSetIdBits) {
   ASSERT_EQ(::stat(fresh.c_str(), &status), 0);
   EXPECT_EQ(status.st_gid, 100U);
 }
+
+namespace {
+
+// Files of other users and of "nobody" in a folder that everyone may write, replaced by "nobody"
+// (a member of the group "users", 100, as well) with a text longer than the writer's buffer.
+class OrdinaryUserReplacement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can stand in for other users";
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+  }
+  // A file of the folder with old text, its owner, group and mode as given.
+  [[nodiscard]] std::string Prepare(const char* name, uid_t owner, gid_t group,
+                                    unsigned mode) const {
+    const std::string path = folder.Write(name, "old");
+    EXPECT_EQ(::chown(path.c_str(), owner, group), 0);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);  // after the owner, whose change clears set-ID bits
+    return path;
+  }
+  // Replaces each file as "nobody"; true when every write succeeded.
+  [[nodiscard]] bool ReplaceAsNobody(const std::vector<std::string>& paths) const {
+    return rtc_test::RunAsUser(rtc_test::NobodyUser, rtc_test::NobodyGroup, {UsersGroup}, [&] {
+      bool written = true;
+      for (const std::string& path : paths)
+        written = WriteInPieces(path, m_newText, 1000) && written;
+      return written;
+    });
+  }
+  // The new text, its owner "nobody", its group and its mode.
+  void ExpectReplaced(const std::string& path, gid_t group, unsigned mode) const {
+    EXPECT_EQ(ReadWholeFile(path), m_newText);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, rtc_test::NobodyUser);
+    EXPECT_EQ(status.st_gid, group);
+    EXPECT_EQ(status.st_mode & 07777U, mode) << std::oct << (status.st_mode & 07777U);
+  }
+
+  static constexpr gid_t UsersGroup = 100;
+  TemporaryFolder folder{"rtc_atomic"};
+
+ private:
+  const std::string m_newText = PatternText(70001, 'a');
+};
+
+TEST_F(OrdinaryUserReplacement, GrantsNoOneARightTheyLackedAndKeepsItsOwnSetIdBits) {
+  struct Case {
+    const char* Name;
+    uid_t Owner;
+    gid_t Group;
+    unsigned Mode;
+    gid_t NewGroup;
+    unsigned NewMode;
+  };
+  const gid_t nobody = rtc_test::NobodyGroup;
+  const Case cases[] = {
+      // Root's, of the group "daemon", which may not read while the others may: owner and group
+      // not kept, daemon's members are others now, who may no more than daemon could.
+      {"Network.json", 0, 1, 0604, nobody, 0600},
+      // Another user's that its owner may not read: as one of the others, it may not now either.
+      {"Region.json", 2, 2, 0004, nobody, 0000},
+      // Root's of the group "users": the group is kept, but root, now in it or among the others,
+      // may only read; so may they, no more.
+      {"0_8_HGV.json", 0, UsersGroup, 0475, UsersGroup, 0444},
+      // Nobody's own of the group "daemon", which may not read: daemon's members, now others,
+      // may not either.
+      {"summary.csv", rtc_test::NobodyUser, 1, 0606, nobody, 0600},
+      // Nobody's own, owner and group kept: the set-ID bits outlast the writes, which clear them.
+      {"tool", rtc_test::NobodyUser, nobody, 04644, nobody, 04644},
+      {"shared", rtc_test::NobodyUser, UsersGroup, 02775, UsersGroup, 02775}};
+  std::vector<std::string> paths;
+  for (const Case& c : cases) paths.push_back(Prepare(c.Name, c.Owner, c.Group, c.Mode));
+  ASSERT_TRUE(ReplaceAsNobody(paths));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    ExpectReplaced(paths[i], cases[i].NewGroup, cases[i].NewMode);
+  }
+  EXPECT_EQ(AllNames(folder.Path()).size(), paths.size());
+}
+
+TEST_F(OrdinaryUserReplacement, LimitsTheACLsGroupMaskAndOthersAlike) {
+  struct Case {
+    const char* Name;
+    gid_t Group;
+    ACLBits Old;
+    gid_t NewGroup;
+    ACLBits New;
+  };
+  const Case cases[] = {
+      // Root's of the group "users", root itself only reading: the group is kept, and the group,
+      // the mask (and with it the user "daemon") and the others grant no more than reading.
+      {"Region.json", UsersGroup, {4, 1, 6, 6, 6, 6}, UsersGroup, {4, 1, 6, 4, 4, 4}},
+      // Root's of the group "daemon", which may only read within the mask: the group gets nothing,
+      // the others no more than daemon's read.
+      {"Timetable.json", 1, {6, 2, 6, 6, 4, 6}, rtc_test::NobodyGroup, {6, 2, 6, 0, 4, 4}}};
+  std::vector<std::string> paths;
+  for (const Case& c : cases) {
+    paths.push_back(Prepare(c.Name, 0, c.Group, 0600));
+    const std::string acl = StoredACL(c.Old);
+    if (::setxattr(paths.back().c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+      GTEST_SKIP() << "the file system keeps no ACLs";
+  }
+  ASSERT_TRUE(ReplaceAsNobody(paths));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    const ACLBits& bits = cases[i].New;
+    ExpectReplaced(paths[i], cases[i].NewGroup, bits.Owner << 6U | bits.Mask << 3U | bits.Other);
+    EXPECT_EQ(AttributeOf(paths[i], "system.posix_acl_access"), StoredACL(bits));
+  }
+}
+
+}  // namespace
 
 TEST(AtomicFileWriterTest, EveryFileSystemWrittenToIsListedForTheFlushOnce) {
   // The project on one file system, an output folder linked onto another (/dev/shm, memory).
