@@ -79,13 +79,15 @@ int WaitForKey(std::string_view prompt) {
   // A prompt that goes to a file or a pipe is seen by no one, and nobody then knows to press a
   // key: wait only when the prompt is shown on a terminal and the key comes from one.
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) return -1;
-  // A run in the background ("Program &") is stopped by the terminal as soon as it sets the
-  // terminal up or reads from it, and would stay stopped until brought to the foreground: it ends
-  // without a prompt instead. A terminal that is not the controlling one has no foreground.
+  // And only when that terminal is the run's own and the run holds its foreground. A run in the
+  // background ("Program &") would be stopped by the terminal as soon as it set the terminal up
+  // or read from it, until brought to the foreground. A run without a controlling terminal
+  // ("setsid Program", a daemon handed a terminal) has no foreground to hold: the shell it came
+  // from reads the same terminal, and its next key would be taken from it. tcgetpgrp answers only
+  // for the caller's controlling terminal.
   const pid_t group = ::getpgrp();
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO}) {
-    const pid_t foreground = ::tcgetpgrp(descriptor);
-    if (foreground >= 0 && foreground != group) return -1;
+    if (::tcgetpgrp(descriptor) != group) return -1;
   }
   termios saved{};
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return -1;

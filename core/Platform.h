@@ -58,12 +58,14 @@ void SetConsoleTextAttribute(ConsoleHandleType console, std::uint16_t attribute)
 void ResetConsoleTextAttribute();
 
 // The final "Press any key" wait (_getch): when standard input and standard
-// output are both terminals and the program is not in the background of its
-// terminal, writes `prompt` (without a line end) to standard output, reads one
-// key without echo and answers it. Otherwise nobody can press a key, nobody
-// sees the prompt (output into a file), or the terminal would stop the run
-// until it is brought to the foreground: nothing is written and the answer is
-// -1 at once, so that no script's log ends with a prompt and no run waits
+// output are both the program's controlling terminal and the program's process
+// group holds that terminal's foreground, writes `prompt` (without a line end)
+// to standard output, reads one key without echo and answers it. Otherwise
+// nobody can press a key, nobody sees the prompt (output into a file), the
+// terminal would stop the run until it is brought to the foreground ("&"), or
+// the key would be taken from the shell that reads the same terminal (a run
+// without a controlling terminal, "setsid"): nothing is written and the answer
+// is -1 at once, so that no script's log ends with a prompt and no run waits
 // unseen.
 int WaitForKey(std::string_view prompt = {});
 

@@ -2,10 +2,7 @@
 // the chain of steps, the banner and the loading-step helpers.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,7 +21,7 @@
 #include "frame/LoadingStep.h"
 #include "frame/ProgramFrame.h"
 #include "tests/common/CaseNames.h"
-#include "tests/common/ScopedPty.h"
+#include "tests/common/TerminalSession.h"
 
 namespace {
 
@@ -524,125 +521,6 @@ TEST(Banner, SevenFramedLinesOfSixtyCharacters) {
   }
 }
 
-// Standard output on a pseudo-terminal for the life of the object, so that
-// the console colours are written; Captured() answers what went out.
-class TerminalOutput {
- public:
-  TerminalOutput() {
-    std::cout << std::flush;
-    std::fflush(stdout);
-    if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0) return;
-    termios raw{};
-    ::tcgetattr(m_slave, &raw);
-    ::cfmakeraw(&raw);  // no "\r" added to line ends
-    ::tcsetattr(m_slave, TCSANOW, &raw);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    m_savedOutput = ::dup(STDOUT_FILENO);
-    ::dup2(m_slave, STDOUT_FILENO);
-    if (const char* noColour = std::getenv("NO_COLOR")) {
-      m_noColour = noColour;
-      m_hadNoColour = true;
-      ::unsetenv("NO_COLOR");
-    }
-  }
-  ~TerminalOutput() {
-    Restore();
-    if (m_master >= 0) ::close(m_master);
-    if (m_slave >= 0) ::close(m_slave);
-  }
-  TerminalOutput(const TerminalOutput&) = delete;
-  TerminalOutput& operator=(const TerminalOutput&) = delete;
-
-  [[nodiscard]] bool IsOpen() const { return m_savedOutput >= 0; }
-
-  // What went out so far; then the colour is reset on the terminal (not on
-  // the test's own output at exit) and standard output restored.
-  std::string Captured() {
-    std::cout << std::flush;
-    std::fflush(stdout);
-    std::string text = Drain();
-    ResetConsoleTextAttribute();
-    Restore();
-    Drain();
-    return text;
-  }
-
- private:
-  // Reads until the terminal stays quiet for a while (its data may arrive late).
-  std::string Drain() const {
-    std::string text;
-    char buffer[4096];
-    pollfd ready{m_master, POLLIN, 0};
-    while (m_master >= 0 && ::poll(&ready, 1, 200) > 0) {
-      const ssize_t got = ::read(m_master, buffer, sizeof buffer);
-      if (got <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-  }
-
-  void Restore() {
-    if (m_savedOutput < 0) return;
-    std::cout << std::flush;
-    std::fflush(stdout);
-    ::dup2(m_savedOutput, STDOUT_FILENO);
-    ::close(m_savedOutput);
-    m_savedOutput = -1;
-    if (m_hadNoColour) ::setenv("NO_COLOR", m_noColour.c_str(), 1);
-  }
-
-  int m_master = -1;
-  int m_slave = -1;
-  int m_savedOutput = -1;
-  bool m_hadNoColour = false;
-  std::string m_noColour;
-};
-
-// Standard input for the life of the object: a pseudo-terminal on which one
-// key has been typed, or /dev/null, as under a script or a pipe.
-class KeyboardInput {
- public:
-  explicit KeyboardInput(bool terminal) {
-    if (!terminal) {
-      m_saved = ::dup(STDIN_FILENO);
-      const int devNull = ::open("/dev/null", O_RDONLY);
-      m_ready = m_saved >= 0 && devNull >= 0 && ::dup2(devNull, STDIN_FILENO) >= 0;
-      if (devNull >= 0) ::close(devNull);
-      return;
-    }
-    m_terminal = std::make_unique<rtc_test::ScopedPty>(STDIN_FILENO);
-    if (!m_terminal->Ok()) return;
-    termios raw{};
-    ::tcgetattr(m_terminal->Slave(), &raw);
-    ::cfmakeraw(&raw);  // the typed key can be counted before anyone reads it
-    ::tcsetattr(m_terminal->Slave(), TCSANOW, &raw);
-    m_ready = ::write(m_terminal->Master(), "k", 1) == 1;
-    // The key reaches the terminal's input a moment later: wait for it, so that it can be counted.
-    pollfd typed{m_terminal->Slave(), POLLIN, 0};
-    m_ready = m_ready && ::poll(&typed, 1, 5000) == 1;
-  }
-  ~KeyboardInput() {
-    if (m_saved >= 0) {
-      ::dup2(m_saved, STDIN_FILENO);
-      ::close(m_saved);
-    }
-  }
-  KeyboardInput(const KeyboardInput&) = delete;
-  KeyboardInput& operator=(const KeyboardInput&) = delete;
-
-  [[nodiscard]] bool IsReady() const { return m_ready; }
-  // Whether the typed key is still there, read by no one.
-  [[nodiscard]] bool KeyLeft() const {
-    int waiting = 0;
-    return m_terminal && ::ioctl(m_terminal->Slave(), FIONREAD, &waiting) == 0 && waiting > 0;
-  }
-
- private:
-  std::unique_ptr<rtc_test::ScopedPty> m_terminal;
-  int m_saved = -1;  // standard input under /dev/null
-  bool m_ready = false;
-};
-
 TEST(FrameEnd, LineEndColourAndPromptInEachProgramsOrder) {
   const std::string white = AnsiSequenceForAttribute(ColourBrightWhite);
   const struct {
@@ -661,26 +539,39 @@ TEST(FrameEnd, LineEndColourAndPromptInEachProgramsOrder) {
   };
   for (const auto& c : cases) {
     // The prompt only when a key can be pressed and is awaited; the line end and colour always.
+    // The run is typed at a terminal, as its controlling one, with a key typed ahead; without a
+    // keyboard its input comes from /dev/null.
     for (const bool keyboard : {true, false}) {
       SCOPED_TRACE(std::string(c.Texts.Name) + (keyboard ? " on a terminal" : " without one"));
       const bool prompted = keyboard && !c.NoPause;
-      std::string output;
-      int status = -1;
-      {
-        TerminalOutput terminal;
-        KeyboardInput input(keyboard);
-        if (!terminal.IsOpen() || !input.IsReady()) GTEST_SKIP() << "no pseudo-terminal here";
-        ProgramFrame frame(c.Texts);
-        frame.Final("PROCESSING COMPLETE");
-        frame.NoPause = c.NoPause;
-        status = frame.Finish(true);
-        // The key typed is taken exactly when the prompt asked for it.
-        if (keyboard) {
-          EXPECT_EQ(input.KeyLeft(), !prompted);
-        }
-        output = terminal.Captured();
-      }
-      EXPECT_EQ(status, 0);
+      const rtc_test::TerminalSessionRun run = rtc_test::RunInTerminalSession(
+          rtc_test::TerminalGroup::Foreground, keyboard ? "k" : "", [&] {
+            ::unsetenv("NO_COLOR");
+            if (!keyboard) {
+              const int devNull = ::open("/dev/null", O_RDONLY);
+              ::dup2(devNull, STDIN_FILENO);
+            }
+            ProgramFrame frame(c.Texts);
+            frame.Final("PROCESSING COMPLETE");
+            frame.NoPause = c.NoPause;
+            const int status = frame.Finish(true);
+            std::cout.flush();
+            int waiting = 0;
+            const bool keyLeft = ::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0;
+            const bool handler = ProgramLog.GetHandler() == &PrintMessages;
+            return "status " + std::to_string(status) +
+                   (!keyboard ? ""
+                    : keyLeft ? ", key left"
+                              : ", key taken") +
+                   (handler ? ", handler kept" : ", no handler");
+          });
+      if (run.Failure == "no pseudo-terminal") GTEST_SKIP() << run.Failure;
+      EXPECT_EQ(run.Failure, "");
+      // The key typed is taken exactly when the prompt asked for it.
+      const std::string keyState = !keyboard ? "" : prompted ? ", key taken" : ", key left";
+      EXPECT_EQ(run.Answer, "status 0" + keyState +
+                                (c.Texts.KeepHandlerAtEnd ? ", handler kept" : ", no handler"));
+      const std::string& output = run.Shown;
       // The banner in colour 14, then colour 10 before the first message.
       EXPECT_EQ(output.rfind(
                     AnsiSequenceForAttribute(ColourBrightYellow) + std::string(60, '/') + "\n", 0),
@@ -691,8 +582,6 @@ TEST(FrameEnd, LineEndColourAndPromptInEachProgramsOrder) {
       ASSERT_NE(at, std::string::npos) << output;
       EXPECT_EQ(output.substr(at + lastMessage.size()),
                 c.Ending + (prompted ? c.Texts.KeyPrompt : ""));
-      EXPECT_EQ(ProgramLog.GetHandler(), c.Texts.KeepHandlerAtEnd ? &PrintMessages : nullptr);
-      ProgramLog.SetHandler(nullptr);
     }
   }
 }

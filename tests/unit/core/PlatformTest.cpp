@@ -13,8 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "core/ErrorManager.h"
 #include "core/StringConstants.h"
 #include "tests/common/ScopedPty.h"
+#include "tests/common/TerminalSession.h"
 
 namespace {
 
@@ -228,87 +228,49 @@ TEST(WaitForKey, ReturnsAtOnceWhereNoOneCanPressAKeyOrSeeThePrompt) {
   }
 }
 
-TEST(WaitForKey, ReadsOneKeyFromTerminalAndRestoresIt) {
-  ScopedPty input(STDIN_FILENO);
-  ScopedPty output(STDOUT_FILENO);
-  if (!input.Ok() || !output.Ok()) GTEST_SKIP() << "no pseudo-terminal";
-  termios before{};
-  ASSERT_EQ(::tcgetattr(STDIN_FILENO, &before), 0);
-  // Two keys typed, no Enter: only the first is taken.
-  ASSERT_EQ(::write(input.Master(), "kq", 2), 2);
-  {
-    CoutCapture out;
-    EXPECT_EQ(WaitForKey("Press any key"), 'k');
-    EXPECT_EQ(out.Text(), "Press any key");
-  }
-  EXPECT_EQ(WaitForKey(), 'q');
-  termios after{};
-  ASSERT_EQ(::tcgetattr(STDIN_FILENO, &after), 0);
-  EXPECT_EQ(before.c_lflag, after.c_lflag);
+TEST(WaitForKey, ReadsOneKeyFromItsTerminalAndRestoresIt) {
+  // "Program" typed at an interactive shell: the terminal is the run's controlling one and the
+  // run holds its foreground. Two keys typed, no Enter: each wait takes one.
+  const rtc_test::TerminalSessionRun run =
+      rtc_test::RunInTerminalSession(rtc_test::TerminalGroup::Foreground, "kq", [] {
+        termios before{};
+        ::tcgetattr(STDIN_FILENO, &before);
+        std::string answer;
+        answer += static_cast<char>(WaitForKey("Press any key"));
+        answer += static_cast<char>(WaitForKey());
+        termios after{};
+        ::tcgetattr(STDIN_FILENO, &after);
+        answer += before.c_lflag == after.c_lflag ? " restored" : " changed";
+        return answer;
+      });
+  if (run.Failure == "no pseudo-terminal") GTEST_SKIP() << run.Failure;
+  EXPECT_EQ(run.Failure, "");
+  EXPECT_EQ(run.Answer, "kq restored");
+  EXPECT_EQ(run.Shown, "Press any key");
 }
 
-TEST(WaitForKey, WaitsOnlyInTheForegroundOfItsTerminal) {
-  // "Program" and "Program &" typed at an interactive shell: the terminal is the run's
-  // controlling one, and the run's process group has its foreground or not. In the background
-  // the terminal would stop the run at its first setting or read, until brought to the
-  // foreground; there it ends at once, without a prompt.
-  for (const bool background : {false, true}) {
-    SCOPED_TRACE(background ? "in the background" : "in the foreground");
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string terminal = ::ptsname(master);
-    std::cout.flush();
-    const pid_t shell = ::fork();
-    ASSERT_GE(shell, 0);
-    if (shell == 0) {
-      // The shell: a session of its own, whose first terminal opened becomes its controlling one.
-      if (::setsid() < 0) ::_exit(10);
-      const int slave = ::open(terminal.c_str(), O_RDWR);
-      if (slave < 0) ::_exit(11);
-      const pid_t job = ::fork();
-      if (job == 0) {
-        // The run, in a process group of its own, given the foreground unless it is a background
-        // job (as a shell does, which is not stopped for it).
-        ::setpgid(0, 0);
-        if (!background) {
-          ::signal(SIGTTOU, SIG_IGN);
-          if (::tcsetpgrp(slave, ::getpgrp()) != 0) ::_exit(12);
-          ::signal(SIGTTOU, SIG_DFL);
-        }
-        ::dup2(slave, STDIN_FILENO);
-        ::dup2(slave, STDOUT_FILENO);
-        const int key = WaitForKey("Press any key to quit...");
-        ::_exit(key == (background ? -1 : 'k') ? 0 : 1);
-      }
-      // Waits for the run at most 10 s; a run the terminal stopped is reported and killed.
-      for (int tick = 0; tick < 1000; ++tick) {
-        int status = 0;
-        const pid_t ended = ::waitpid(job, &status, WNOHANG | WUNTRACED);
-        if (ended == job && WIFSTOPPED(status)) {
-          ::kill(job, SIGKILL);
-          ::_exit(20);
-        }
-        if (ended == job) ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 21);
-        ::usleep(10000);
-      }
-      ::kill(job, SIGKILL);
-      ::_exit(22);
-    }
-    ASSERT_EQ(::write(master, "k", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
-    ASSERT_TRUE(WIFEXITED(status));
-    // 20: stopped by the terminal; 1: a wrong answer.
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::string shown(256, '\0');
-    pollfd output{master, POLLIN, 0};
-    const ssize_t got = ::poll(&output, 1, 0) == 1 ? ::read(master, shown.data(), shown.size()) : 0;
-    shown.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    // The terminal echoes the typed key before the run turns echo off: only the prompt counts.
-    EXPECT_EQ(shown.find("Press any key to quit...") != std::string::npos, !background) << shown;
-    ::close(master);
+TEST(WaitForKey, WaitsOnlyInTheForegroundOfItsOwnTerminal) {
+  // "Program &": in the background the terminal would stop the run at its first setting or read
+  // until brought to the foreground. "setsid Program": the terminal is on its descriptors but is
+  // not its controlling one, so the shell goes on reading it and would lose its next key to the
+  // run. Both end at once, without a prompt, and leave the typed key where it was.
+  for (const auto group :
+       {rtc_test::TerminalGroup::Background, rtc_test::TerminalGroup::NoControllingTerminal}) {
+    SCOPED_TRACE(group == rtc_test::TerminalGroup::Background ? "in the background"
+                                                              : "without a controlling terminal");
+    const rtc_test::TerminalSessionRun run = rtc_test::RunInTerminalSession(group, "k", [] {
+      HighResolutionTimer timer;
+      const int key = WaitForKey("Press any key to quit...");
+      int waiting = 0;
+      const bool keyLeft = ::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 1;
+      return std::to_string(key) +
+             (timer.GetElapsedMilliseconds() < 1000.0 ? " at once" : " late") +
+             (keyLeft ? " key left" : " key taken");
+    });
+    if (run.Failure == "no pseudo-terminal") GTEST_SKIP() << run.Failure;
+    EXPECT_EQ(run.Failure, "");
+    EXPECT_EQ(run.Answer, "-1 at once key left");
+    EXPECT_EQ(run.Shown, "");
   }
 }
 
