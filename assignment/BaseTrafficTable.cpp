@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/FileUtils.h"
+#include "core/InputFile.h"
 #include "core/ListText.h"
 #include "core/StringConstants.h"
 
@@ -383,11 +384,14 @@ bool BaseTrafficTable::IsValidEntry(const PeriodKey& key) {
     const BaseTrafficEntry& action = *entry.second;
     if (!action.IsModelAction()) continue;
     const std::string fileName = action.GetInputFileName();
-    std::error_code error;
-    if (!std::filesystem::exists(JoinFolderAndName(inDirectory, fileName), error)) {
+    // Opened as its reader will open it, so that a link that names nothing, a folder or a pipe
+    // fails here with the reason the read would give (a pipe is never opened).
+    const std::string path = JoinFolderAndName(inDirectory, fileName);
+    const InputFile probe(path);
+    if (!probe.IsOpen()) {
       Report(LevelError, Method,
-             FormatString("Invalid or non-existant file '%s' in period entry '%llu_%llu'!",
-                          fileName.c_str(), day, time));
+             FormatString("Invalid or non-existant file '%s' in period entry '%llu_%llu' - %s!",
+                          fileName.c_str(), day, time, probe.FailureReason().c_str()));
       return false;
     }
   }

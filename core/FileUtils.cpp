@@ -1,8 +1,13 @@
 #include "core/FileUtils.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include "core/Platform.h"
 
 namespace fs = std::filesystem;
 
@@ -38,10 +43,10 @@ std::uint32_t ListDirectoryFiles(std::vector<std::string>& files, const std::str
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (name.empty() || name.front() == '.') continue;
-    // Plain files only (a link counts as what it points to): no folders,
-    // devices, pipes or dangling links.
+    // Only a folder (or a link to one) is left out: an entry whose kind cannot be told, a link
+    // that names nothing, a pipe or a device is listed, and its reader then says what is wrong.
     std::error_code statusError;
-    if (!it->is_regular_file(statusError)) continue;
+    if (it->is_directory(statusError)) continue;
     names.push_back(std::move(name));
   }
   if (ec) return 0;
@@ -63,6 +68,27 @@ std::vector<std::string> ListDirectoryFiles(const std::string& folder) {
   std::vector<std::string> files;
   ListDirectoryFiles(files, folder);
   return files;
+}
+
+PathPresence GetPathPresence(const std::string& path, std::string* reason) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) return PathPresence::Present;
+  const int error = errno;
+  if (reason != nullptr) *reason = PlatformErrorText(error);
+  return error == ENOENT ? PathPresence::Absent : PathPresence::CheckFailed;
+}
+
+std::string NotAFolderReason(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    return S_ISDIR(status.st_mode) ? std::string() : "exists but is not a folder";
+  }
+  const int error = errno;
+  if (error != ENOENT) return PlatformErrorText(error);
+  // Nothing is there, unless a link names something that is not.
+  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+    return "is a link that leads nowhere";
+  return {};
 }
 
 std::string GetExecutablePath() {

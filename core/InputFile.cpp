@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/Platform.h"
+#include "core/StringUtils.h"
 
 namespace {
 
@@ -84,10 +85,5 @@ std::string InputReadFailureReason(const std::string& path) {
 }
 
 std::string WithInputReadFailureReason(std::string message, const std::string& path) {
-  const std::string reason = InputReadFailureReason(path);
-  if (reason.empty()) return message;
-  const std::size_t end =
-      !message.empty() && message.back() == '!' ? message.size() - 1 : message.size();
-  message.insert(end, " - " + reason);
-  return message;
+  return WithReason(std::move(message), InputReadFailureReason(path));
 }

@@ -242,3 +242,10 @@ int StringNaturalCompare(std::string_view a, std::string_view b) {
   if (const std::size_t zero = b.find('\0'); zero != std::string_view::npos) b = b.substr(0, zero);
   return NaturalCompare(ViewText{a}, ViewText{b});
 }
+
+std::string WithReason(std::string message, const std::string& reason) {
+  if (reason.empty()) return message;
+  const bool marked = !message.empty() && (message.back() == '!' || message.back() == '.');
+  message.insert(marked ? message.size() - 1 : message.size(), " - " + reason);
+  return message;
+}

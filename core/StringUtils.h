@@ -17,6 +17,11 @@
 // The same for the arguments of a variadic function of its own.
 [[gnu::format(printf, 1, 0)]] std::string FormatStringV(const char* format, std::va_list arguments);
 
+// `message`, which ends in "!" or ".", with " - <reason>" put before that last mark; `message`
+// as it is for an empty reason: "Failed to read 'a.csv'!" with "Is a directory" gives
+// "Failed to read 'a.csv' - Is a directory!".
+[[nodiscard]] std::string WithReason(std::string message, const std::string& reason);
+
 // Replaces the first "%s" of a format with a text (no printf, so a value
 // with "%" in it stays as it is).
 [[nodiscard]] std::string SubstituteValue(const std::string& format, const std::string& value);

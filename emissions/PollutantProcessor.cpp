@@ -8,6 +8,7 @@
 #include "core/FileUtils.h"
 #include "core/InputFile.h"
 #include "core/StringConstants.h"
+#include "core/StringUtils.h"
 #include "network/Network.h"
 #include "region/SimulationEventManager.h"
 
@@ -104,14 +105,22 @@ bool PollutantProcessor::InitialisePaths() {
   for (const FolderSetUp& setUp : FolderSetUps) {
     const std::string folder = ProjectDirectory + PathSeparator + setUp.Name;
     bool created = false;
+    std::string reason;
     try {
-      created = CreateDirectoryPath(folder);
-    } catch (const std::exception&) {
+      created = CreateDirectoryPath(folder, &reason);
+    } catch (const std::exception& failure) {
       created = false;
+      reason = failure.what();
     }
     Failed = !created;
     if (Failed) {
-      Report(LevelError, Method, "%s", SubstituteValue(setUp.MissingMessage, folder).c_str());
+      // A file in the folder's place says so, rather than the system's "Not a directory";
+      // nothing there keeps what the creation was refused with.
+      const std::string inTheWay = NotAFolderReason(folder);
+      Report(LevelError, Method, "%s",
+             WithReason(SubstituteValue(setUp.MissingMessage, folder),
+                        inTheWay.empty() ? reason : inTheWay)
+                 .c_str());
       return false;
     }
     this->*setUp.Member = folder;

@@ -21,10 +21,12 @@ extern std::vector<std::string> SelectedPollutants;
 // "..", and without "/", "\" or ":".
 [[nodiscard]] bool IsPlainPathPart(const std::string& name);
 
-// Fills BaseTableVector from the files of ProjectPath/FleetPolTables whose
+// Fills BaseTableVector from the entries of ProjectPath/FleetPolTables whose
 // names end with "_processed_fleets.json", passing over reserved names and
-// names already found. False when ProjectPath is empty (no message) or no
-// table is found (FATAL).
+// names already found. Every entry but a folder counts: a table that is
+// there but cannot be read (a link that names nothing, a pipe) is a
+// pollutant whose read then fails, never one passed over. False when
+// ProjectPath is empty (no message) or no table is found (FATAL).
 [[nodiscard]] bool CreateBaseTableVector();
 
 // Fills SelectedPollutants from PollutantListText: "*" selects every table;

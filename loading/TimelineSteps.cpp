@@ -1,12 +1,11 @@
 #include "loading/TimelineSteps.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/AtomicFileWriter.h"
+#include "core/FileUtils.h"
 #include "core/InputFile.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
@@ -50,9 +49,10 @@ bool ApplySiteDuplications() {
   const StepLog log("ApplySiteDuplications");
   const std::string path =
       ProjectFilePath(BaseInputsDirectory, SiteDuplicationsFileName, CsvExtension);
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    // Duplications are optional: a project without the table has none.
+  if (GetPathPresence(path) == PathPresence::Absent) {
+    // Duplications are optional: a project without the table has none. Anything else at the
+    // path (a link that names nothing, a pipe, a folder, a path that could not be looked at) is
+    // read, and fails naming it.
     log.Info("No site duplications defined in '%s' - nothing to duplicate.", path.c_str());
     return true;
   }

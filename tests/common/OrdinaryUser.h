@@ -38,4 +38,24 @@ template <class Step>
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// For the life of the object the process is looked at as an ordinary user when it opens or looks
+// up a file: run as root, its effective user becomes `user`, and root again afterwards (the saved
+// user stays root); run as an ordinary user already, nothing changes.
+class ScopedOrdinaryUser {
+ public:
+  explicit ScopedOrdinaryUser(uid_t user = NobodyUser)
+      : m_switched(::geteuid() == 0 && ::seteuid(user) == 0) {}
+  ~ScopedOrdinaryUser() {
+    if (m_switched) static_cast<void>(::seteuid(0));
+  }
+  ScopedOrdinaryUser(const ScopedOrdinaryUser&) = delete;
+  ScopedOrdinaryUser& operator=(const ScopedOrdinaryUser&) = delete;
+
+  // False when the process is root and could not become the user.
+  [[nodiscard]] bool IsOrdinary() const { return ::geteuid() != 0; }
+
+ private:
+  bool m_switched;
+};
+
 }  // namespace rtc_test

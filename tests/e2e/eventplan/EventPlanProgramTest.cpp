@@ -3,12 +3,15 @@
 // test works out itself from the example's tables, and failed runs that must
 // leave the earlier outputs as they were.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -403,6 +406,53 @@ TEST_F(FailedRun, WithoutTimeTableFolderNothingIsReplaced) {
     ++files;
   }
   EXPECT_EQ(files, 1U);
+}
+
+// ---- The optional site duplications table ----
+
+// Only a project with nothing at all at the table's path has no duplications. Whatever else
+// stands there is read, and the run fails naming the file and the reason: never a run that
+// quietly leaves the duplicated sites out.
+TEST(SiteDuplications, OnlyAMissingTableMeansNone) {
+  struct Case {
+    const char* Name;
+    std::function<void(const fs::path&)> Put;  // after the table was removed
+    const char* Reason;                        // nullptr: the run goes on without duplications
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}, nullptr},
+      {"link that names nothing",
+       [](const fs::path& file) { fs::create_symlink(file.string() + ".gone", file); },
+       "No such file or directory"},
+      {"pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
+       "Not a plain file"},
+      {"folder", [](const fs::path& file) { fs::create_directories(file); }, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const ProjectCopy project(ExampleProject());
+    const fs::path file = project.Inputs() / "Site_duplications.csv";
+    fs::remove(file);
+    ASSERT_NO_FATAL_FAILURE(c.Put(file));
+    const rtc_test::ProgramRun run = project.Run();
+    if (c.Reason == nullptr) {
+      EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+      EXPECT_TRUE(run.HasLine(
+          Line("INFO", "ApplySiteDuplications",
+               "No site duplications defined in '" + file.string() + "' - nothing to duplicate.")))
+          << run.Output;
+      // The quarry of the table alone, without its duplicate.
+      EXPECT_EQ(run.LinesWith("Checking partial traffic states associated with Site").size(), 2U);
+      continue;
+    }
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    EXPECT_TRUE(run.HasLine(Line("FATAL!", "ApplySiteDuplications",
+                                 "Failed to read '" + file.string() + "' - " + c.Reason + "!")))
+        << run.Output;
+    EXPECT_TRUE(run.LinesWith("No site duplications defined").empty()) << run.Output;
+    EXPECT_TRUE(run.LinesWith("PROCESSING COMPLETE").empty()) << run.Output;
+    EXPECT_FALSE(fs::exists(project.Timetable()));
+  }
 }
 
 // ---- The command line ----

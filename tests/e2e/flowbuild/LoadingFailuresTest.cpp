@@ -2,6 +2,8 @@
 // the run ends with exit status 1 after the failing step's own message, later
 // steps do not start, and BaseWeek holds no output at all.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,8 +23,9 @@ using flowbuild_test::ProjectCopy;
 struct BrokenInput {
   const char* Name;
   std::string File;  // under BaseInputs
-  // "-" removes the file, "/" puts a folder in its place, "s/old/new/" edits
-  // the example's text, anything else replaces it.
+  // "-" removes the file, "/" puts a folder in its place, "->" a link that
+  // names nothing, "|" a pipe, "s/old/new/" edits the example's text,
+  // anything else replaces it.
   std::string Change;
   std::vector<std::string> Lines;  // {P} is the project folder; in this order
   std::string NotStarted;          // a step whose lines must not appear
@@ -41,6 +44,10 @@ void Apply(const ProjectCopy& project, const BrokenInput& c) {
   fs::remove_all(file);
   if (c.Change == "/") {
     fs::create_directories(file);
+  } else if (c.Change == "->") {
+    fs::create_symlink(file.string() + ".gone", file);
+  } else if (c.Change == "|") {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
   } else if (c.Change != "-") {
     flowbuild_test::WriteText(file, c.Change);
   }
@@ -51,7 +58,7 @@ class FlowBuildLoadingFailure : public ::testing::TestWithParam<BrokenInput> {};
 TEST_P(FlowBuildLoadingFailure, EndsWithStatusOneAndWritesNothing) {
   const BrokenInput& c = GetParam();
   const ProjectCopy project(flowbuild_test::ExampleProject());
-  Apply(project, c);
+  ASSERT_NO_FATAL_FAILURE(Apply(project, c));
   const rtc_test::ProgramRun run = project.Run();
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
   const std::vector<std::string> lines = run.Lines();
@@ -174,12 +181,38 @@ INSTANTIATE_TEST_SUITE_P(
             {"[FATAL!] : BaseTrafficProcessor::DoProcessing() - Fleets defined in the fleet manager don't "
              "match those defined in the weekly traffic table!"},
             "WriteNetworkToFile"},
+        // A demand file is checked as its reader opens it: whatever stands in its place, the
+        // message says why it cannot be read, and no pipe is waited on.
         BrokenInput{
             "DemandMatrixMissing",
             "AM_peak_cars.csv",
             "-",
             {"[ERROR!] : BaseTrafficTable::IsValidEntry() - Invalid or non-existant file 'AM_peak_cars.csv' "
-             "in period entry '0_7'!",
+             "in period entry '0_7' - No such file or directory!",
+             "[FATAL!] : BaseTrafficProcessor::DoProcessing() - Invalid traffic table!"},
+            "WriteNetworkToFile"},
+        BrokenInput{
+            "DemandMatrixDanglingLink",
+            "AM_peak_cars.csv",
+            "->",
+            {"[ERROR!] : BaseTrafficTable::IsValidEntry() - Invalid or non-existant file 'AM_peak_cars.csv' "
+             "in period entry '0_7' - No such file or directory!",
+             "[FATAL!] : BaseTrafficProcessor::DoProcessing() - Invalid traffic table!"},
+            "WriteNetworkToFile"},
+        BrokenInput{
+            "DemandMatrixFolder",
+            "AM_peak_cars.csv",
+            "/",
+            {"[ERROR!] : BaseTrafficTable::IsValidEntry() - Invalid or non-existant file 'AM_peak_cars.csv' "
+             "in period entry '0_7' - Is a directory!",
+             "[FATAL!] : BaseTrafficProcessor::DoProcessing() - Invalid traffic table!"},
+            "WriteNetworkToFile"},
+        BrokenInput{
+            "DemandMatrixPipe",
+            "AM_peak_cars.csv",
+            "|",
+            {"[ERROR!] : BaseTrafficTable::IsValidEntry() - Invalid or non-existant file 'AM_peak_cars.csv' "
+             "in period entry '0_7' - Not a plain file!",
              "[FATAL!] : BaseTrafficProcessor::DoProcessing() - Invalid traffic table!"},
             "WriteNetworkToFile"}),
     rtc_test::NameByMember<&BrokenInput::Name>());

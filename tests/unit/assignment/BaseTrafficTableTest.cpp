@@ -367,7 +367,7 @@ TEST_F(TableTest, ModelActionsNeedTheirInputFile) {
   EXPECT_EQ(RecordLines(table),
             (std::vector<std::string>{
                 "[ERROR!] : BaseTrafficTable::IsValidEntry() - Invalid or non-existant file "
-                "'Preload.json' in period entry '1_3'!",
+                "'Preload.json' in period entry '1_3' - No such file or directory!",
                 "[ERROR!] : BaseTrafficTable::IsValid() - Period 1_3 is invalid!"}));
   Write("BaseInputs/Preload.json", "{}");
   table.ClearMessages(AllLevels);

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "core/FileParser.h"
 #include "core/FileUtils.h"
+#include "tests/common/OrdinaryUser.h"
 #include "tests/common/TemporaryFolder.h"
 
 namespace fs = std::filesystem;
@@ -471,25 +473,91 @@ TEST(FileUtilsTest, StemAndDirectory) {
   EXPECT_EQ(ConvertPathSeparators("BaseInputs\\Links.csv"), "BaseInputs/Links.csv");
 }
 
-TEST(FileUtilsTest, ListDirectoryFilesSortedFilesOnly) {
+TEST(FileUtilsTest, ListDirectoryFilesSortedEverythingButFolders) {
   rtc_test::TemporaryFolder folder("rtc_core");
   for (const char* name : {"b.csv", "a.json", "C.txt", ".hidden", "10.csv", "2.csv"}) {
     WriteFile(folder.Text() + "/" + name, "x");
   }
   fs::create_directories(folder.Text() + "/sub");
   WriteFile(folder.Text() + "/sub/inner.csv", "x");
+  // A link counts as what it names: one to a folder is a folder; one that names nothing, a
+  // pipe, a device and a link to a file are there to be read.
+  const std::string p = folder.Text() + "/";
+  fs::create_directory_symlink(p + "sub", p + "linked_sub");
+  fs::create_symlink(p + "missing.json", p + "dangling.json");
+  ASSERT_EQ(::mkfifo((p + "pipe.json").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", p + "device.json");
+  fs::create_symlink(p + "b.csv", p + "linked.csv");
+  fs::create_symlink(p + "pipe.json", p + "linked_pipe.json");
+  fs::create_symlink(p + "missing", p + ".hidden_link");
 
   std::vector<std::string> files = {"stale"};
-  ASSERT_EQ(ListDirectoryFiles(files, folder.Text()), 5U);
-  const std::string p = folder.Text() + "/";
-  EXPECT_EQ(files, (std::vector<std::string>{p + "10.csv", p + "2.csv", p + "C.txt", p + "a.json",
-                                             p + "b.csv"}));
+  ASSERT_EQ(ListDirectoryFiles(files, folder.Text()), 10U);
+  EXPECT_EQ(files,
+            (std::vector<std::string>{p + "10.csv", p + "2.csv", p + "C.txt", p + "a.json",
+                                      p + "b.csv", p + "dangling.json", p + "device.json",
+                                      p + "linked.csv", p + "linked_pipe.json", p + "pipe.json"}));
 
   EXPECT_EQ(ListDirectoryFiles(folder.Text()), files);
 
   EXPECT_EQ(ListDirectoryFiles(files, folder.Text() + "/missing"), 0U);
   EXPECT_TRUE(files.empty());
   EXPECT_EQ(ListDirectoryFiles(files, folder.Text() + "/b.csv"), 0U);  // a file, not a folder
+}
+
+TEST(FileUtilsTest, PathPresenceIsAbsentOnlyWhenNothingStandsThere) {
+  rtc_test::TemporaryFolder folder("rtc_core");
+  const std::string p = folder.Text() + "/";
+  WriteFile(p + "file.csv", "x");
+  fs::create_directories(p + "sub");
+  fs::create_symlink(p + "missing.csv", p + "dangling.csv");
+  ASSERT_EQ(::mkfifo((p + "pipe.csv").c_str(), 0644), 0);
+
+  struct Case {
+    std::string path;
+    PathPresence presence;
+    std::string reason;  // what `reason` holds afterwards
+  };
+  const std::vector<Case> cases = {
+      {p + "missing.csv", PathPresence::Absent, "No such file or directory"},
+      {p + "sub/missing.csv", PathPresence::Absent, "No such file or directory"},
+      {"", PathPresence::Absent, "No such file or directory"},
+      {p + "file.csv", PathPresence::Present, "untouched"},
+      {p + "sub", PathPresence::Present, "untouched"},
+      {p + "dangling.csv", PathPresence::Present, "untouched"},
+      {p + "pipe.csv", PathPresence::Present, "untouched"},
+      {p + "file.csv/inner.csv", PathPresence::CheckFailed, "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string reason = "untouched";
+    EXPECT_EQ(GetPathPresence(c.path, &reason), c.presence);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(GetPathPresence(c.path), c.presence);
+  }
+}
+
+// A folder without search right hides what it holds: whether a name is there is not known.
+TEST(FileUtilsTest, PathPresenceBehindAFolderWithoutSearchRightIsNotKnown) {
+  rtc_test::TemporaryFolder folder("rtc_core");
+  const std::string p = folder.Text() + "/";
+  fs::create_directories(p + "sub");
+  WriteFile(p + "sub/inner.csv", "x");
+  fs::permissions(p + "sub", fs::perms::owner_read | fs::perms::owner_write);
+  std::string reason;
+  PathPresence there{};
+  PathPresence missing{};
+  {
+    // Root may look into any folder: the look is made as an ordinary user.
+    const rtc_test::ScopedOrdinaryUser user;
+    ASSERT_TRUE(user.IsOrdinary());
+    there = GetPathPresence(p + "sub/inner.csv", &reason);
+    missing = GetPathPresence(p + "sub/missing.csv");
+  }
+  fs::permissions(p + "sub", fs::perms::owner_all);
+  EXPECT_EQ(there, PathPresence::CheckFailed);
+  EXPECT_EQ(reason, "Permission denied");
+  EXPECT_EQ(missing, PathPresence::CheckFailed);
 }
 
 TEST(FileUtilsTest, ExecutablePath) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +87,26 @@ TEST_F(EmitCalcStepTest, TableFilesGiveThePollutants) {
           "[INFO] : EmitCalc::CreateBaseTableVector() - Found 2 possible fleet pollutant tables in '" +
               TablesFolder() + "'.",
       }));
+}
+
+TEST_F(EmitCalcStepTest, TableEntriesThatCannotBeReadStillNameTheirPollutants) {
+  // Their reads fail later, naming them; a link to a folder is a folder, and no table.
+  namespace fs = std::filesystem;
+  const std::string folder = TablesFolder() + "/";
+  fs::create_directories(folder);
+  fs::create_symlink(folder + "gone.json", folder + "CO_processed_fleets.json");
+  ASSERT_EQ(::mkfifo((folder + "SO2_processed_fleets.json").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", folder + "O3_processed_fleets.json");
+  fs::create_directories(m_project.PathOf("tables"));
+  fs::create_directory_symlink(m_project.PathOf("tables"),
+                               folder + "Benzene_processed_fleets.json");
+
+  ASSERT_TRUE(CreateBaseTableVector());
+  EXPECT_EQ(BaseTableVector, (std::vector<std::string>{"CO", "O3", "SO2"}));
+  EXPECT_EQ(Printed(), std::vector<std::string>{
+                           "[INFO] : EmitCalc::CreateBaseTableVector() - Found 3 possible fleet "
+                           "pollutant tables in '" +
+                           TablesFolder() + "'."});
 }
 
 TEST_F(EmitCalcStepTest, NoTableFileIsFatal) {

@@ -1,6 +1,8 @@
 // The region, site-duplication and fleet-separation steps on copies of the
 // bundled example, one input changed per case.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "loading/ProgramModel.h"
 #include "loading/TimelineSteps.h"
 #include "tests/common/CaseNames.h"
+#include "tests/common/OrdinaryUser.h"
 #include "tests/unit/loading/LoadingTestSupport.h"
 
 namespace {
@@ -158,7 +161,7 @@ TEST_F(TimelineSteps, MissingDuplicationTableIsNoFailure) {
 
 struct UnreadableCase {
   const char* Name;
-  std::string Content;  // "/" puts a folder in the table's place
+  std::string Content;  // "/" puts a folder in the table's place, "->" a link that names nothing
   std::string ReaderLine;
   std::string StepFailure;
 };
@@ -171,6 +174,8 @@ TEST_P(UnreadableDuplications, FailTheStep) {
   fs::remove(file);
   if (GetParam().Content == "/") {
     fs::create_directories(file);
+  } else if (GetParam().Content == "->") {
+    fs::create_symlink(file.string() + ".gone", file);
   } else {
     loading_test::WriteText(file, GetParam().Content);
   }
@@ -187,12 +192,39 @@ INSTANTIATE_TEST_SUITE_P(
                        "[ERROR!] : SiteDuplicator::ReadFromCSV() - Failed to open "
                        "'{P}/BaseInputs/Site_duplications.csv' file - Is a directory!",
                        "Failed to read '{P}/BaseInputs/Site_duplications.csv' - Is a directory!"},
+        // Something stands at the path, so the table is there and its read fails.
+        UnreadableCase{
+            "LinkThatNamesNothing", "->",
+            "[ERROR!] : SiteDuplicator::ReadFromCSV() - Failed to open "
+            "'{P}/BaseInputs/Site_duplications.csv' file - No such file or directory!",
+            "Failed to read '{P}/BaseInputs/Site_duplications.csv' - No such file or directory!"},
         UnreadableCase{
             "ShortHeader", "Instruction,Source,New,Name,Start,Node,A,B,C\n",
             "[ERROR!] : SiteDuplicator::ReadFromCSV() - Header line contained 9 fields, but 10 fields "
             "were expected!",
             "Failed to read '{P}/BaseInputs/Site_duplications.csv'!"}),
     rtc_test::NameByMember<&UnreadableCase::Name>());
+
+// A table that could not be looked at is not a missing one.
+TEST_F(TimelineSteps, DuplicationTableInAFolderWithoutSearchRightFails) {
+  ASSERT_TRUE(RunSteps(Before)) << Dump();
+  ASSERT_TRUE(RunSteps({LoadAndCheckRegion})) << Dump();
+  CapturedLines().clear();
+  fs::permissions(Inputs(), fs::perms::owner_read | fs::perms::owner_write);
+  bool applied = true;
+  {
+    // Root may look into any folder: the step runs as an ordinary user.
+    const rtc_test::ScopedOrdinaryUser user;
+    ASSERT_TRUE(user.IsOrdinary());
+    applied = ApplySiteDuplications();
+  }
+  fs::permissions(Inputs(), fs::perms::owner_all);
+  EXPECT_FALSE(applied);
+  ExpectLinesInOrder(
+      {Step("FATAL!", "ApplySiteDuplications",
+            "Failed to read '{P}/BaseInputs/Site_duplications.csv' - Permission denied!")});
+  ExpectNoLineWith("No site duplications defined");
+}
 
 TEST_F(TimelineSteps, FleetSeparationFailsWhenEveryFleetIsASiteFleet) {
   ASSERT_TRUE(RunSteps(Before)) << Dump();
