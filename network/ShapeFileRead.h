@@ -40,6 +40,23 @@ struct ShapeFileInput {
 // The DBF beside a .shp path: same folder, same stem.
 [[nodiscard]] std::string DbfPathOf(const std::string& shapePath);
 
+// Shapelib's file calls are watched on the calling thread: the member (.shp,
+// .shx, .dbf) whose open or read failed is noted with the system's reason (or
+// "Unexpected end of file"), and whether Shapelib gave up. Shapelib itself says
+// no more than that it failed, and an attribute it cannot read comes back as an
+// empty value.
+//
+// Starts the watch anew, before the Shapelib calls whose failure is to be told.
+void StartReadWatch();
+// Whether a read since StartReadWatch failed: Shapelib reported an error, or
+// the system refused a read.
+[[nodiscard]] bool ReadWatchFailed();
+// Adds an ERROR of `className` that names the member that failed since
+// StartReadWatch and why: "Failed to read '<member>' - <reason>!", or "Failed to
+// open '<member>' file - <reason>!" when only an open failed; nothing when no
+// member failed.
+void ReportMemberFailure(ErrorManager& log, const char* className);
+
 // Opens the shapefile at `path` and its DBF and checks them against `kind`;
 // each failure is reported as an ERROR of `className` and answers false.
 [[nodiscard]] bool OpenShapeFileInput(const std::string& path, const ShapeFileKind& kind,
@@ -49,7 +66,9 @@ struct ShapeFileInput {
 // A manager's shapefile read: its messages cleared, the input opened, then
 // for each entity a new Object that initialise(object, shape, dbf, record,
 // fields) fills (answering whether it is a valid object) and AddObject
-// takes. Stops at the first failure; objects added before it stay.
+// takes. An entity whose shape or attributes could not be read fails, after
+// the member that failed is named. Stops at the first failure; objects added
+// before it stay.
 template <class Object, class Manager, class Initialise>
 bool ReadShapeFileObjects(Manager& manager, const char* className, const std::string& path,
                           const ShapeFileKind& kind, Initialise&& initialise) {
@@ -58,9 +77,13 @@ bool ReadShapeFileObjects(Manager& manager, const char* className, const std::st
   if (!OpenShapeFileInput(path, kind, manager, className, input)) return false;
 
   for (int i = 0; i < input.EntityCount; ++i) {
+    StartReadWatch();
     const ShapeObjectHandle shape(SHPReadObject(input.Shapes.get(), i));
     auto object = std::make_unique<Object>();
-    if (!initialise(*object, shape.get(), input.Table.get(), i, input.Fields)) {
+    // An attribute that Shapelib could not read comes back empty, which may pass for a value.
+    if (!initialise(*object, shape.get(), input.Table.get(), i, input.Fields) ||
+        ReadWatchFailed()) {
+      ReportMemberFailure(manager, className);
       manager.AddMessage(
           FormatString("Failed to create %s from shapefile, entity %d!", kind.Noun, i), LevelError,
           className, ReadMethod);

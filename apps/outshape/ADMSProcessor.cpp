@@ -52,15 +52,24 @@ std::string ADMSProcessor::GetStateFilePath(const PeriodFolder& period, std::int
          FormatString("%s_%d_%d.json", Pollutant.c_str(), dayOfWeek, hour);
 }
 
-bool ADMSProcessor::IsMapWindowValid() const {
+std::string ADMSProcessor::GetMapWindowFault() const {
   const PeriodMap& periods = GetPeriodMap();
-  if (periods.empty()) return false;
+  if (periods.empty()) return "it holds no period";
   const TimeWindow& output = m_settings.Period.Window;
-  const TimeWindow& first = periods.begin()->second.Period.Window;
-  const TimeWindow& last = periods.rbegin()->second.Period.Window;
+  const PeriodFolder& first = periods.begin()->second;
+  const PeriodFolder& last = periods.rbegin()->second;
   // Minutes only: a year-clamped simulation ends at 23:59:59, the ADMS window at 23:59:00.
-  return SameMinute(first, first.Start, output, output.Start) &&
-         SameMinute(last, last.End, output, output.End);
+  const TimeWindow& firstWindow = first.Period.Window;
+  if (!SameMinute(firstWindow, firstWindow.Start, output, output.Start)) {
+    return QuotedPeriodPath(first) + " starts at " + firstWindow.GetStartString() +
+           ", the ADMS window at " + output.GetStartString();
+  }
+  const TimeWindow& lastWindow = last.Period.Window;
+  if (!SameMinute(lastWindow, lastWindow.End, output, output.End)) {
+    return QuotedPeriodPath(last) + " ends at " + lastWindow.GetEndString() +
+           ", the ADMS window at " + output.GetEndString();
+  }
+  return {};
 }
 
 bool ADMSProcessor::PrepareLinkLengths() {

@@ -49,7 +49,7 @@ class ADMSProcessor : public PeriodTableProcessor {
                                              std::int32_t year) const override;
   [[nodiscard]] std::string GetStateFilePath(const PeriodFolder& period, std::int32_t dayOfWeek,
                                              std::int32_t hour) const override;
-  [[nodiscard]] bool IsMapWindowValid() const override;
+  [[nodiscard]] std::string GetMapWindowFault() const override;
   [[nodiscard]] bool PreparePeriod() override;
   [[nodiscard]] std::uint64_t GetStateValues(const TrafficState& state,
                                              const std::vector<std::uint32_t>& rows,

@@ -10,6 +10,7 @@
 #include "apps/outshape/PeriodFolder.h"
 #include "apps/outshape/SpeedFlowPostProcessor.h"
 #include "core/AtomicFileWriter.h"
+#include "core/FileUtils.h"
 #include "core/StringConstants.h"
 #include "core/StringUtils.h"
 #include "frame/LoadingStep.h"
@@ -22,21 +23,24 @@ bool FolderExists(const std::string& path) {
 }
 
 // Creates the folder's last level when it is missing; answers whether it exists now. `reason`
-// takes why it could not be created: that something else stands there (a file, or a link that
-// leads to no folder), else what the system said.
+// takes why it could not be created: what stands in its place (NotAFolderReason), else what the
+// system said.
 bool FindOrCreateFolder(const std::string& path, std::string& reason) {
   if (FolderExists(path)) return true;
   std::error_code error;
   std::filesystem::create_directory(path, error);
   if (FolderExists(path)) return true;
   // The system's "File exists" would read as if the folder were there.
-  std::error_code statusError;
-  if (std::filesystem::exists(std::filesystem::symlink_status(path, statusError))) {
-    reason = "exists but is not a folder";
-  } else if (error) {
-    reason = error.message();
-  }
+  reason = NotAFolderReason(path);
+  if (reason.empty() && error) reason = error.message();
   return false;
+}
+
+// "Could not find '<path>' directory!", with what stands in the folder's place when something
+// does.
+std::string MissingFolderMessage(const std::string& path) {
+  return WithReason(FormatString("Could not find '%s' directory!", path.c_str()),
+                    NotAFolderReason(path));
 }
 
 bool CreateScenarioFolders(const char* method, const char* kind, std::string& basePath,
@@ -130,7 +134,7 @@ bool CreateAndCheckInputTrafficDirectories(bool site) {
   path =
       ProjectPath + PathSeparator + (site ? SiteActiveTrafficDirectory : BaselineTrafficDirectory);
   if (FolderExists(path)) return true;
-  log.Error("Could not find '%s' directory!", path.c_str());
+  log.Error("%s", MissingFolderMessage(path).c_str());
   return false;
 }
 
@@ -141,7 +145,7 @@ bool CreateAndCheckInputPollutantDirectories(bool site) {
          (site ? SiteActivePollutionDirectory : BaselinePollutionDirectory);
   const char* label = site ? "Site Active" : "Baseline";
   if (!FolderExists(path)) {
-    log.Error("Could not find '%s' directory!", path.c_str());
+    log.Error("%s", MissingFolderMessage(path).c_str());
     return false;
   }
   std::vector<std::string> subFolders;
@@ -157,7 +161,13 @@ bool CreateAndCheckInputPollutantDirectories(bool site) {
     bool found = false;
     for (const std::string& name : names) found = found || name == entry.first;
     if (!found) {
-      log.Error("Could not find directory for %s pollutant '%s'.", label, entry.first.c_str());
+      // Only sub-folders are listed: a file of the pollutant's name is named with what it is.
+      const std::string folder = JoinFolderAndName(path, entry.first);
+      const std::string inTheWay = NotAFolderReason(folder);
+      log.Error("%s", WithReason(FormatString("Could not find directory for %s pollutant '%s'.",
+                                              label, entry.first.c_str()),
+                                 inTheWay.empty() ? inTheWay : "'" + folder + "': " + inTheWay)
+                          .c_str());
       return false;
     }
     log.Info("Found directory for %s pollutant '%s'.", label, entry.first.c_str());

@@ -41,6 +41,7 @@ std::int32_t ReadDateTime(const std::string& text, const TimeWindow& window) {
 }  // namespace
 
 bool PeriodFolder::SetFromName() {
+  HasPeriodName = false;
   if (Name.empty()) return Period.Window.IsValid();
   FileParser parser;
   parser.Separators = std::string("_");
@@ -56,6 +57,7 @@ bool PeriodFolder::SetFromName() {
   window.Start = ReadDateTime(parser.GetField(2), window);
   window.End = ReadDateTime(parser.GetField(3), window);
   ID = id;
+  HasPeriodName = true;
   return window.IsValid();
 }
 

@@ -16,10 +16,12 @@ struct PeriodFolder {
   std::string Name;
   // Base year 2000; the default TimePeriod until SetFromName reads a window.
   TimePeriod Period;
+  // Whether SetFromName found a name of the period form (its dates aside).
+  bool HasPeriodName = false;
 
-  // Reads ID and window from Name. A name of another form changes nothing;
-  // a date-time part that is not 14 digits of a real date and time leaves
-  // that bound unset. Answers whether the window is valid.
+  // Reads ID and window from Name. A name of another form changes nothing
+  // but HasPeriodName; a date-time part that is not 14 digits of a real date
+  // and time leaves that bound unset. Answers whether the window is valid.
   bool SetFromName();
 };
 

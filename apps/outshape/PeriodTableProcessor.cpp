@@ -7,6 +7,7 @@
 
 #include "core/AtomicFileWriter.h"
 #include "core/DoubleText.h"
+#include "core/FileUtils.h"
 #include "core/InputFile.h"
 #include "core/StringUtils.h"
 #include "core/TimeWindow.h"
@@ -87,32 +88,49 @@ bool PeriodTableProcessor::BuildPeriodMap() {
     report(LevelError, m_texts.EmptyMapMessage);
     return false;
   }
-  if (!IsPeriodMapValid()) {
-    report(LevelError, m_texts.InvalidMapMessage);
+  if (const std::string fault = GetPeriodMapFault(); !fault.empty()) {
+    report(LevelError, WithReason(m_texts.InvalidMapMessage, fault));
     return false;
   }
   report(LevelInfo, m_texts.CreatedMapMessage);
   return true;
 }
 
-bool PeriodTableProcessor::IsPeriodMapValid() const {
-  if (m_periods.empty()) return false;
+std::string PeriodTableProcessor::QuotedPeriodPath(const PeriodFolder& period) const {
+  return "'" + JoinFolderAndName(GetListingFolder(), period.Name) + "'";
+}
+
+std::string PeriodTableProcessor::GetPeriodMapFault() const {
+  if (m_periods.empty()) return "it holds no period";
+  for (const auto& entry : m_periods) {
+    if (!entry.second.HasPeriodName)
+      return QuotedPeriodPath(entry.second) + " is not named Period_<ID>_<start>_<end>";
+  }
   // A folder name without a window would give files for year -1.
   for (const auto& entry : m_periods) {
-    if (!entry.second.Period.Window.IsValid()) return false;
+    const TimeWindow& window = entry.second.Period.Window;
+    if (window.IsValid()) continue;
+    const char* fault =
+        !window.IsValidSeconds(window.Start) ? "has no valid start date and time (YYYYMMDDhhmmss)"
+        : !window.IsValidSeconds(window.End) ? "has no valid end date and time (YYYYMMDDhhmmss)"
+                                             : "ends before it starts";
+    return QuotedPeriodPath(entry.second) + " " + fault;
   }
-  if (!IsMapWindowValid()) return false;
+  if (std::string fault = GetMapWindowFault(); !fault.empty()) return fault;
   const PeriodFolder* previous = nullptr;
   for (const auto& entry : m_periods) {
     const TimeWindow& window = entry.second.Period.Window;
-    if (previous != nullptr && window.Start != previous->Period.Window.End + SecondsPerMinute)
-      return false;
+    if (previous != nullptr && window.Start != previous->Period.Window.End + SecondsPerMinute) {
+      return QuotedPeriodPath(entry.second) + " does not start one minute after '" +
+             previous->Name + "' ends";
+    }
     const DateTimeParts start = window.GetDateTimeParts(window.Start);
     const DateTimeParts end = window.GetDateTimeParts(window.End);
-    if (start.Year != end.Year || start.Month != end.Month) return false;
+    if (start.Year != end.Year || start.Month != end.Month)
+      return QuotedPeriodPath(entry.second) + " does not lie within one calendar month";
     previous = &entry.second;
   }
-  return true;
+  return {};
 }
 
 std::vector<std::int32_t> PeriodTableProcessor::GetTableYears() const {

@@ -48,11 +48,18 @@ class PeriodTableProcessor : public ErrorManager {
   bool SetInputDirectory(const std::string& path);
   bool SetOutputDirectory(const std::string& path);
 
-  // Fills the period map from the sub-folders of the listing folder and checks it.
+  // Fills the period map from the sub-folders of the listing folder and checks it; an invalid
+  // map is reported with what makes it so.
   [[nodiscard]] bool BuildPeriodMap();
   // Not empty, every window set, neighbours 60 seconds apart, each period
   // within one calendar month, and what the processor adds.
-  [[nodiscard]] bool IsPeriodMapValid() const;
+  [[nodiscard]] bool IsPeriodMapValid() const { return GetPeriodMapFault().empty(); }
+  // What makes the map invalid, naming the period folder that does (the first
+  // one found, checked in the order above); empty for a valid map. A sub-folder
+  // whose name is not of the period form is named before anything else: it
+  // takes period 0 with the default window of fifty years, which would only
+  // show as a period that does not fit.
+  [[nodiscard]] std::string GetPeriodMapFault() const;
   // Opens the yearly files of the current tables in the set and writes their header line.
   [[nodiscard]] bool DoInitialiseOutputFiles();
   // Writes the hour lines of one period to every current table: one line
@@ -114,8 +121,10 @@ class PeriodTableProcessor : public ErrorManager {
   [[nodiscard]] virtual std::string GetStateFilePath(const PeriodFolder& period,
                                                      std::int32_t dayOfWeek,
                                                      std::int32_t hour) const = 0;
-  // A further condition on the map (the ADMS window).
-  [[nodiscard]] virtual bool IsMapWindowValid() const { return true; }
+  // A further condition on the map (the ADMS window): what breaks it, empty when it holds.
+  [[nodiscard]] virtual std::string GetMapWindowFault() const { return {}; }
+  // "'<listing folder>/<period's name>'", as a fault names the period.
+  [[nodiscard]] std::string QuotedPeriodPath(const PeriodFolder& period) const;
   // Runs after the period lines, before the period's lines are written.
   [[nodiscard]] virtual bool PreparePeriod() { return true; }
   // The value of every road link (GetRoadLinks order) for `table` from the

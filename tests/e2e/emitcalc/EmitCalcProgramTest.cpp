@@ -371,6 +371,52 @@ TEST_F(EmitCalcProgramTest, FailuresEndWithStatusOneAndTheirMessages) {
   }
 }
 
+// Something other than a folder where one of the processor's folders belongs is named with what
+// it is: the folder cannot be created there, but it is not missing either.
+TEST_F(EmitCalcProgramTest, AFolderWithSomethingElseInItsPlaceIsNamedWithWhatItIs) {
+  struct Case {
+    const char* Folder;
+    std::function<void(const fs::path&)> Put;
+    std::string Line;  // "<F>": the folder's path
+  };
+  const auto file = [](const fs::path& f) { std::ofstream(f) << "not a folder"; };
+  const std::string method = "PollutantProcessor::InitialisePaths";
+  const Case cases[] = {
+      {"BaselinePollution", file,
+       Line("ERROR!", method,
+            "Base pollution output directory '<F>' does not exist - exists but is not a folder!")},
+      {"SiteActivePollution", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); },
+       Line("ERROR!", method,
+            "Site pollution output directory '<F>' does not exist - exists but is not a folder!")},
+      {"BaselineTraffic", file,
+       Line("ERROR!", method,
+            "Base traffic directory '<F>' does not exist - exists but is not a folder!")},
+      {"SiteActiveTraffic", [](const fs::path& f) { fs::create_symlink(f.string() + "-gone", f); },
+       Line("ERROR!", method,
+            "Site traffic directory '<F>' does not exist - is a link that leads nowhere!")},
+      {"Summary", file,
+       Line("ERROR!", method,
+            "Summary output directory '<F>' does not exist - exists but is not a folder!")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    TemporaryFolder folder("emitcalc-folder");
+    const fs::path project = folder.Path() / "Project";
+    fs::copy(Project(), project, fs::copy_options::recursive);
+    const fs::path path = project / c.Folder;
+    fs::remove_all(path);
+    c.Put(path);
+    const ProgramRun run =
+        RunProgram(Program, {"-path", project.string(), "-pols", "NOx", "-nopause"});
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    std::string line = c.Line;
+    line.replace(line.find("<F>"), 3, path.string());
+    EXPECT_EQ(run.LinesWith("[ERROR!]"), std::vector<std::string>{line}) << run.Output;
+    EXPECT_FALSE(fs::is_directory(path));
+    EXPECT_TRUE(run.LinesWith("PROCESSING COMPLETE").empty());
+  }
+}
+
 // A pipe, a device or a folder where an hourly state or the timetable belongs is a failed read,
 // told at once: the run never waits for a writer that will not come.
 TEST_F(EmitCalcProgramTest, AnInputThatIsNoPlainFileFailsAtOnceNamingItAndWhy) {
@@ -417,6 +463,81 @@ TEST_F(EmitCalcProgramTest, AnInputThatIsNoPlainFileFailsAtOnceNamingItAndWhy) {
       line.replace(line.find("<R>"), 3, kind.Reason);
       EXPECT_TRUE(run.HasLine(line)) << line << "\n" << run.Output;
       EXPECT_TRUE(run.LinesWith("PROCESSING COMPLETE").empty());
+    }
+  }
+}
+
+// ---- A pollutant table that is there but cannot be read ----
+
+// Every entry of FleetPolTables but a folder names a pollutant. One whose table cannot be read
+// fails the run, naming the file and the reason, under "*" as under its own name: never a run
+// that leaves the pollutant out.
+TEST_F(EmitCalcProgramTest, APollutantTableThatCannotBeReadFailsTheRunNamingIt) {
+  struct Kind {
+    const char* Name;
+    // Puts the entry at `file`; `scratch` is a folder outside the project.
+    std::function<void(const fs::path& file, const fs::path& scratch)> Put;
+    const char* Reason;  // nullptr: a folder, which is no table
+  };
+  const Kind kinds[] = {
+      {"pipe", [](const fs::path& f, const fs::path&) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); },
+       "Not a plain file"},
+      {"link that names nothing",
+       [](const fs::path& f, const fs::path& scratch) { fs::create_symlink(scratch / "gone", f); },
+       "No such file or directory"},
+      {"device", [](const fs::path& f, const fs::path&) { fs::create_symlink("/dev/null", f); },
+       "Not a plain file"},
+      {"link to a pipe",
+       [](const fs::path& f, const fs::path& scratch) {
+         ASSERT_EQ(::mkfifo((scratch / "pipe").c_str(), 0644), 0);
+         fs::create_symlink(scratch / "pipe", f);
+       },
+       "Not a plain file"},
+      {"folder", [](const fs::path& f, const fs::path&) { fs::create_directories(f); }, nullptr},
+      {"link to a folder",
+       [](const fs::path& f, const fs::path& scratch) {
+         fs::create_directories(scratch / "tables");
+         fs::create_directory_symlink(scratch / "tables", f);
+       },
+       nullptr},
+  };
+  for (const Kind& kind : kinds) {
+    for (const std::string& pollutants : {std::string("*"), std::string("NOx")}) {
+      SCOPED_TRACE(std::string(kind.Name) + ", -pols " + pollutants);
+      TemporaryFolder folder("emitcalc-table");
+      const fs::path project = folder.Path() / "Project";
+      fs::copy(Project(), project, fs::copy_options::recursive);
+      const fs::path file = project / "FleetPolTables/NOx_processed_fleets.json";
+      fs::remove(file);
+      ASSERT_NO_FATAL_FAILURE(kind.Put(file, folder.Path()));
+      const ProgramRun run =
+          RunProgram(Program, {"-path", project.string(), "-pols", pollutants, "-nopause"},
+                     std::chrono::seconds(20));
+      const std::string found =
+          FormatString("Found %d possible fleet pollutant tables in '%s'.",
+                       kind.Reason != nullptr ? 2 : 1, (project / "FleetPolTables").c_str());
+      EXPECT_TRUE(run.HasLine(Line("INFO", "EmitCalc::CreateBaseTableVector", found)))
+          << run.Output;
+      if (kind.Reason != nullptr) {
+        EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+        EXPECT_TRUE(run.HasLine(
+            Line("ERROR!", "PollutantProcessor::LoadPollutantTable",
+                 "Failed to read pollutant table '" + file.string() + "' - " + kind.Reason + "!")))
+            << run.Output;
+        EXPECT_TRUE(run.LinesWith("Couldn't find base pollutant table").empty()) << run.Output;
+        EXPECT_TRUE(run.LinesWith("PROCESSING COMPLETE").empty()) << run.Output;
+        EXPECT_FALSE(fs::exists(project / "Summary/summary.csv"));
+      } else if (pollutants == "*") {
+        // A folder is passed over: the run goes on with the other table.
+        EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+        EXPECT_TRUE(run.LinesWith("PROCESSING POLLUTANT: 'NOx'").empty()) << run.Output;
+        EXPECT_EQ(run.LinesWith("PROCESSING POLLUTANT: 'Noise'").size(), 1u) << run.Output;
+      } else {
+        EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+        EXPECT_TRUE(run.HasLine(Line("WARNING!", "EmitCalc::CheckPollutantsExist",
+                                     "Couldn't find base pollutant table 'NOx'!")))
+            << run.Output;
+      }
     }
   }
 }

@@ -470,7 +470,7 @@ TEST_F(OutShapeProgramTest, AnADMSFileThatCannotBeWrittenIsNamedOnceWithTheReaso
 }
 
 // A file, or a link that leads to no folder, where a scenario's output folder belongs: the folder
-// is named, and what stands there said to be no folder.
+// is named, and what stands there.
 TEST_F(OutShapeProgramTest, AFileInPlaceOfAnOutputFolderIsNamedWithTheReason) {
   struct Case {
     const char* Option;
@@ -503,13 +503,126 @@ TEST_F(OutShapeProgramTest, AFileInPlaceOfAnOutputFolderIsNamedWithTheReason) {
     }
     const ProgramRun run = Run({c.Option});
     EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-    EXPECT_EQ(
-        run.LinesWith("[ERROR!]"),
-        std::vector<std::string>{c.Line + folder.string() + "' - exists but is not a folder!"})
+    const char* what = c.Link ? "is a link that leads nowhere" : "exists but is not a folder";
+    EXPECT_EQ(run.LinesWith("[ERROR!]"),
+              std::vector<std::string>{c.Line + folder.string() + "' - " + what + "!"})
         << run.Output;
     EXPECT_TRUE(run.LinesWith("OVERALL PROCESSING COMPLETE").empty());
     EXPECT_EQ(fs::is_symlink(fs::symlink_status(folder)), c.Link);
     fs::remove(folder);
+  }
+}
+
+// Something other than a folder where an input folder belongs is named with what it is, and so
+// is a sub-folder that makes a period map invalid: OutShape's own tables share the traffic
+// folders with the period folders.
+TEST_F(OutShapeProgramTest, AnInputFolderInTheWayIsNamedWithWhatItIs) {
+  const std::string method = "CreateAndCheckInputPollutantDirectories";
+  const std::string project = m_project.string();
+  struct Case {
+    const char* Name;
+    const char* Option;
+    std::function<void()> Prepare;
+    std::vector<std::string> Lines;
+  };
+  const auto file = [](const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    outshape_test::WriteWholeFile(path.string(), "not a folder");
+  };
+  const Case cases[] = {
+      {"pollution folder a file",
+       "-ADMS",
+       [&] { file(m_project / "BaselinePollution"); },
+       {Line("ERROR!", method,
+             "Could not find '" + project +
+                 "/BaselinePollution' directory - exists but is not a folder!")}},
+      {"pollution folder a link to nothing",
+       "-ADMS",
+       [&] {
+         fs::create_directories(m_project / "BaselinePollution/NOx");
+         fs::create_symlink(m_project / "gone", m_project / "SiteActivePollution");
+       },
+       {Line("ERROR!", method,
+             "Could not find '" + project +
+                 "/SiteActivePollution' directory - is a link that leads nowhere!")}},
+      {"pollutant folder a file",
+       "-ADMS",
+       [&] {
+         fs::create_directories(m_project / "BaselinePollution/PM10");
+         file(m_project / "BaselinePollution/NOx");
+       },
+       {Line("ERROR!", method,
+             "Could not find directory for Baseline pollutant 'NOx' - '" + project +
+                 "/BaselinePollution/NOx': exists but is not a folder.")}},
+      {"a table's name as a traffic sub-folder",
+       "-speedflow",
+       [&] {
+         fs::create_directories(m_project /
+                                "BaselineTraffic/Period_1_20180101000000_20180131235900");
+         fs::create_directories(m_project / "BaselineTraffic/Baseline_Flow_2018.csv");
+         fs::create_directories(m_project / "SiteActiveTraffic");
+       },
+       {"[ERROR!] : SpeedFlowPeriodPostProcessor::BuildPeriodMap() - Speed and flow period map "
+        "is invalid - '" +
+        project +
+        "/BaselineTraffic/Baseline_Flow_2018.csv' is not named "
+        "Period_<ID>_<start>_<end>!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const char* folder :
+         {"BaselinePollution", "SiteActivePollution", "BaselineTraffic", "SiteActiveTraffic"}) {
+      fs::remove_all(m_project / folder);
+    }
+    c.Prepare();
+    const ProgramRun run = Run({c.Option});
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    EXPECT_EQ(run.LinesWith("[ERROR!]"), c.Lines) << run.Output;
+    EXPECT_TRUE(run.LinesWith("OVERALL PROCESSING COMPLETE").empty());
+  }
+}
+
+// Under -useshps, a member of the links' shapefile that cannot be opened or read is named with
+// the system's reason before the words of the reader and of the step.
+TEST_F(OutShapeProgramTest, AShapefileMemberThatCannotBeReadIsNamedWithTheReason) {
+  ASSERT_EQ(Run({"-dumplinks", "-dumpnodes"}).ExitStatus, 0);
+  for (const char* stem : {"Links", "Nodes"}) {
+    for (const char* extension : {".shp", ".shx", ".dbf"}) {
+      const std::string name = std::string(stem) + extension;
+      fs::rename(m_project / name, m_project / "BaseInputs" / name);
+    }
+  }
+  const fs::path index = m_project / "BaseInputs/Links.shx";
+  const std::string shapefile = (m_project / "BaseInputs/Links.shp").string();
+  ASSERT_EQ(Run({"-useshps"}).ExitStatus, 0);
+
+  const std::string reader = "[ERROR!] : NetworkLinkManager::ReadFromShapeFile() - ";
+  struct Case {
+    const char* Name;
+    std::function<void()> Break;
+    std::string Line;
+  };
+  const Case cases[] = {
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(index.c_str(), 0644), 0); },
+       "Failed to open '" + index.string() + "' file - Not a plain file!"},
+      {"folder", [&] { fs::create_directories(index); },
+       "Failed to open '" + index.string() + "' file - Is a directory!"},
+      {"read that fails", [&] { fs::create_symlink("/proc/self/mem", index); },
+       "Failed to read '" + index.string() + "' - Input/output error!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(index);
+    c.Break();
+    const ProgramRun run = Run({"-useshps"});
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    EXPECT_EQ(run.LinesWith("[ERROR!]"),
+              (std::vector<std::string>{reader + c.Line,
+                                        reader + "Failed to obtain handle to shapefile!"}))
+        << run.Output;
+    EXPECT_TRUE(
+        run.HasLine(Line("FATAL!", "LoadAndCheckLinks", "Failed to read '" + shapefile + "'!")))
+        << run.Output;
   }
 }
 

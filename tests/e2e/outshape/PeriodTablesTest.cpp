@@ -35,30 +35,33 @@ TEST(PeriodFolderName, ReadsNumberAndWindowFromTheName) {
     const char* Start;
     const char* End;
     bool Valid;
+    bool Named;  // of the period form
   };
   const Case cases[] = {
       {"Period_3_20180101000000_20180107235900", 3, "2018-01-01 00:00:00", "2018-01-07 23:59:00",
-       true},
+       true, true},
       {"period_12_20200229100000_20200229103000", 12, "2020-02-29 10:00:00", "2020-02-29 10:30:00",
-       true},
+       true, true},
       // Not a period name: nothing changes.
-      {"Outputs", 0, "2000-01-01 00:00:00", "2050-12-31 23:59:58", true},
-      {"Period_3_20180101000000", 0, "2000-01-01 00:00:00", "2050-12-31 23:59:58", true},
+      {"Outputs", 0, "2000-01-01 00:00:00", "2050-12-31 23:59:58", true, false},
+      {"Period_3_20180101000000", 0, "2000-01-01 00:00:00", "2050-12-31 23:59:58", true, false},
       // A number beyond 32 bits is no period's number (it must not read as period 0).
       {"Period_4294967296_20180101000000_20180107235900", 0, "2000-01-01 00:00:00",
-       "2050-12-31 23:59:58", true},
+       "2050-12-31 23:59:58", true, false},
       // A period name whose dates do not read leaves the bound unset.
-      {"Period_4_20180101_20180107235900", 4, "UNDEFINED!", "2018-01-07 23:59:00", false},
-      {"Period_5_20190229000000_20190301000000", 5, "UNDEFINED!", "2019-03-01 00:00:00", false},
-      {"Period_6_20180101250000_2018010123590x", 6, "UNDEFINED!", "UNDEFINED!", false},
+      {"Period_4_20180101_20180107235900", 4, "UNDEFINED!", "2018-01-07 23:59:00", false, true},
+      {"Period_5_20190229000000_20190301000000", 5, "UNDEFINED!", "2019-03-01 00:00:00", false,
+       true},
+      {"Period_6_20180101250000_2018010123590x", 6, "UNDEFINED!", "UNDEFINED!", false, true},
       {"Period_7_20180107000000_20180101000000", 7, "2018-01-07 00:00:00", "2018-01-01 00:00:00",
-       false},
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     PeriodFolder folder;
     folder.Name = c.Name;
     EXPECT_EQ(folder.SetFromName(), c.Valid);
+    EXPECT_EQ(folder.HasPeriodName, c.Named);
     EXPECT_EQ(folder.ID, c.ID);
     EXPECT_EQ(folder.Period.Window.GetStartString(), c.Start);
     EXPECT_EQ(folder.Period.Window.GetEndString(), c.End);
@@ -120,35 +123,49 @@ class PeriodMapTest : public outshape_test::ScratchFolderTest {
   std::vector<std::int32_t> m_ids;
 };
 
+// An invalid map is reported with the period folder that makes it so, and why.
 TEST_F(PeriodMapTest, NeighboursMustFollowOneMinuteApartWithinOneMonth) {
   struct Case {
     std::vector<std::string> Folders;
-    bool Valid;
+    std::string Fault;  // empty for a valid map; "<T>/" is the listing folder
   };
+  const std::string first = "Period_1_20180101000000_20180107235900";
   const Case cases[] = {
-      {{"Period_1_20180101000000_20180107235900", "Period_2_20180108000000_20180114235900"}, true},
-      {{"Period_1_20180101000000_20180107235900", "Period_2_20180108010000_20180114235900"}, false},
-      {{"Period_1_20180129000000_20180204235900"}, false},  // crosses a month
-      {{"Period_1_20180101000000_20180107235900", "Outputs"}, false},
-      {{"Period_1_20180101000000_20180107235900", "Period_2_2018010800000_20180114235900"}, false},
+      {{first, "Period_2_20180108000000_20180114235900"}, ""},
+      {{first, "Period_2_20180108010000_20180114235900"},
+       "'<T>/Period_2_20180108010000_20180114235900' does not start one minute after '" + first +
+           "' ends"},
+      {{"Period_1_20180129000000_20180204235900"},
+       "'<T>/Period_1_20180129000000_20180204235900' does not lie within one calendar month"},
+      // A folder of another name takes period 0 with a window of fifty years: it is named as
+      // what it is, not as a period that does not fit.
+      {{first, "Outputs"}, "'<T>/Outputs' is not named Period_<ID>_<start>_<end>"},
+      {{first, "Period_2_2018010800000_20180114235900"},
+       "'<T>/Period_2_2018010800000_20180114235900' has no valid start date and time "
+       "(YYYYMMDDhhmmss)"},
+      {{"Period_1_20180101000000_20180231000000"},
+       "'<T>/Period_1_20180101000000_20180231000000' has no valid end date and time "
+       "(YYYYMMDDhhmmss)"},
+      {{"Period_1_20180107000000_20180101000000"},
+       "'<T>/Period_1_20180107000000_20180101000000' ends before it starts"},
       // The year-clamped end of a simulation ends on 23:59:59; the next period starts a minute
       // later.
-      {{"Period_1_20181201000000_20181231235959"}, true},
+      {{"Period_1_20181201000000_20181231235959"}, ""},
   };
-  int index = 0;
+  const std::string prefix = "SpeedFlowPeriodPostProcessor::BuildPeriodMap() - Speed and flow ";
   for (const Case& c : cases) {
-    SCOPED_TRACE(index);
+    SCOPED_TRACE(c.Folders.back());
     std::filesystem::remove_all(PathOf("Traffic"));
     MakeFolder("Traffic");
-    EXPECT_EQ(BuildMap(c.Folders), c.Valid);
+    EXPECT_EQ(BuildMap(c.Folders), c.Fault.empty());
+    std::string fault = c.Fault;
+    if (const auto at = fault.find("<T>"); at != std::string::npos)
+      fault.replace(at, 3, PathOf("Traffic"));
     const std::string last =
-        c.Valid ? "[INFO] : SpeedFlowPeriodPostProcessor::BuildPeriodMap() - Speed and flow "
-                  "period map has been created."
-                : "[ERROR!] : SpeedFlowPeriodPostProcessor::BuildPeriodMap() - Speed and flow "
-                  "period map is invalid!";
+        c.Fault.empty() ? "[INFO] : " + prefix + "period map has been created."
+                        : "[ERROR!] : " + prefix + "period map is invalid - " + fault + "!";
     ASSERT_FALSE(m_messages.empty());
     EXPECT_EQ(m_messages.back(), last);
-    ++index;
   }
 }
 
@@ -492,10 +509,22 @@ TEST_F(ADMSTablesTest, TheMapMustCoverTheADMSWindowToTheMinute) {
   ADMSProcessor processor(m_network, m_settings, HalfUnit, m_tables);
   EXPECT_TRUE(Process(processor, "All")) << ::testing::PrintToString(MessageLines(processor));
 
+  // A window that the periods do not cover names the period at the end that falls short.
+  const std::string period =
+      "'" + PathOf("BaselinePollution") + "/NOx/Period_1_20180101000000_20180101015959' ";
+  const std::string invalid =
+      "[ERROR!] : ADMSProcessor::BuildPeriodMap() - ADMS period map is "
+      "invalid - ";
+  ASSERT_TRUE(m_settings.Period.Window.SetEndString("2018-01-01 02:59:00"));
+  EXPECT_FALSE(Process(processor, "All"));
+  EXPECT_EQ(
+      MessageLines(processor).back(),
+      invalid + period + "ends at 2018-01-01 01:59:59, the ADMS window at 2018-01-01 02:59:00!");
   ASSERT_TRUE(m_settings.Period.Window.SetStartString("2017-12-31 00:00:00"));
   EXPECT_FALSE(Process(processor, "All"));
-  EXPECT_EQ(MessageLines(processor).back(),
-            "[ERROR!] : ADMSProcessor::BuildPeriodMap() - ADMS period map is invalid!");
+  EXPECT_EQ(
+      MessageLines(processor).back(),
+      invalid + period + "starts at 2018-01-01 00:00:00, the ADMS window at 2017-12-31 00:00:00!");
 }
 
 TEST_F(ADMSTablesTest, ALinkWithoutLengthRefusesTheTable) {

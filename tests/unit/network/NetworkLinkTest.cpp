@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -459,6 +461,104 @@ TEST_F(LinkShapeFileTest, ReaderRulesAndMessages) {
   EXPECT_EQ(MessageLines(points),
             std::vector<std::string>{prefix + "Failed to open '" + PathOf("Points.dbf") +
                                      "' file - No such file or directory!"});
+}
+
+// A member that cannot be opened or read is named with the system's reason (or where it ends),
+// before the words of the step that failed. An attribute that cannot be read fails its entity
+// rather than passing as an empty value.
+TEST_F(LinkShapeFileTest, AMemberThatCannotBeReadIsNamedWithTheReason) {
+  const std::vector<std::string> fields = {"A_Node",   "B_Node",   "Name",    "Type",
+                                           "Cost_Cur", "Pol_Type", "Gradient"};
+  const std::vector<Entity> entities = {{{{{0, 0, 0}, {1, 0, 0}}}, 1, 2},
+                                        {{{{1, 0, 0}, {2, 0, 0}}}, 2, 3}};
+  const std::string prefix = "[ERROR!] : NetworkLinkManager::ReadFromShapeFile() - ";
+  const std::string shapes = "Failed to obtain handle to shapefile!";
+  const std::string table = "Failed to obtain handle to DBF file!";
+  const std::string entity = "Failed to create link from shapefile, entity 1!";
+  namespace fs = std::filesystem;
+  const auto cut = [](const fs::path& member, std::uintmax_t bytes) {
+    fs::resize_file(member, fs::file_size(member) - bytes);
+  };
+  const auto replace = [](const fs::path& member, const std::function<void()>& put) {
+    fs::remove(member);
+    put();
+  };
+  struct Case {
+    const char* Name;
+    const char* Member;  // the extension of the member that is broken
+    std::function<void(const fs::path&)> Break;
+    std::vector<std::string> Lines;  // "<M>" is the member's path
+    std::size_t Kept;
+  };
+  const Case cases[] = {
+      {"index a pipe",
+       ".shx",
+       [&](const fs::path& m) { replace(m, [&] { ASSERT_EQ(::mkfifo(m.c_str(), 0644), 0); }); },
+       {"Failed to open '<M>' file - Not a plain file!", shapes},
+       0},
+      {"index a folder",
+       ".shx",
+       [&](const fs::path& m) { replace(m, [&] { fs::create_directory(m); }); },
+       {"Failed to open '<M>' file - Is a directory!", shapes},
+       0},
+      {"index missing",
+       ".shx",
+       [](const fs::path& m) { fs::remove(m); },
+       {"Failed to open '<M>' file - No such file or directory!", shapes},
+       0},
+      {"index that the system fails to read",
+       ".shx",
+       [&](const fs::path& m) { replace(m, [&] { fs::create_symlink("/proc/self/mem", m); }); },
+       {"Failed to read '<M>' - Input/output error!", shapes},
+       0},
+      {"index cut short",
+       ".shx",
+       [&](const fs::path& m) { cut(m, 4); },
+       {"Failed to read '<M>' - Unexpected end of file!", shapes},
+       0},
+      {"table a pipe",
+       ".dbf",
+       [&](const fs::path& m) { replace(m, [&] { ASSERT_EQ(::mkfifo(m.c_str(), 0644), 0); }); },
+       {"Failed to open '<M>' file - Not a plain file!"},
+       0},
+      {"table that the system fails to read",
+       ".dbf",
+       [&](const fs::path& m) { replace(m, [&] { fs::create_symlink("/proc/self/mem", m); }); },
+       {"Failed to read '<M>' - Input/output error!", table},
+       0},
+      {"table header cut short",
+       ".dbf",
+       [](const fs::path& m) { fs::resize_file(m, 40); },
+       {"Failed to read '<M>' - Unexpected end of file!", table},
+       0},
+      {"last record cut short",
+       ".dbf",
+       [&](const fs::path& m) { cut(m, 20); },
+       {"Failed to read '<M>' - Unexpected end of file!", entity},
+       1},
+      {"last shape cut short",
+       ".shp",
+       [&](const fs::path& m) { cut(m, 20); },
+       {"Failed to read '<M>' - Unexpected end of file!", entity},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteLines("Broken", SHPT_ARC, fields, entities);
+    const fs::path member = PathOf(std::string("Broken") + c.Member);
+    c.Break(member);
+    NetworkLinkManager manager;
+    EXPECT_FALSE(manager.ReadFromShapeFile(PathOf("Broken.shp")));
+    std::vector<std::string> lines;
+    for (std::string line : c.Lines) {
+      if (const auto at = line.find("<M>"); at != std::string::npos)
+        line.replace(at, 3, member.string());
+      lines.push_back(prefix + line);
+    }
+    EXPECT_EQ(MessageLines(manager), lines);
+    EXPECT_EQ(manager.Objects.size(), c.Kept);
+    fs::remove_all(member);
+  }
 }
 
 TEST_F(LinkShapeFileTest, LargeNodeIDsAreWrittenWithAWarning) {
