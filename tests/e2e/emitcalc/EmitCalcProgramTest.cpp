@@ -68,6 +68,12 @@ class EmitCalcProgramTest : public ::testing::Test {
   }
 
   [[nodiscard]] fs::path Project() const { return m_folder.Path() / "Project"; }
+  // A copy of the project in `folder`, for a case that spoils it.
+  [[nodiscard]] fs::path CopyProjectInto(const TemporaryFolder& folder) const {
+    const fs::path project = folder.Path() / "Project";
+    fs::copy(Project(), project, fs::copy_options::recursive);
+    return project;
+  }
 
   void WriteState(const std::string& scenario, std::uint32_t hour, char kind,
                   const std::vector<Row>& rows) const {
@@ -352,8 +358,7 @@ TEST_F(EmitCalcProgramTest, FailuresEndWithStatusOneAndTheirMessages) {
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TemporaryFolder folder("emitcalc-failure");
-    const fs::path project = folder.Path() / "Project";
-    fs::copy(Project(), project, fs::copy_options::recursive);
+    const fs::path project = CopyProjectInto(folder);
     c.Prepare(project);
     const ProgramRun run =
         RunProgram(Program, {"-path", project.string(), "-pols", "NOx", "-nopause"});
@@ -401,8 +406,7 @@ TEST_F(EmitCalcProgramTest, AFolderWithSomethingElseInItsPlaceIsNamedWithWhatItI
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Folder);
     TemporaryFolder folder("emitcalc-folder");
-    const fs::path project = folder.Path() / "Project";
-    fs::copy(Project(), project, fs::copy_options::recursive);
+    const fs::path project = CopyProjectInto(folder);
     const fs::path path = project / c.Folder;
     fs::remove_all(path);
     c.Put(path);
@@ -447,8 +451,7 @@ TEST_F(EmitCalcProgramTest, AnInputThatIsNoPlainFileFailsAtOnceNamingItAndWhy) {
     for (const Kind& kind : kinds) {
       SCOPED_TRACE(std::string(place.Name) + ", " + kind.Name);
       TemporaryFolder folder("emitcalc-input");
-      const fs::path project = folder.Path() / "Project";
-      fs::copy(Project(), project, fs::copy_options::recursive);
+      const fs::path project = CopyProjectInto(folder);
       const fs::path file = project / place.File;
       fs::remove(file);
       kind.Put(file);
@@ -505,8 +508,7 @@ TEST_F(EmitCalcProgramTest, APollutantTableThatCannotBeReadFailsTheRunNamingIt) 
     for (const std::string& pollutants : {std::string("*"), std::string("NOx")}) {
       SCOPED_TRACE(std::string(kind.Name) + ", -pols " + pollutants);
       TemporaryFolder folder("emitcalc-table");
-      const fs::path project = folder.Path() / "Project";
-      fs::copy(Project(), project, fs::copy_options::recursive);
+      const fs::path project = CopyProjectInto(folder);
       const fs::path file = project / "FleetPolTables/NOx_processed_fleets.json";
       fs::remove(file);
       ASSERT_NO_FATAL_FAILURE(kind.Put(file, folder.Path()));
